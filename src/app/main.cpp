@@ -1,0 +1,96 @@
+// Start-up of the console: the command line, the links, the window.
+
+#include "bridge/hidapi_backend.h"
+#include "core/console_controller.h"
+#include "serial/port_map.h"
+#include "serial/qt_serial_link.h"
+#include "sim/pty_chip.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tqx-console"));
+    QApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Console for the TQX2740 text-to-speech chip."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption emulator(QStringLiteral("emulator"),
+                                      QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it."));
+    const QCommandLineOption timeScale(QStringLiteral("time-scale"),
+                                       QStringLiteral("Speed of the virtual chip's clock (default 1)."),
+                                       QStringLiteral("factor"), QStringLiteral("1"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Map a port entry to a device, e.g. COM2=/dev/ttyUSB1 (repeatable)."),
+                                  QStringLiteral("COMn=DEVICE"));
+    const QCommandLineOption workdir(QStringLiteral("workdir"),
+                                     QStringLiteral("Folder of 初始默认文本.txt and LOG.txt (default: the current folder)."),
+                                     QStringLiteral("dir"));
+    parser.addOptions({emulator, timeScale, port, workdir});
+    parser.process(app);
+
+    QMap<int, QString> explicitPorts;
+    for (const QString& value : parser.values(port)) {
+        int number = 0;
+        QString device;
+        if (!serial::PortMap::parseOption(value, &number, &device)) {
+            std::fprintf(stderr, "tqx-console: --port takes COMn=DEVICE with n from 1 to 20, not '%s'\n",
+                         qPrintable(value));
+            return 2;
+        }
+        explicitPorts[number] = device;
+    }
+
+    std::unique_ptr<sim::PtyChip> chip;
+    if (parser.isSet(emulator)) {
+        chip = std::make_unique<sim::PtyChip>();
+        bool scaleOk = false;
+        const double scale = parser.value(timeScale).toDouble(&scaleOk);
+        if (!scaleOk || scale <= 0) {
+            std::fprintf(stderr, "tqx-console: --time-scale takes a positive number\n");
+            return 2;
+        }
+        chip->setTimeScale(scale);
+        QString error;
+        if (!chip->open(&error)) {
+            std::fprintf(stderr, "tqx-console: the virtual chip could not start: %s\n", qPrintable(error));
+            return 1;
+        }
+        if (!explicitPorts.contains(1))
+            explicitPorts[1] = chip->slavePath();
+    }
+
+    core::ConsolePaths paths;
+    paths.workingDir = parser.isSet(workdir) ? parser.value(workdir) : QDir::currentPath();
+    paths.programDir = QCoreApplication::applicationDirPath();
+    paths.fallbackDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (paths.fallbackDir.isEmpty())
+        paths.fallbackDir = QDir::tempPath();
+
+    serial::QtSerialLink serialLink;
+    serialLink.setObjectName(QStringLiteral("MSComm1"));
+    bridge::HidapiBackend hidBackend;
+    ui::Form1 window;
+    core::ConsoleController controller(window.views(), serialLink, hidBackend, paths);
+    const serial::PortMap map = serial::PortMap::build(serial::PortMap::systemPorts(), explicitPorts);
+    controller.setPortMap(map);
+    QStringList devices;
+    for (int n = 1; n <= 20; ++n)
+        devices << map.device(n);
+    window.setPortDevices(devices);
+    window.attach(&controller);
+
+    // Message boxes of the start-up appear before the window.
+    controller.Form_Load();
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,315 @@
+#include "core/console_controller.h"
+
+#include "bridge/bridge_link.h"
+#include "core/frame.h"
+#include "core/log_export.h"
+#include "demo/internal_test.h"
+#include "serial/precise_timer.h"
+#include "serial/serial_link.h"
+#include "text/gbk.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace core {
+
+namespace {
+
+const QString kInitialTextFile = QStringLiteral("初始默认文本.txt");
+
+const QString kBridgeNoticeText = QStringLiteral(
+    "字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！长文本请在F320中直接测试！目前F320最多仅能缓存此字节数！"
+    "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！");
+
+// A line break in the send-text box counts as CR LF whatever the file used.
+QString normalizeLineBreaks(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+} // namespace
+
+// The bridge link reports through this to the controller.
+class BridgeHostAdapter : public bridge::BridgeHost {
+public:
+    explicit BridgeHostAdapter(ConsoleController& c) : m_c(c) {}
+    void showMessage(const QString& text) override { m_c.m_v.messages->showMessage(text); }
+    void appendLogLine(const QString& line, bool moveCaret) override { m_c.appendLogLine(line, moveCaret); }
+    void bridgeAcknowledged() override { m_c.bridgeAcknowledged(); }
+
+private:
+    ConsoleController& m_c;
+};
+
+// The internal test drives the window through this.
+class InternalTestAdapter : public demo::InternalTestActions {
+public:
+    explicit InternalTestAdapter(ConsoleController& c) : m_c(c) {}
+    bool sendFrameData(const QList<int>& values) override
+    {
+        m_c.SendFrameData(values);
+        return !m_c.m_unloaded;
+    }
+    bool loadDemoText() override
+    {
+        m_c.Command31_Click();
+        return !m_c.m_unloaded;
+    }
+    bool synthesize() override
+    {
+        m_c.Command6_Click();
+        return !m_c.m_unloaded;
+    }
+    int maxTextBytes() const override { return m_c.MaxTextBytes; }
+    void logLine(const QString& line) override { m_c.appendLogLine(line); }
+
+private:
+    ConsoleController& m_c;
+};
+
+ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
+                                     bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
+    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
+{
+    m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
+    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
+    m_testActions = std::make_unique<InternalTestAdapter>(*this);
+    m_burstTimer = std::make_unique<serial::PreciseTimer>();
+
+    m_timer1.setInterval(1000);
+    connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
+    m_timer2.setInterval(1);
+    connect(&m_timer2, &QTimer::timeout, this, &ConsoleController::Timer2_Timer);
+    m_lostPortWatch.setInterval(1000);
+    connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
+
+    connect(&m_serial, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
+    connect(&m_serial, &serial::SerialLink::lost, this, &ConsoleController::serialLostDevice);
+    connect(m_burstTimer.get(), &serial::PreciseTimer::timeout, this, &ConsoleController::burstGathered);
+}
+
+ConsoleController::~ConsoleController()
+{
+    if (m_internalTest)
+        m_internalTest->stop();
+}
+
+void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer)
+{
+    m_testTimer = std::move(timer);
+    m_internalTest.reset();
+}
+
+// ---------------------------------------------------------------- start-up and shut-down
+
+void ConsoleController::Form_Load()
+{
+    loadInitialText();
+    BridgeNotice = kBridgeNoticeText;
+    if (m_v.Option4->isChecked()) {
+        UsbMode = true;
+        MaxTextBytes = frame::kBridgeMaxTextBytes;
+        m_v.messages->showMessage(QString::number(MaxTextBytes) + BridgeNotice);
+        FindTheHid();
+    } else {
+        UsbMode = false;
+        MaxTextBytes = frame::kSerialMaxTextBytes;
+    }
+    HexPrefix.clear();
+    ContinuePending = false;
+    m_v.Check2->setChecked(true);
+    m_v.Check3->setChecked(true);
+    MarkupSendEnabled = true;
+    m_v.Combo5->setCurrentIndex(1);
+    Combo5_Click();
+    m_v.Combo2->setCurrentIndex(1);
+    Combo2_Click();
+    m_serial.setBaudRate(9600);
+    m_v.Combo3->setCurrentIndex(1);
+    m_v.Combo1->setCurrentIndex(0);
+    Combo1_Click();
+    m_v.Combo6->setCurrentIndex(0);
+    m_v.Combo7->setCurrentIndex(0);
+    FrameLastIndex = 0;
+    FrameHead = frame::kHead;
+    // The retry after the port choice: an open that fails raises an error, which ends the
+    // start-up without a second message (the port choice has already reported it).
+    if (!m_serial.isOpen())
+        openPort(true);
+    m_timer2.start();
+    sendTextChanged();
+}
+
+void ConsoleController::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (m_internalTest)
+        m_internalTest->stop();
+    m_bridge->abort();
+    m_timer1.stop();
+    m_timer2.stop();
+    m_lostPortWatch.stop();
+    m_burstTimer->stop();
+    if (m_serial.isOpen())
+        m_serial.close();
+    exportLog();
+}
+
+void ConsoleController::loadInitialText()
+{
+    const QString path = QDir(m_paths.workingDir).filePath(kInitialTextFile);
+    QFile file(path);
+    // Opening for reading and writing creates the file, empty, when it is missing; a folder
+    // that cannot be written still lets an existing file be read.
+    if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) {
+        m_v.Text3->setText(QString());
+        appendLogLine(QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    m_v.Text3->setText(normalizeLineBreaks(text::fromGbk(bytes)));
+}
+
+void ConsoleController::exportLog()
+{
+    const ExportResult result = exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
+    if (!result.ok)
+        m_v.messages->showMessage(result.message);
+}
+
+// ---------------------------------------------------------------- work log and dispatch
+
+void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
+{
+    const QString chunk = line + QStringLiteral("\r\n");
+    m_logText += chunk;
+    m_v.Text4->append(chunk);
+    if (moveCaret)
+        m_v.Text4->moveCaretToEnd();
+}
+
+void ConsoleController::LogSentFrame(const QByteArray& frame)
+{
+    const int count = FrameLastIndex + 1;
+    const int shown = std::min<int>(count, int(frame.size()));
+    QString bytes;
+    bytes.reserve(shown * (3 + HexPrefix.size()));
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int i = 0; i < shown; ++i) {
+        const auto b = std::uint8_t(frame[i]);
+        bytes += HexPrefix;
+        bytes += QLatin1Char(kHex[b >> 4]);
+        bytes += QLatin1Char(kHex[b & 0x0F]);
+        bytes += QLatin1Char(' ');
+    }
+    const QString record = QStringLiteral("发出一帧，字节数 ") + QString::number(count) + QStringLiteral("\r\n----> ") +
+                           bytes + QStringLiteral("\r\n");
+    m_logText += record;
+    m_v.Text4->append(record);
+    m_v.Text4->moveCaretToEnd();
+}
+
+void ConsoleController::DispatchFrame(const QByteArray& frame)
+{
+    if (!UsbMode) {
+        // A closed port is not an error: the record is in the log, the bytes go nowhere.
+        if (m_serial.isOpen())
+            m_serial.write(frame);
+        return;
+    }
+    m_bridge->send(frame, FrameLastIndex);
+}
+
+void ConsoleController::sendFrame(const QByteArray& frame)
+{
+    FrameLastIndex = qint16(frame.size() - 1);
+    LogSentFrame(frame);
+    DispatchFrame(frame);
+}
+
+void ConsoleController::SendFrameData(const QList<int>& values)
+{
+    if (values.isEmpty())
+        return;
+    QByteArray bytes(values.size(), '\0');
+    for (qsizetype i = 0; i < values.size(); ++i)
+        bytes[i] = char(values[i] & 0xFF);
+    FrameLastIndex = qint16(values.size() - 1);
+    LogSentFrame(bytes);
+    DispatchFrame(bytes);
+}
+
+// ---------------------------------------------------------------- playback control commands
+
+void ConsoleController::sendControl(quint8 command)
+{
+    sendFrame(frame::control(static_cast<frame::Command>(command)));
+}
+
+void ConsoleController::Command7_Click()
+{
+    ContinuePending = false;
+    sendControl(0x02);
+}
+
+void ConsoleController::Command8_Click()
+{
+    sendControl(0x03);
+}
+
+void ConsoleController::Command9_Click()
+{
+    sendControl(0x04);
+}
+
+void ConsoleController::Command28_Click()
+{
+    sendControl(0x21);
+}
+
+void ConsoleController::Command5_Click()
+{
+    sendControl(0x22);
+}
+
+void ConsoleController::Command11_Click()
+{
+    sendControl(0xFF);
+}
+
+void ConsoleController::Command12_Click()
+{
+    sendControl(0x58);
+}
+
+// ---------------------------------------------------------------- work-log options, clearing
+
+void ConsoleController::Check5_Click()
+{
+    HexPrefix = m_v.Check5->isChecked() ? QStringLiteral("0x") : QString();
+}
+
+void ConsoleController::Command15_Click()
+{
+    m_v.Text3->setText(QString());
+    sendTextChanged();
+}
+
+void ConsoleController::Command1_Click()
+{
+    m_v.Text5->setText(QString());
+}
+
+void ConsoleController::Command2_Click()
+{
+    m_logText.clear();
+    m_v.Text4->clear();
+}
+
+} // namespace core

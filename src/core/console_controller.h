@@ -1,0 +1,188 @@
+#pragma once
+// The console's behaviour: the window's state variables and every event handler, under the
+// names the window gives them. The window (src/ui/) only owns widgets and forwards events here.
+//
+// How a frame travels:
+//   button → handler (Command6_Click builds a synthesis frame in FrameBuff through EncodeText;
+//   the other senders build their frame in a buffer of their own) → FrameLastIndex := last
+//   index → LogSentFrame (two lines in the work log) → DispatchFrame → the open serial link
+//   (one write, never waiting) or, in bridge mode, BridgeLink::send (33-byte reports, each
+//   full report acknowledged by the bridge within a bounded wait).
+//
+// How a reply travels back:
+//   serial: readyRead → MSComm1_OnComm starts the burst timer on the first byte → the burst is
+//   read whole → its first two bytes become log lines; 0x4F restarts synthesis while
+//   continuous playback is pending.
+//   bridge: the reader thread queues input reports → Timer2_Timer (1 ms) → ReadBridgeReport
+//   takes one report → its code becomes a log line; 0x5E releases the sender's wait and moves
+//   continuous playback on to the rest of the text.
+//
+// Nothing here blocks: the only waits are timers and the bridge's bounded acknowledgement wait.
+
+#include "core/views.h"
+#include "serial/port_map.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace serial {
+class SerialLink;
+class PreciseTimer;
+} // namespace serial
+namespace bridge {
+class BridgeLink;
+class HidBackend;
+} // namespace bridge
+namespace demo {
+class InternalTestRunner;
+class StepTimer;
+} // namespace demo
+
+namespace core {
+
+class BridgeHostAdapter;
+class InternalTestAdapter;
+
+// Where the console finds and puts its files.
+struct ConsolePaths {
+    QString workingDir;  // "初始默认文本.txt" and "LOG.txt"
+    QString programDir;  // "GBKToBig5AndUnicode.dat"
+    QString fallbackDir; // where the log goes when LOG.txt cannot be written
+};
+
+class ConsoleController : public QObject {
+    Q_OBJECT
+public:
+    // The controller takes ownership of neither views nor links; they outlive it.
+    ConsoleController(const view::Views& views, serial::SerialLink& serialLink, bridge::HidBackend& hidBackend,
+                      ConsolePaths paths, QObject* parent = nullptr);
+    ~ConsoleController() override;
+
+    void setPortMap(const serial::PortMap& map) { m_portMap = map; }
+    const serial::PortMap& portMap() const { return m_portMap; }
+    // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
+    void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
+
+    // ---- window variables ----
+    bool UsbMode = false;
+    qint16 MaxTextBytes = 0;
+    quint8 FrameHead = 0;
+    QByteArray FrameBuff;
+    qint16 FrameByteCount = 0;
+    qint16 SendLength = 0;
+    qint16 FrameLastIndex = 0;
+    qint16 EncodingMode = 0;
+    QString HexPrefix;
+    bool ContinuePending = false;
+    double ContinueSeconds = 0;
+    bool MarkupSendEnabled = false;
+    qint16 ComPortNumber = 0;
+    QString BridgeNotice;
+
+    // ---- window procedures ----
+    void Form_Load();
+    void Form_Unload();
+    void LogSentFrame(const QByteArray& frame);
+    void DispatchFrame(const QByteArray& frame);
+    void SendFrameData(const QList<int>& values);
+    bool EncodeText(int firstIndex);
+    bool FindTheHid();
+
+    // ---- handlers ----
+    void Command6_Click();  // 合成
+    void Command7_Click();  // 停止
+    void Command8_Click();  // 暂停
+    void Command9_Click();  // 恢复
+    void Command28_Click(); // 查询
+    void Command11_Click(); // 唤醒
+    void Command5_Click();  // STANDBY
+    void Command12_Click(); // 内部版本查询
+    void Command15_Click(); // 清空
+    void Command1_Click();  // 清空发送区
+    void Command2_Click();  // 清空--工作记录
+    void Check5_Click();
+    void Combo5_Click();
+    void Combo1_Click();
+    void Combo2_Click();
+    void Option3_Click();
+    void Option4_Click();
+    void Combo4_Click();
+    void HScroll1_Change();
+    void HScroll2_Change();
+    void HScroll3_Change();
+    void Command34_Click(); // 控制标记恢复默认值[d]
+    void Command29_Click(); // 直接播放
+    void Command30_Click(); // 添加命令头播放(自动)
+    void Command10_Click(); // 缓存存储
+    void Command13_Click(); // 缓存播放
+    void Command3_Click();  // 内部连续播放
+    void Text2_Change();
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void MSComm1_OnComm();
+    void Command31_Click(); // 载入--演示文本
+    void Command32_Click(); // 载入----提示音
+    void Command14_Click(); // 内部测试
+    void stopInternalTest();
+    bool internalTestRunning() const;
+
+    // The send-text box changed its text or selection: refreshes the status-bar preview of
+    // what "合成" would send.
+    void sendTextChanged();
+
+    // ---- for the window and tests ----
+    const QString& logText() const { return m_logText; }
+    void appendLogLine(const QString& line, bool moveCaret = true);
+    bool serialOpen() const;
+    bool serialLost() const { return m_serialLost; }
+    QTimer& timer1() { return m_timer1; }
+    QTimer& timer2() { return m_timer2; }
+    bridge::BridgeLink& bridgeLink() { return *m_bridge; }
+
+Q_SIGNALS:
+    // A status-bar text changed (port state, text preview).
+    void portStatusChanged(const QString& text);
+
+private:
+    void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
+    void sendControl(quint8 command);
+    void sendMarkup(const QByteArray& tag);
+    void sliderChanged(view::Slider* slider, char letter);
+    void dispatchInPieces(int byteCount);
+    bool trimSelectionToFrame();
+    void bridgeAcknowledged();
+    void openSelectedPort(bool quiet);
+    bool openPort(bool quiet);
+    void serialLostDevice(const QString& reason);
+    void watchLostPort();
+    void burstGathered();
+    void updatePortStatus();
+    void loadInitialText();
+    void exportLog();
+    int baudRateFromList() const;
+
+    view::Views m_v;
+    serial::SerialLink& m_serial;
+    ConsolePaths m_paths;
+    serial::PortMap m_portMap;
+    std::unique_ptr<BridgeHostAdapter> m_bridgeHost;
+    std::unique_ptr<bridge::BridgeLink> m_bridge;
+    std::unique_ptr<InternalTestAdapter> m_testActions;
+    std::unique_ptr<demo::InternalTestRunner> m_internalTest;
+    std::unique_ptr<demo::StepTimer> m_testTimer;
+    std::unique_ptr<serial::PreciseTimer> m_burstTimer;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    QTimer m_lostPortWatch;
+    QString m_logText;
+    QString m_lostDevice;
+    bool m_serialLost = false;
+    bool m_unloaded = false;
+};
+
+} // namespace core

@@ -1,0 +1,46 @@
+// Demonstration material and the internal test.
+
+#include "core/console_controller.h"
+
+#include "demo/demo_text.h"
+#include "demo/internal_test.h"
+#include "demo/prompt_tones.h"
+
+namespace core {
+
+void ConsoleController::Command31_Click()
+{
+    m_v.Text3->setText(QString());
+    m_v.Text3->setText(demo::demoText());
+    sendTextChanged();
+}
+
+void ConsoleController::Command32_Click()
+{
+    m_v.Text3->setText(QString());
+    m_v.Text3->setText(demo::promptToneCatalogue());
+    sendTextChanged();
+}
+
+void ConsoleController::Command14_Click()
+{
+    if (m_internalTest && m_internalTest->isRunning())
+        return;
+    if (!m_testTimer)
+        m_testTimer = std::make_unique<demo::QtStepTimer>();
+    m_internalTest = std::make_unique<demo::InternalTestRunner>(*m_testActions, *m_testTimer);
+    m_internalTest->start();
+}
+
+void ConsoleController::stopInternalTest()
+{
+    if (m_internalTest)
+        m_internalTest->stop();
+}
+
+bool ConsoleController::internalTestRunning() const
+{
+    return m_internalTest && m_internalTest->isRunning();
+}
+
+} // namespace core

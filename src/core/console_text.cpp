@@ -1,0 +1,241 @@
+// The text frames of the controller: synthesis, encodings, chip cache, typed hex, markup.
+
+#include "core/console_controller.h"
+
+#include "core/frame.h"
+#include "text/encoder.h"
+#include "text/gbk.h"
+#include "text/text_stats.h"
+#include "tools/hex_text.h"
+#include "tools/markup.h"
+
+namespace core {
+
+namespace {
+
+constexpr int kDefaultSliderPosition = 6;
+
+} // namespace
+
+bool ConsoleController::trimSelectionToFrame()
+{
+    view::TextBox& box = *m_v.Text3;
+    if (box.selLength() == 0)
+        box.setSelection(0, box.length());
+    const int n = box.selLength();
+    if (n == 0)
+        return false;
+    const int cut = text::trimLength(box.selText(), MaxTextBytes, EncodingMode);
+    if (cut < n)
+        box.setSelection(box.selStart(), cut);
+    return true;
+}
+
+bool ConsoleController::EncodeText(int firstIndex)
+{
+    const text::EncodeResult result =
+        text::encodeText(m_v.Text3->selText(), EncodingMode, MaxTextBytes, m_paths.programDir);
+    if (result.status != text::EncodeResult::Status::Ok) {
+        m_v.messages->showMessage(result.message);
+        return false;
+    }
+    if (FrameBuff.size() < firstIndex + result.bytes.size())
+        FrameBuff.resize(firstIndex + result.bytes.size(), '\0');
+    std::copy(result.bytes.begin(), result.bytes.end(), FrameBuff.begin() + firstIndex);
+    FrameByteCount = qint16(firstIndex + result.bytes.size());
+    return true;
+}
+
+void ConsoleController::dispatchInPieces(int byteCount)
+{
+    // Frames above 2000 bytes (only on the serial port) go out as 2000 bytes and the rest; the
+    // work log has already recorded them as one frame.
+    if (byteCount > frame::kDispatchPieceBytes) {
+        DispatchFrame(FrameBuff.first(frame::kDispatchPieceBytes));
+        DispatchFrame(FrameBuff.sliced(frame::kDispatchPieceBytes, byteCount - frame::kDispatchPieceBytes));
+        m_v.Text3->setFocus();
+    } else {
+        DispatchFrame(FrameBuff.first(byteCount));
+    }
+}
+
+void ConsoleController::Command6_Click()
+{
+    ContinuePending = false;
+    m_v.Text3->setFocus();
+    if (!trimSelectionToFrame()) {
+        m_v.Command6->setEnabled(true);
+        return;
+    }
+    // Room for the header and two bytes a character, the most any encoding needs.
+    FrameBuff = QByteArray(2 * m_v.Text3->selLength() + frame::kHeaderSize, '\0');
+    if (!EncodeText(frame::kHeaderSize)) {
+        m_v.Command6->setEnabled(true);
+        return;
+    }
+    FrameBuff[4] = char(EncodingMode);
+    frame::writeHeader(FrameBuff, FrameByteCount, 0x01);
+    FrameLastIndex = qint16(FrameByteCount - 1);
+    SendLength = FrameByteCount;
+    LogSentFrame(FrameBuff);
+    dispatchInPieces(SendLength);
+    m_v.Text3->setFocus();
+    m_v.Command6->setEnabled(true);
+    sendTextChanged();
+}
+
+void ConsoleController::Combo5_Click()
+{
+    const int index = m_v.Combo5->currentIndex();
+    if (index >= 0 && index <= 4)
+        EncodingMode = qint16(index);
+    sendTextChanged();
+}
+
+void ConsoleController::sendTextChanged()
+{
+    if (!m_v.status || MaxTextBytes <= 0)
+        return;
+    view::TextBox& box = *m_v.Text3;
+    const QString selection = box.selLength() > 0 ? box.selText() : box.text();
+    const text::TextStats stats = text::analyze(selection, EncodingMode, MaxTextBytes);
+    QString line = QStringLiteral("合成将发送 %1 个文本字节").arg(stats.textBytes);
+    if (stats.trimmed)
+        line += QStringLiteral("（超出一帧，截取前 %1 个字符）").arg(stats.keptChars);
+    if (stats.unrepresentable > 0)
+        line += QStringLiteral("，%1 个字符无法用所选编码表示").arg(stats.unrepresentable);
+    m_v.status->setTextStats(line);
+}
+
+// ---------------------------------------------------------------- chip cache
+
+void ConsoleController::Command10_Click()
+{
+    ContinuePending = false;
+    m_v.Text3->setFocus();
+    m_v.Command6->setEnabled(false);
+    if (!trimSelectionToFrame()) {
+        m_v.Command6->setEnabled(true);
+        return;
+    }
+    FrameBuff = QByteArray(2 * m_v.Text3->selLength() + frame::kHeaderSize, '\0');
+    if (!EncodeText(frame::kHeaderSize)) {
+        m_v.Command6->setEnabled(true);
+        return;
+    }
+    frame::writeHeader(FrameBuff, FrameByteCount, 0x31);
+    FrameBuff[4] = char(std::max(0, m_v.Combo6->currentIndex()));
+    FrameLastIndex = qint16(FrameByteCount - 1);
+    SendLength = FrameByteCount;
+    LogSentFrame(FrameBuff);
+    dispatchInPieces(SendLength);
+    m_v.Text3->setFocus();
+    m_v.Command6->setEnabled(true);
+}
+
+void ConsoleController::Command13_Click()
+{
+    ContinuePending = false;
+    const int plays = std::max(0, m_v.Combo7->currentIndex()) + 1;
+    const char p = char(frame::cachePlayByte(plays, EncodingMode));
+    sendFrame(frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)));
+}
+
+// ---------------------------------------------------------------- typed hex
+
+void ConsoleController::Command29_Click()
+{
+    ContinuePending = false;
+    const tools::HexParse parsed = tools::parseHex(m_v.Text5->text());
+    if (!parsed.ok) {
+        m_v.messages->showMessage(tools::kHexFormatMessage);
+        return;
+    }
+    if (parsed.bytes.isEmpty())
+        return;
+    FrameBuff = parsed.bytes;
+    FrameLastIndex = qint16(FrameBuff.size() - 1);
+    LogSentFrame(FrameBuff);
+    DispatchFrame(FrameBuff);
+}
+
+void ConsoleController::Command30_Click()
+{
+    ContinuePending = false;
+    const tools::HexParse parsed = tools::parseHex(m_v.Text5->text());
+    if (!parsed.ok) {
+        m_v.messages->showMessage(tools::kHexFormatMessage);
+        return;
+    }
+    if (parsed.bytes.isEmpty())
+        return;
+    const std::optional<QByteArray> frame = tools::withSynthesisHeader(parsed.bytes, EncodingMode);
+    if (!frame) {
+        m_v.messages->showMessage(tools::kHexTooLongMessage);
+        return;
+    }
+    FrameBuff = *frame;
+    FrameLastIndex = qint16(FrameBuff.size() - 1);
+    LogSentFrame(FrameBuff);
+    DispatchFrame(FrameBuff);
+}
+
+// ---------------------------------------------------------------- speech attributes
+
+void ConsoleController::sendMarkup(const QByteArray& tag)
+{
+    sendFrame(tools::markupFrame(tag));
+}
+
+void ConsoleController::sliderChanged(view::Slider* slider, char letter)
+{
+    ContinuePending = false;
+    if (!MarkupSendEnabled)
+        return;
+    sendMarkup(tools::sliderTag(letter, slider->value()));
+}
+
+void ConsoleController::HScroll1_Change()
+{
+    sliderChanged(m_v.HScroll1, 'v');
+}
+
+void ConsoleController::HScroll2_Change()
+{
+    sliderChanged(m_v.HScroll2, 's');
+}
+
+void ConsoleController::HScroll3_Change()
+{
+    sliderChanged(m_v.HScroll3, 't');
+}
+
+void ConsoleController::Combo4_Click()
+{
+    const int index = m_v.Combo4->currentIndex();
+    if (index < 0 || index > 5)
+        return;
+    sendMarkup(tools::voiceTag(index));
+}
+
+void ConsoleController::Command34_Click()
+{
+    ContinuePending = false;
+    MarkupSendEnabled = false;
+    // Volume, then tone, then speed; their change handlers run and send nothing meanwhile.
+    const std::pair<view::Slider*, void (ConsoleController::*)()> sliders[] = {
+        {m_v.HScroll1, &ConsoleController::HScroll1_Change},
+        {m_v.HScroll3, &ConsoleController::HScroll3_Change},
+        {m_v.HScroll2, &ConsoleController::HScroll2_Change},
+    };
+    for (const auto& [slider, handler] : sliders) {
+        if (slider->value() != kDefaultSliderPosition) {
+            slider->setValue(kDefaultSliderPosition);
+            (this->*handler)();
+        }
+    }
+    MarkupSendEnabled = true;
+    sendMarkup(tools::resetTag());
+}
+
+} // namespace core

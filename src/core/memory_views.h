@@ -1,0 +1,113 @@
+#pragma once
+// In-memory implementations of the view interfaces, for tests and benchmarks: they hold what a
+// widget would hold and record what was shown.
+
+#include "core/views.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace view {
+
+class MemoryTextBox : public TextBox {
+public:
+    QString text() const override { return m_text; }
+    void setText(const QString& text) override;
+    int length() const override { return int(m_text.size()); }
+    int selStart() const override { return m_selStart; }
+    int selLength() const override { return m_selLength; }
+    void setSelection(int start, int length) override;
+    void setFocus() override { ++focusCount; }
+    int focusCount = 0;
+
+private:
+    QString m_text;
+    int m_selStart = 0;
+    int m_selLength = 0;
+};
+
+class MemoryLogBox : public LogBox {
+public:
+    void append(const QString& text) override { m_text += text; }
+    void clear() override { m_text.clear(); }
+    void moveCaretToEnd() override { ++caretMoves; }
+    const QString& text() const { return m_text; }
+    int caretMoves = 0;
+
+private:
+    QString m_text;
+};
+
+class MemoryListBox : public ListBox {
+public:
+    explicit MemoryListBox(int count = 0) : m_count(count) {}
+    int currentIndex() const override { return m_index; }
+    void setCurrentIndex(int index) override { m_index = index; }
+    int count() const { return m_count; }
+
+private:
+    int m_count;
+    int m_index = -1;
+};
+
+class MemoryCheckBox : public CheckBox {
+public:
+    explicit MemoryCheckBox(bool checked = false) : m_checked(checked) {}
+    bool isChecked() const override { return m_checked; }
+    void setChecked(bool checked) override { m_checked = checked; }
+
+private:
+    bool m_checked;
+};
+
+class MemorySlider : public Slider {
+public:
+    explicit MemorySlider(int value = 6) : m_value(value) {}
+    int value() const override { return m_value; }
+    void setValue(int value) override { m_value = value; }
+
+private:
+    int m_value;
+};
+
+class MemoryButton : public Button {
+public:
+    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    bool isEnabled() const override { return m_enabled; }
+
+private:
+    bool m_enabled = true;
+};
+
+class MemoryMessages : public MessageSink {
+public:
+    void showMessage(const QString& text) override { shown << text; }
+    QStringList shown;
+};
+
+class MemoryStatusBar : public StatusBar {
+public:
+    void setPortStatus(const QString& text) override { port = text; }
+    void setTextStats(const QString& text) override { stats = text; }
+    QString port;
+    QString stats;
+};
+
+// A whole window's worth of in-memory controls, with the design-time contents of the window.
+class MemoryWindow {
+public:
+    MemoryWindow();
+    Views views();
+
+    MemoryTextBox Text3, Text5, Text2;
+    MemoryLogBox Text4;
+    MemoryListBox Combo1{20}, Combo2{4}, Combo3{2}, Combo4{6}, Combo5{5}, Combo6{16}, Combo7{15};
+    MemoryCheckBox Check1{true}, Check2{true}, Check3{false}, Check5{false}, Option3{true}, Option4{false};
+    MemorySlider HScroll1, HScroll2, HScroll3;
+    MemoryButton Command6;
+    MemoryMessages messages;
+    MemoryStatusBar status;
+};
+
+} // namespace view

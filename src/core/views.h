@@ -1,0 +1,105 @@
+#pragma once
+// The controller sees the window only through these small interfaces. The window implements
+// them with Qt widgets (src/ui/); tests and benchmarks use the in-memory ones of memory_views.h.
+//
+// Changing a list, a check box or a slider from code through these interfaces never notifies:
+// the controller calls the matching handler itself, exactly once, when code changes a value.
+
+#include <QString>
+
+namespace view {
+
+// A multi-line text box whose line breaks count as CR LF: every position, length and text
+// seen through this interface holds a line break as the two characters "\r\n".
+class TextBox {
+public:
+    virtual ~TextBox() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+    virtual int length() const { return int(text().size()); }
+    virtual int selStart() const = 0;
+    virtual int selLength() const = 0;
+    virtual QString selText() const { return text().mid(selStart(), selLength()); }
+    virtual void setSelection(int start, int length) = 0;
+    virtual void setFocus() = 0;
+};
+
+// The work log: appended at its end, cleared, caret moved to the end.
+class LogBox {
+public:
+    virtual ~LogBox() = default;
+    virtual void append(const QString& text) = 0; // text holds CR LF line ends
+    virtual void clear() = 0;
+    virtual void moveCaretToEnd() = 0;
+};
+
+class ListBox {
+public:
+    virtual ~ListBox() = default;
+    virtual int currentIndex() const = 0;
+    virtual void setCurrentIndex(int index) = 0;
+};
+
+class CheckBox {
+public:
+    virtual ~CheckBox() = default;
+    virtual bool isChecked() const = 0;
+    virtual void setChecked(bool checked) = 0;
+};
+
+class Slider {
+public:
+    virtual ~Slider() = default;
+    virtual int value() const = 0;
+    virtual void setValue(int value) = 0;
+};
+
+class Button {
+public:
+    virtual ~Button() = default;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+};
+
+// Modal message box with an OK button only.
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void showMessage(const QString& text) = 0;
+};
+
+class StatusBar {
+public:
+    virtual ~StatusBar() = default;
+    virtual void setPortStatus(const QString& text) = 0;
+    virtual void setTextStats(const QString& text) = 0;
+};
+
+// Everything the controller reads or writes, by the names the window gives its controls.
+struct Views {
+    TextBox* Text3 = nullptr; // send-text box
+    LogBox* Text4 = nullptr;  // work log
+    TextBox* Text5 = nullptr; // hex entry box
+    TextBox* Text2 = nullptr; // seconds of continuous playback
+    ListBox* Combo1 = nullptr; // port
+    ListBox* Combo2 = nullptr; // line speed
+    ListBox* Combo3 = nullptr; // output mode (hidden)
+    ListBox* Combo4 = nullptr; // voice
+    ListBox* Combo5 = nullptr; // encoding
+    ListBox* Combo6 = nullptr; // cache start segment
+    ListBox* Combo7 = nullptr; // cache replay count
+    CheckBox* Check1 = nullptr; // interpret replies
+    CheckBox* Check2 = nullptr;
+    CheckBox* Check3 = nullptr;
+    CheckBox* Check5 = nullptr; // "0x" prefixes
+    CheckBox* Option3 = nullptr; // serial transport
+    CheckBox* Option4 = nullptr; // bridge transport
+    Slider* HScroll1 = nullptr; // volume
+    Slider* HScroll2 = nullptr; // speed
+    Slider* HScroll3 = nullptr; // tone
+    Button* Command6 = nullptr; // "合成"
+    MessageSink* messages = nullptr;
+    StatusBar* status = nullptr;
+};
+
+} // namespace view

@@ -1,0 +1,110 @@
+#include "serial/qt_serial_link.h"
+
+#include <QFileInfo>
+
+namespace serial {
+
+QtSerialLink::QtSerialLink(QObject* parent) : SerialLink(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::readyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
+}
+
+QtSerialLink::~QtSerialLink()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, QString* reason)
+{
+    m_device = device;
+    m_baudRate = baudRate;
+    m_port.setPortName(device);
+    m_port.setBaudRate(baudRate);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (m_port.open(QIODevice::ReadWrite)) {
+        m_port.clear();
+        if (error)
+            *error = OpenError::None;
+        return true;
+    }
+    OpenError kind = OpenError::Other;
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        kind = OpenError::NotFound;
+        break;
+    case QSerialPort::PermissionError:
+        // QSerialPort reports a port held by another program (its lock file) as a permission
+        // error too; the device node's access bits tell the two apart.
+        kind = QFileInfo(device).exists() && !QFileInfo(device).isWritable() ? OpenError::Permission
+                                                                              : OpenError::Busy;
+        break;
+    default:
+        kind = device.isEmpty() || !QFileInfo::exists(device) ? OpenError::NotFound : OpenError::Other;
+        break;
+    }
+    if (error)
+        *error = kind;
+    if (reason)
+        *reason = m_port.errorString();
+    m_port.clearError();
+    return false;
+}
+
+void QtSerialLink::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.clearError();
+}
+
+bool QtSerialLink::setBaudRate(int baudRate)
+{
+    m_baudRate = baudRate;
+    if (!m_port.isOpen())
+        return true;
+    return m_port.setBaudRate(baudRate);
+}
+
+bool QtSerialLink::write(const QByteArray& bytes)
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.write(bytes) != bytes.size()) {
+        loseDevice(m_port.errorString());
+        return false;
+    }
+    return true;
+}
+
+void QtSerialLink::onError(QSerialPort::SerialPortError error)
+{
+    // A vanished device (adapter unplugged, pseudo terminal master closed) makes QSerialPort
+    // report ReadError or ResourceError over and over, thousands of times a second: the first
+    // one closes the port, which stops the stream.
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        if (m_port.isOpen())
+            loseDevice(m_port.errorString());
+        break;
+    default:
+        break;
+    }
+}
+
+void QtSerialLink::loseDevice(const QString& reason)
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.close();
+    m_port.clearError();
+    Q_EMIT lost(reason);
+}
+
+} // namespace serial

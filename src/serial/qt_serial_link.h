@@ -1,0 +1,34 @@
+#pragma once
+
+#include "serial/serial_link.h"
+
+#include <QSerialPort>
+
+namespace serial {
+
+class QtSerialLink : public SerialLink {
+    Q_OBJECT
+public:
+    explicit QtSerialLink(QObject* parent = nullptr);
+    ~QtSerialLink() override;
+
+    bool open(const QString& device, int baudRate, OpenError* error, QString* reason) override;
+    void close() override;
+    bool isOpen() const override { return m_port.isOpen(); }
+    QString device() const override { return m_device; }
+    bool setBaudRate(int baudRate) override;
+    int baudRate() const override { return m_baudRate; }
+    bool write(const QByteArray& bytes) override;
+    qint64 bytesAvailable() const override { return m_port.bytesAvailable(); }
+    QByteArray readAll() override { return m_port.readAll(); }
+
+private:
+    void onError(QSerialPort::SerialPortError error);
+    void loseDevice(const QString& reason);
+
+    QSerialPort m_port;
+    QString m_device;
+    int m_baudRate = 9600;
+};
+
+} // namespace serial

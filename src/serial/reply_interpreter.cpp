@@ -1,0 +1,41 @@
+#include "serial/reply_interpreter.h"
+
+#include "core/reply_codes.h"
+
+namespace serial {
+
+QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
+{
+    static const QString kLead = QStringLiteral("<---- 返回：");
+    QList<ReplyLine> out;
+    const qsizetype examined = std::min<qsizetype>(burst.size(), 2);
+    for (qsizetype i = 0; i < examined; ++i) {
+        const auto code = std::uint8_t(burst[i]);
+        const std::optional<QString> text = reply::serialText(code);
+        if (!text)
+            continue;
+        ReplyLine line;
+        line.line = kLead + hexPrefix + *text;
+        if (code == reply::kVersion)
+            line.line += QStringLiteral("：") + burstAsText(burst);
+        line.idle = code == reply::kIdle;
+        out << line;
+    }
+    return out;
+}
+
+QString burstAsText(QByteArrayView burst)
+{
+    QString out;
+    out.reserve(burst.size());
+    for (char c : burst) {
+        const auto b = std::uint8_t(c);
+        if (b >= 0x20 && b < 0x7F)
+            out += QChar(b);
+        else
+            out += QStringLiteral("<%1>").arg(b, 2, 16, QChar('0')).toUpper();
+    }
+    return out;
+}
+
+} // namespace serial

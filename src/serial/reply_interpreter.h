@@ -1,0 +1,23 @@
+#pragma once
+// What the work log says of one burst of bytes received on the serial link. Only the first two
+// bytes are examined, in order; a row of the reply table writes a line, and the idle code also
+// lets continuous playback send the next synthesis, before the next byte is examined.
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+namespace serial {
+
+struct ReplyLine {
+    QString line;      // without the CR LF
+    bool idle = false; // the chip reported itself idle (0x4F)
+};
+
+QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix);
+
+// The received bytes as the version line shows them: printable ASCII as it is, any other byte
+// as <NN>, so that a garbled reply can never break a line of the log.
+QString burstAsText(QByteArrayView burst);
+
+} // namespace serial

@@ -1,0 +1,524 @@
+#include "ui/form1.h"
+
+#include "core/console_controller.h"
+#include "serial/line_settings.h"
+#include "tools/markup.h"
+#include "ui/widget_views.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+const char* const kCaption = "Korvena-TQX2740语音合成芯片-PC端演示程序 V3.0";
+
+// Rectangles of the design are in twips, 15 to a pixel at 96 dpi.
+constexpr int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+QStringList numbered(int from, int to, int width)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QStringLiteral("%1").arg(i, width, 10, QLatin1Char('0'));
+    return out;
+}
+
+} // namespace
+
+template <typename W>
+W* Form1::named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+void Form1::place(QWidget* widget, int left, int top, int width, int height, int growWidth, int growHeight)
+{
+    m_placed.push_back({widget, QRect(px(left), px(top), px(width), px(height)), growWidth, growHeight});
+}
+
+Form1::Form1(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->setMinimumSize(kClientWidth, kClientHeight);
+    m_client->installEventFilter(this);
+    setCentralWidget(m_client);
+
+    buildSendArea(m_client);
+    buildCommandRow(m_client);
+    buildLogArea(m_client);
+    buildHexArea(m_client);
+    buildSettings(m_client);
+    buildSpeechAttributes(m_client);
+    buildOther(m_client);
+    buildInternalAndHidden(m_client);
+    buildStatusBar();
+
+    m_messages = std::make_unique<DialogMessages>(this);
+    m_views.messages = m_messages.get();
+
+    m_statsDebounce.setSingleShot(true);
+    m_statsDebounce.setInterval(60);
+    resize(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
+    relayout();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildSendArea(QWidget* client)
+{
+    auto* frame = named(new QGroupBox(QStringLiteral("发送文本--（PC默认为GBK编码格式）"), client), "Frame1");
+    place(frame, 120, 120, 8415, 3852, 1, 1);
+    auto* text3 = named(new QPlainTextEdit(frame), "Text3");
+    text3->setPlainText(QStringLiteral("欢迎光临\n"));
+    text3->setAccessibleName(QStringLiteral("发送文本"));
+    text3->setTabChangesFocus(true);
+    text3->installEventFilter(this);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->addWidget(text3);
+    auto textBox = std::make_unique<PlainTextBox>(text3);
+    m_text3 = textBox.get();
+    m_views.Text3 = textBox.get();
+    m_textBoxes.push_back(std::move(textBox));
+
+    // Controls under the frame's bottom edge: they exist, nobody sees them.
+    auto* command20 = named(new QPushButton(QStringLiteral("插入"), frame), "Command20");
+    auto* check2 = named(new QCheckBox(QStringLiteral("按姓名处理"), frame), "Check2");
+    auto* check3 = named(new QCheckBox(QStringLiteral("读标点符号"), frame), "Check3");
+    auto* check4 = named(new QCheckBox(QStringLiteral("1读成\"幺\""), frame), "Check4");
+    check2->setChecked(true);
+    check4->setChecked(true);
+    for (QWidget* hidden : {static_cast<QWidget*>(command20), static_cast<QWidget*>(check2),
+                            static_cast<QWidget*>(check3), static_cast<QWidget*>(check4)})
+        hidden->hide();
+    m_checks.push_back(std::make_unique<ButtonCheckBox>(check2));
+    m_views.Check2 = m_checks.back().get();
+    m_checks.push_back(std::make_unique<ButtonCheckBox>(check3));
+    m_views.Check3 = m_checks.back().get();
+
+    auto* label5 = named(new QLabel(QStringLiteral("背景音乐:"), client), "Label5");
+    label5->hide();
+}
+
+void Form1::buildCommandRow(QWidget* client)
+{
+    // One row under the send-text area; the cache controls continue it in the right column.
+    auto* row = new QWidget(client);
+    row->setObjectName(QStringLiteral("commandRow"));
+    place(row, 120, 4140, 8415, 720, 1, 2);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    const std::pair<const char*, const char*> buttons[] = {
+        {"Command6", "合成"},  {"Command7", "停止"},  {"Command8", "暂停"},     {"Command9", "恢复"},
+        {"Command28", "查询"}, {"Command11", "唤醒"}, {"Command5", "STANDBY"}, {"Command15", "清空"},
+    };
+    for (const auto& [name, caption] : buttons) {
+        auto* button = named(new QPushButton(QString::fromUtf8(caption), row), name);
+        button->setMinimumHeight(30);
+        layout->addWidget(button);
+    }
+    m_command6 = std::make_unique<WidgetButton>(row->findChild<QPushButton*>(QStringLiteral("Command6")));
+    m_views.Command6 = m_command6.get();
+
+    auto* cache = new QWidget(client);
+    cache->setObjectName(QStringLiteral("cacheRow"));
+    place(cache, 8700, 4080, 3240, 780, 2, 2);
+    auto* cacheLayout = new QHBoxLayout(cache);
+    cacheLayout->setContentsMargins(0, 0, 0, 0);
+    cacheLayout->setSpacing(3);
+    auto addList = [&](const char* labelName, const char* labelText, const char* comboName, const QStringList& items) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(1);
+        auto* label = named(new QLabel(QString::fromUtf8(labelText), cache), labelName);
+        auto* combo = named(new QComboBox(cache), comboName);
+        combo->addItems(items);
+        combo->setAccessibleName(QString::fromUtf8(labelText));
+        label->setBuddy(combo);
+        column->addWidget(label);
+        column->addWidget(combo);
+        cacheLayout->addLayout(column);
+        m_lists.push_back(std::make_unique<ComboListBox>(combo));
+        return m_lists.back().get();
+    };
+    auto* command10 = named(new QPushButton(QStringLiteral("缓存存储"), cache), "Command10");
+    command10->setMinimumHeight(30);
+    cacheLayout->addWidget(command10);
+    m_views.Combo6 = addList("Label11", "起始区段", "Combo6", numbered(0, 15, 1));
+    auto* command13 = named(new QPushButton(QStringLiteral("缓存播放"), cache), "Command13");
+    command13->setMinimumHeight(30);
+    cacheLayout->addWidget(command13);
+    m_views.Combo7 = addList("Label12", "重播次数", "Combo7", numbered(1, 15, 2));
+}
+
+void Form1::buildLogArea(QWidget* client)
+{
+    auto* frame = named(new QGroupBox(QStringLiteral("工作记录："), client), "Frame2");
+    place(frame, 120, 4920, 8415, 2535, 1, 3);
+    auto* text4 = named(new QPlainTextEdit(frame), "Text4");
+    text4->setReadOnly(true);
+    text4->setUndoRedoEnabled(false);
+    text4->setAccessibleName(QStringLiteral("工作记录："));
+    text4->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPalette palette = text4->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    text4->setPalette(palette);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->addWidget(text4);
+    m_text4 = std::make_unique<PlainLogBox>(text4);
+    m_views.Text4 = m_text4.get();
+
+    // The two switches stand in the frame's caption line.
+    auto* captionLine = new QWidget(frame);
+    captionLine->setObjectName(QStringLiteral("logCaptionLine"));
+    auto* captionLayout = new QHBoxLayout(captionLine);
+    captionLayout->setContentsMargins(0, 0, 0, 0);
+    auto* check5 = named(new QCheckBox(QStringLiteral("加\"0x\"显示"), captionLine), "Check5");
+    auto* check1 = named(new QCheckBox(QStringLiteral("回传解释"), captionLine), "Check1");
+    check1->setChecked(true);
+    captionLayout->addWidget(check5);
+    captionLayout->addWidget(check1);
+    captionLine->setGeometry(90, -2, 200, 20);
+    captionLine->raise();
+    m_checks.push_back(std::make_unique<ButtonCheckBox>(check5));
+    m_views.Check5 = m_checks.back().get();
+    m_checks.push_back(std::make_unique<ButtonCheckBox>(check1));
+    m_views.Check1 = m_checks.back().get();
+}
+
+void Form1::buildHexArea(QWidget* client)
+{
+    auto* frame = named(new QGroupBox(QStringLiteral("发送编码--（用户自已自由定义要发送的16进制编码）（可测试任意编码格式）"
+                                                     "（格式严格匹配，格式为：2位16进制数值+1个空格符）"),
+                                      client),
+                        "Frame3");
+    place(frame, 0, 7560, 11940, 1965, 1, 4);
+    auto* text5 = named(new QPlainTextEdit(frame), "Text5");
+    text5->setPlainText(QStringLiteral("FD 00 1E 01 01 BB B6 D3 AD B9 DB BF B4 D3 EF D2 F4 BA CF B3 C9 CF B5 CD B3 B5 "
+                                       "C4 D1 DD CA BE A3 A1\n"));
+    text5->setAccessibleName(QStringLiteral("发送编码"));
+    text5->setTabChangesFocus(true);
+    auto textBox = std::make_unique<PlainTextBox>(text5);
+    m_views.Text5 = textBox.get();
+    m_textBoxes.push_back(std::move(textBox));
+
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->addWidget(text5, 1);
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(2);
+    buttons->addWidget(named(new QPushButton(QStringLiteral("直接播放"), frame), "Command29"));
+    buttons->addWidget(named(new QPushButton(QStringLiteral("添加命令头播放(自动)"), frame), "Command30"));
+    buttons->addWidget(named(new QPushButton(QStringLiteral("清空发送区"), frame), "Command1"));
+    layout->addLayout(buttons);
+    auto* encoding = new QVBoxLayout;
+    encoding->addStretch(1);
+    auto* label13 = named(new QLabel(QStringLiteral("编码选择："), frame), "Label13");
+    auto* combo5 = named(new QComboBox(frame), "Combo5");
+    combo5->addItems({QStringLiteral("GB2312"), QStringLiteral("GBK"), QStringLiteral("BIG5"),
+                      QStringLiteral("Unicode小头"), QStringLiteral("Unicode大头")});
+    combo5->setAccessibleName(QStringLiteral("编码选择："));
+    label13->setBuddy(combo5);
+    encoding->addWidget(label13);
+    encoding->addWidget(combo5);
+    layout->addLayout(encoding);
+    m_lists.push_back(std::make_unique<ComboListBox>(combo5));
+    m_views.Combo5 = m_lists.back().get();
+}
+
+void Form1::buildSettings(QWidget* client)
+{
+    auto* frame = named(new QGroupBox(QStringLiteral("系统设置"), client), "Frame4");
+    place(frame, 8880, 120, 2895, 1332, 2, 0);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(2);
+    auto* option3 = named(new QRadioButton(QStringLiteral("串口"), frame), "Option3");
+    auto* option4 = named(new QRadioButton(QStringLiteral("内部USB(SPI)"), frame), "Option4");
+    option3->setChecked(true);
+    option4->setEnabled(false); // internal: the user cannot choose the bridge
+    grid->addWidget(option3, 0, 0);
+    grid->addWidget(option4, 0, 1);
+    auto* label9 = named(new QLabel(QStringLiteral("端口号"), frame), "Label9");
+    auto* combo1 = named(new QComboBox(frame), "Combo1");
+    combo1->addItems(serial::portListTexts());
+    combo1->setAccessibleName(QStringLiteral("端口号"));
+    label9->setBuddy(combo1);
+    auto* label10 = named(new QLabel(QStringLiteral("波特率"), frame), "Label10");
+    auto* combo2 = named(new QComboBox(frame), "Combo2");
+    combo2->addItems(serial::lineSpeedListTexts());
+    combo2->setAccessibleName(QStringLiteral("波特率"));
+    label10->setBuddy(combo2);
+    grid->addWidget(label9, 1, 0);
+    grid->addWidget(combo1, 1, 1);
+    grid->addWidget(label10, 2, 0);
+    grid->addWidget(combo2, 2, 1);
+    m_checks.push_back(std::make_unique<ButtonCheckBox>(option3));
+    m_views.Option3 = m_checks.back().get();
+    m_checks.push_back(std::make_unique<ButtonCheckBox>(option4));
+    m_views.Option4 = m_checks.back().get();
+    m_lists.push_back(std::make_unique<ComboListBox>(combo1));
+    m_views.Combo1 = m_lists.back().get();
+    m_lists.push_back(std::make_unique<ComboListBox>(combo2));
+    m_views.Combo2 = m_lists.back().get();
+
+    // Under the frame's bottom edge.
+    auto* command27 = named(new QPushButton(QStringLiteral("同时发送"), frame), "Command27");
+    command27->hide();
+    auto* outputFrame = named(new QGroupBox(QStringLiteral("输出方式选择"), frame), "Frame7");
+    auto* combo3 = named(new QComboBox(outputFrame), "Combo3");
+    combo3->addItems({QStringLiteral("DA输出"), QStringLiteral("PWM 输出(默认)")});
+    named(new QPushButton(QStringLiteral("输出方式设置"), outputFrame), "Command26");
+    outputFrame->hide();
+    m_lists.push_back(std::make_unique<ComboListBox>(combo3));
+    m_views.Combo3 = m_lists.back().get();
+}
+
+void Form1::buildSpeechAttributes(QWidget* client)
+{
+    auto* frame = named(new QGroupBox(QStringLiteral("TTS属性"), client), "Frame5");
+    place(frame, 8880, 1560, 2895, 2412, 2, 0);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(3);
+    auto* label8 = named(new QLabel(QStringLiteral("发音人"), frame), "Label8");
+    auto* combo4 = named(new QComboBox(frame), "Combo4");
+    combo4->addItems(tools::voiceNames());
+    combo4->setAccessibleName(QStringLiteral("发音人"));
+    label8->setBuddy(combo4);
+    grid->addWidget(label8, 0, 0);
+    grid->addWidget(combo4, 0, 1);
+    m_lists.push_back(std::make_unique<ComboListBox>(combo4));
+    m_views.Combo4 = m_lists.back().get();
+    const std::tuple<const char*, const char*, const char*, view::Slider**> sliders[] = {
+        {"Label1", "音量", "HScroll1", &m_views.HScroll1},
+        {"Label3", "语调", "HScroll3", &m_views.HScroll3},
+        {"Label2", "语速", "HScroll2", &m_views.HScroll2},
+    };
+    int row = 1;
+    for (const auto& [labelName, labelText, barName, slot] : sliders) {
+        auto* label = named(new QLabel(QString::fromUtf8(labelText), frame), labelName);
+        auto* bar = named(new QScrollBar(Qt::Horizontal, frame), barName);
+        bar->setRange(1, 11);
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+        bar->setValue(6);
+        bar->setAccessibleName(QString::fromUtf8(labelText));
+        bar->setFocusPolicy(Qt::StrongFocus);
+        label->setBuddy(bar);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(bar, row, 1);
+        m_sliders.push_back(std::make_unique<ScrollSlider>(bar));
+        *slot = m_sliders.back().get();
+        ++row;
+    }
+    grid->addWidget(named(new QPushButton(QStringLiteral("控制标记恢复默认值[d]"), frame), "Command34"), row, 0, 1, 2);
+}
+
+void Form1::buildOther(QWidget* client)
+{
+    auto* frame = named(new QGroupBox(QStringLiteral("其它"), client), "Frame6");
+    place(frame, 8880, 5040, 2895, 2415, 2, 2);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(10, 6, 10, 8);
+    layout->addWidget(named(new QPushButton(QStringLiteral("清空--工作记录"), frame), "Command2"));
+    layout->addWidget(named(new QPushButton(QStringLiteral("载入--演示文本"), frame), "Command31"));
+    layout->addWidget(named(new QPushButton(QStringLiteral("载入----提示音"), frame), "Command32"));
+}
+
+void Form1::buildInternalAndHidden(QWidget* client)
+{
+    // Internal controls: they exist with their handlers, but the window never makes them
+    // available, so they are disabled and not shown.
+    auto* command14 = named(new QPushButton(QStringLiteral("内部测试"), client), "Command14");
+    auto* command3 = named(new QPushButton(QStringLiteral("内部连续播放"), client), "Command3");
+    auto* text2 = named(new QPlainTextEdit(client), "Text2");
+    auto* command12 = named(new QPushButton(QStringLiteral("内部版本查询"), client), "Command12");
+    text2->setAccessibleName(QStringLiteral("连续播放秒数"));
+    place(command14, 8400, 5040, 450, 400, 2, 2);
+    place(command3, 8400, 5520, 450, 400, 2, 2);
+    place(text2, 8400, 6000, 450, 400, 2, 2);
+    place(command12, 8400, 6480, 450, 400, 2, 2);
+    for (QWidget* w : {static_cast<QWidget*>(command14), static_cast<QWidget*>(command3),
+                       static_cast<QWidget*>(text2), static_cast<QWidget*>(command12)}) {
+        w->setEnabled(false);
+        w->hide();
+    }
+    auto textBox = std::make_unique<PlainTextBox>(text2);
+    m_views.Text2 = textBox.get();
+    m_textBoxes.push_back(std::move(textBox));
+
+    // Below the client area.
+    auto* text1 = named(new QPlainTextEdit(QStringLiteral("30"), client), "Text1");
+    auto* label6 = named(new QLabel(QStringLiteral("每"), client), "Label6");
+    auto* label7 = named(new QLabel(QStringLiteral("秒"), client), "Label7");
+    auto* command4 = named(new QPushButton(QStringLiteral("重复播放--测试用"), client), "Command4");
+    for (QWidget* w : {static_cast<QWidget*>(text1), static_cast<QWidget*>(label6), static_cast<QWidget*>(label7),
+                       static_cast<QWidget*>(command4)})
+        w->hide();
+}
+
+void Form1::buildStatusBar()
+{
+    auto* port = new QLabel(statusBar());
+    port->setObjectName(QStringLiteral("portStatus"));
+    auto* stats = new QLabel(statusBar());
+    stats->setObjectName(QStringLiteral("textStats"));
+    statusBar()->addWidget(port, 1);
+    statusBar()->addPermanentWidget(stats);
+    m_status = std::make_unique<LabelStatusBar>(port, stats);
+    m_views.status = m_status.get();
+}
+
+void Form1::relayout()
+{
+    // Extra room goes to the text areas: the send text and the work log share the extra
+    // height, the left block takes the extra width, the right column moves with it.
+    const int dx = std::max(0, m_client->width() - kClientWidth);
+    const int dy = std::max(0, m_client->height() - kClientHeight);
+    const int sendShare = dy / 2;
+    for (const Placed& p : m_placed) {
+        QRect r = p.rect;
+        if (p.growWidth == 1)
+            r.setWidth(r.width() + dx);
+        else if (p.growWidth == 2)
+            r.translate(dx, 0);
+        switch (p.growHeight) {
+        case 1:
+            r.setHeight(r.height() + sendShare);
+            break;
+        case 2:
+            r.translate(0, sendShare);
+            break;
+        case 3:
+            r.translate(0, sendShare);
+            r.setHeight(r.height() + dy - sendShare);
+            break;
+        case 4:
+            r.translate(0, dy);
+            break;
+        default:
+            break;
+        }
+        p.widget->setGeometry(r);
+    }
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize)
+        relayout();
+    if (event->type() == QEvent::KeyPress && watched->objectName() == QLatin1String("Text3")) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+            if (auto* button = findChild<QPushButton*>(QStringLiteral("Command6")); button && button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (m_controller)
+        m_controller->Form_Unload();
+    event->accept();
+}
+
+void Form1::setPortDevices(const QStringList& devices)
+{
+    auto* combo1 = findChild<QComboBox*>(QStringLiteral("Combo1"));
+    for (int i = 0; i < combo1->count(); ++i) {
+        const QString device = i < devices.size() ? devices[i] : QString();
+        combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无对应设备") : device, Qt::ToolTipRole);
+    }
+}
+
+void Form1::attach(core::ConsoleController* c)
+{
+    m_controller = c;
+    auto click = [this, c](const char* name, void (core::ConsoleController::*handler)()) {
+        auto* button = findChild<QPushButton*>(QString::fromLatin1(name));
+        Q_ASSERT(button);
+        connect(button, &QPushButton::clicked, c, handler);
+    };
+    click("Command6", &core::ConsoleController::Command6_Click);
+    click("Command7", &core::ConsoleController::Command7_Click);
+    click("Command8", &core::ConsoleController::Command8_Click);
+    click("Command9", &core::ConsoleController::Command9_Click);
+    click("Command28", &core::ConsoleController::Command28_Click);
+    click("Command11", &core::ConsoleController::Command11_Click);
+    click("Command5", &core::ConsoleController::Command5_Click);
+    click("Command15", &core::ConsoleController::Command15_Click);
+    click("Command10", &core::ConsoleController::Command10_Click);
+    click("Command13", &core::ConsoleController::Command13_Click);
+    click("Command29", &core::ConsoleController::Command29_Click);
+    click("Command30", &core::ConsoleController::Command30_Click);
+    click("Command1", &core::ConsoleController::Command1_Click);
+    click("Command34", &core::ConsoleController::Command34_Click);
+    click("Command2", &core::ConsoleController::Command2_Click);
+    click("Command31", &core::ConsoleController::Command31_Click);
+    click("Command32", &core::ConsoleController::Command32_Click);
+    click("Command14", &core::ConsoleController::Command14_Click);
+    click("Command3", &core::ConsoleController::Command3_Click);
+    click("Command12", &core::ConsoleController::Command12_Click);
+
+    auto list = [this, c](const char* name, void (core::ConsoleController::*handler)()) {
+        auto* combo = findChild<QComboBox*>(QString::fromLatin1(name));
+        Q_ASSERT(combo);
+        // activated fires for every choice of the user, also of the entry already chosen.
+        connect(combo, &QComboBox::activated, c, [c, handler] { (c->*handler)(); });
+    };
+    list("Combo1", &core::ConsoleController::Combo1_Click);
+    list("Combo2", &core::ConsoleController::Combo2_Click);
+    list("Combo4", &core::ConsoleController::Combo4_Click);
+    list("Combo5", &core::ConsoleController::Combo5_Click);
+
+    connect(findChild<QCheckBox*>(QStringLiteral("Check5")), &QCheckBox::clicked, c,
+            &core::ConsoleController::Check5_Click);
+    connect(findChild<QRadioButton*>(QStringLiteral("Option3")), &QRadioButton::clicked, c,
+            &core::ConsoleController::Option3_Click);
+    connect(findChild<QRadioButton*>(QStringLiteral("Option4")), &QRadioButton::clicked, c,
+            &core::ConsoleController::Option4_Click);
+    connect(findChild<QScrollBar*>(QStringLiteral("HScroll1")), &QScrollBar::valueChanged, c,
+            &core::ConsoleController::HScroll1_Change);
+    connect(findChild<QScrollBar*>(QStringLiteral("HScroll2")), &QScrollBar::valueChanged, c,
+            &core::ConsoleController::HScroll2_Change);
+    connect(findChild<QScrollBar*>(QStringLiteral("HScroll3")), &QScrollBar::valueChanged, c,
+            &core::ConsoleController::HScroll3_Change);
+    connect(findChild<QPlainTextEdit*>(QStringLiteral("Text2")), &QPlainTextEdit::textChanged, c,
+            &core::ConsoleController::Text2_Change);
+
+    auto* text3 = findChild<QPlainTextEdit*>(QStringLiteral("Text3"));
+    connect(text3, &QPlainTextEdit::textChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
+    connect(text3, &QPlainTextEdit::selectionChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
+    connect(&m_statsDebounce, &QTimer::timeout, c, &core::ConsoleController::sendTextChanged);
+
+    c->timer1().setObjectName(QStringLiteral("Timer1"));
+    c->timer2().setObjectName(QStringLiteral("Timer2"));
+}
+
+} // namespace ui

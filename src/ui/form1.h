@@ -1,0 +1,88 @@
+#pragma once
+// The main window: it owns the widgets, names them as the console names its controls, lays
+// them out in their regions and forwards their events to the controller. It holds no state of
+// the console's own.
+
+#include "core/views.h"
+
+#include <QMainWindow>
+#include <QRect>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace core {
+class ConsoleController;
+}
+
+namespace ui {
+
+class PlainTextBox;
+class PlainLogBox;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The in-widget views the controller works through.
+    view::Views views() const { return m_views; }
+    // Wires the widgets' events to the controller; the controller must outlive the window's use.
+    void attach(core::ConsoleController* controller);
+
+    PlainTextBox& sendTextBox() { return *m_text3; }
+    // Shows, as each port entry's tooltip, the device it stands for.
+    void setPortDevices(const QStringList& devices);
+
+    static constexpr int kClientWidth = 796;
+    static constexpr int kClientHeight = 635;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Placed {
+        QWidget* widget;
+        QRect rect;     // at the design size, in pixels
+        int growWidth;  // share of extra width: 0 none, 1 grows, 2 moves right
+        int growHeight; // 0 none, 1 grows with the send text, 2 moves with the log, 3 grows with the log, 4 moves to the bottom
+    };
+    void buildSendArea(QWidget* client);
+    void buildCommandRow(QWidget* client);
+    void buildLogArea(QWidget* client);
+    void buildHexArea(QWidget* client);
+    void buildSettings(QWidget* client);
+    void buildSpeechAttributes(QWidget* client);
+    void buildOther(QWidget* client);
+    void buildInternalAndHidden(QWidget* client);
+    void buildStatusBar();
+    void relayout();
+    void place(QWidget* widget, int left, int top, int width, int height, int growWidth, int growHeight);
+    template <typename W>
+    W* named(W* widget, const char* name);
+
+    QWidget* m_client = nullptr;
+    std::vector<Placed> m_placed;
+    view::Views m_views;
+    std::vector<std::unique_ptr<view::TextBox>> m_textBoxes;
+    std::vector<std::unique_ptr<view::ListBox>> m_lists;
+    std::vector<std::unique_ptr<view::CheckBox>> m_checks;
+    std::vector<std::unique_ptr<view::Slider>> m_sliders;
+    std::unique_ptr<view::Button> m_command6;
+    std::unique_ptr<view::MessageSink> m_messages;
+    std::unique_ptr<view::StatusBar> m_status;
+    PlainTextBox* m_text3 = nullptr;
+    std::unique_ptr<PlainLogBox> m_text4;
+    core::ConsoleController* m_controller = nullptr;
+    QTimer m_statsDebounce;
+};
+
+} // namespace ui

@@ -1,0 +1,226 @@
+#include "ui/widget_views.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace ui {
+
+namespace {
+
+bool isBreak(QChar c)
+{
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n');
+}
+
+QString toWidgetText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- PlainTextBox
+
+QString PlainTextBox::rawText() const
+{
+    // toRawText keeps non-breaking spaces and the separators as they are stored.
+    return m_edit ? m_edit->document()->toRawText() : QString();
+}
+
+QString PlainTextBox::text() const
+{
+    const QString raw = rawText();
+    QString out;
+    out.reserve(raw.size() + raw.size() / 16);
+    for (const QChar c : raw) {
+        if (isBreak(c))
+            out += QLatin1String("\r\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+void PlainTextBox::setText(const QString& text)
+{
+    if (m_edit)
+        m_edit->setPlainText(toWidgetText(text));
+}
+
+int PlainTextBox::length() const
+{
+    const QString raw = rawText();
+    int breaks = 0;
+    for (const QChar c : raw)
+        breaks += isBreak(c);
+    return int(raw.size()) + breaks;
+}
+
+int PlainTextBox::toCrLf(int widgetPosition) const
+{
+    const QString raw = rawText();
+    const int end = std::clamp(widgetPosition, 0, int(raw.size()));
+    int breaks = 0;
+    for (int i = 0; i < end; ++i)
+        breaks += isBreak(raw[i]);
+    return end + breaks;
+}
+
+int PlainTextBox::toWidget(int crLfPosition) const
+{
+    // A position between the CR and the LF of a break falls back to the break itself.
+    const QString raw = rawText();
+    int crlf = 0;
+    for (int i = 0; i < raw.size(); ++i) {
+        const int width = isBreak(raw[i]) ? 2 : 1;
+        if (crlf + width > crLfPosition)
+            return i;
+        crlf += width;
+    }
+    return int(raw.size());
+}
+
+int PlainTextBox::selStart() const
+{
+    return m_edit ? toCrLf(m_edit->textCursor().selectionStart()) : 0;
+}
+
+int PlainTextBox::selLength() const
+{
+    if (!m_edit)
+        return 0;
+    const QTextCursor cursor = m_edit->textCursor();
+    return toCrLf(cursor.selectionEnd()) - toCrLf(cursor.selectionStart());
+}
+
+QString PlainTextBox::selText() const
+{
+    return text().mid(selStart(), selLength());
+}
+
+void PlainTextBox::setSelection(int start, int length)
+{
+    if (!m_edit)
+        return;
+    const int total = this->length();
+    start = std::clamp(start, 0, total);
+    length = std::clamp(length, 0, total - start);
+    QTextCursor cursor(m_edit->document());
+    cursor.setPosition(toWidget(start));
+    cursor.setPosition(toWidget(start + length), QTextCursor::KeepAnchor);
+    m_edit->setTextCursor(cursor);
+}
+
+void PlainTextBox::setFocus()
+{
+    // A hidden or minimized window cannot take the focus; the selection is kept either way.
+    if (m_edit && m_edit->isVisible())
+        m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- PlainLogBox
+
+void PlainLogBox::append(const QString& text)
+{
+    if (!m_edit)
+        return;
+    QTextCursor cursor(m_edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(toWidgetText(text));
+}
+
+void PlainLogBox::clear()
+{
+    if (m_edit)
+        m_edit->clear();
+}
+
+void PlainLogBox::moveCaretToEnd()
+{
+    if (!m_edit)
+        return;
+    m_edit->moveCursor(QTextCursor::End);
+    m_edit->ensureCursorVisible();
+}
+
+// ---------------------------------------------------------------- lists, boxes, sliders
+
+int ComboListBox::currentIndex() const
+{
+    return m_combo ? m_combo->currentIndex() : -1;
+}
+
+void ComboListBox::setCurrentIndex(int index)
+{
+    if (!m_combo)
+        return;
+    const QSignalBlocker block(m_combo);
+    m_combo->setCurrentIndex(index);
+}
+
+bool ButtonCheckBox::isChecked() const
+{
+    return m_button && m_button->isChecked();
+}
+
+void ButtonCheckBox::setChecked(bool checked)
+{
+    if (!m_button)
+        return;
+    const QSignalBlocker block(m_button);
+    m_button->setChecked(checked);
+}
+
+int ScrollSlider::value() const
+{
+    return m_bar ? m_bar->value() : 0;
+}
+
+void ScrollSlider::setValue(int value)
+{
+    if (!m_bar)
+        return;
+    const QSignalBlocker block(m_bar);
+    m_bar->setValue(value);
+}
+
+void WidgetButton::setEnabled(bool enabled)
+{
+    if (m_widget)
+        m_widget->setEnabled(enabled);
+}
+
+bool WidgetButton::isEnabled() const
+{
+    return m_widget && m_widget->isEnabled();
+}
+
+void DialogMessages::showMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("TQX2740"), text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+void LabelStatusBar::setPortStatus(const QString& text)
+{
+    if (m_port)
+        m_port->setText(text);
+}
+
+void LabelStatusBar::setTextStats(const QString& text)
+{
+    if (m_stats)
+        m_stats->setText(text);
+}
+
+} // namespace ui
