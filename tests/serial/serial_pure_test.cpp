@@ -1,0 +1,95 @@
+#include "serial/line_settings.h"
+#include "serial/port_map.h"
+#include "serial/reply_interpreter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLead = QStringLiteral("<---- 返回：");
+
+struct BurstCase {
+    const char* name;
+    QByteArray burst;
+    QString prefix;
+    QStringList lines;
+    int idleAt; // index of the idle line, -1 for none
+};
+
+TEST(ReplyInterpreter, FirstTwoBytesOfABurstInOrder)
+{
+    const BurstCase cases[] = {
+        {"single A", "A", "", {kLead + "41  接收成功"}, -1},
+        {"A then O", "AO", "", {kLead + "41  接收成功", kLead + "4F  芯片空闲"}, 1},
+        {"third byte not examined", "AAO", "", {kLead + "41  接收成功", kLead + "41  接收成功"}, -1},
+        {"0x prefix", "E", "0x", {kLead + "0x45  接收失败"}, -1},
+        {"unknown codes ignored", QByteArray("\x00\x7F", 2), "", {}, -1},
+        {"unknown then idle", QByteArray("\x13O", 2), "", {kLead + "4F  芯片空闲"}, 0},
+        {"version with the whole burst", "S1", "0x", {kLead + "0x58  软件版本号：S1"}, -1},
+        {"version beyond two characters", "SV1.0", "", {kLead + "58  软件版本号：SV1.0"}, -1},
+        {"init and playing", "JN", "", {kLead + "4A  初始化成功回传", kLead + "4E  芯片正在播音"}, -1},
+    };
+    for (const BurstCase& c : cases) {
+        const QList<serial::ReplyLine> lines = serial::interpretBurst(c.burst, c.prefix);
+        QStringList texts;
+        int idleAt = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            texts << lines[i].line;
+            if (lines[i].idle)
+                idleAt = i;
+        }
+        EXPECT_EQ(texts, c.lines) << c.name;
+        EXPECT_EQ(idleAt, c.idleAt) << c.name;
+    }
+}
+
+TEST(ReplyInterpreter, GarbageInTheVersionTextCannotBreakALine)
+{
+    const QList<serial::ReplyLine> lines = serial::interpretBurst(QByteArray("S\r\n\xFF", 4), "");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].line, kLead + "58  软件版本号：S<0D><0A><FF>");
+}
+
+TEST(LineSettings, BurstWindowFollowsTheLineSpeed)
+{
+    EXPECT_EQ(serial::burstWindowMicros(4800), 6250);
+    EXPECT_EQ(serial::burstWindowMicros(9600), 3125);
+    EXPECT_LT(serial::burstWindowMicros(115200), 300);
+    EXPECT_EQ(serial::lineSpeedListTexts().at(1), QStringLiteral("波特率9600"));
+    EXPECT_EQ(serial::portListTexts().size(), 20);
+    EXPECT_EQ(serial::portListTexts().last(), QStringLiteral("COM20"));
+}
+
+TEST(PortMap, UsbAdaptersFirstThenOthersEachInNameOrderExplicitWins)
+{
+    const QStringList system = {"/dev/ttyS1", "/dev/ttyUSB10", "/dev/ttyS0", "/dev/ttyACM0", "/dev/ttyUSB2"};
+    const serial::PortMap map = serial::PortMap::build(system, {{3, "/dev/pts/7"}});
+#ifndef Q_OS_WIN
+    EXPECT_EQ(map.device(1), "/dev/ttyACM0");
+    EXPECT_EQ(map.device(2), "/dev/ttyUSB2");
+    EXPECT_EQ(map.device(3), "/dev/pts/7");
+    EXPECT_EQ(map.device(4), "/dev/ttyUSB10");
+    EXPECT_EQ(map.device(5), "/dev/ttyS0");
+    EXPECT_EQ(map.device(6), "/dev/ttyS1");
+    EXPECT_EQ(map.device(7), "");
+#endif
+    // A device named explicitly is not handed out a second time.
+    const serial::PortMap explicitOnly = serial::PortMap::build({"/dev/ttyUSB0"}, {{2, "/dev/ttyUSB0"}});
+    EXPECT_EQ(explicitOnly.device(1), "");
+    EXPECT_EQ(explicitOnly.device(2), "/dev/ttyUSB0");
+}
+
+TEST(PortMap, ParsesTheCommandLineOption)
+{
+    int n = 0;
+    QString device;
+    EXPECT_TRUE(serial::PortMap::parseOption("COM1=/dev/pts/3", &n, &device));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(device, "/dev/pts/3");
+    EXPECT_TRUE(serial::PortMap::parseOption("com20=/dev/ttyUSB0", &n, &device));
+    EXPECT_EQ(n, 20);
+    for (const char* bad : {"COM0=/dev/x", "COM21=/dev/x", "COM1", "COM1=", "/dev/ttyUSB0", "COMx=/dev/x"})
+        EXPECT_FALSE(serial::PortMap::parseOption(bad, &n, &device)) << bad;
+}
+
+} // namespace
