@@ -1,0 +1,73 @@
+// The real QSerialPort on a real pseudo terminal.
+
+#include "serial/qt_serial_link.h"
+#include "support/pty_pair.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using testing_support::PtyPair;
+using testing_support::waitFor;
+
+namespace {
+
+TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    serial::QtSerialLink link;
+    serial::OpenError error;
+    QString reason;
+    ASSERT_TRUE(link.open(pty.path(), 9600, &error, &reason)) << reason.toStdString();
+    const QByteArray frame = QByteArray::fromHex("FD000102");
+    ASSERT_TRUE(link.write(frame));
+    EXPECT_EQ(pty.readExactly(4), frame);
+
+    QSignalSpy ready(&link, &serial::SerialLink::readyRead);
+    pty.write("AO");
+    ASSERT_TRUE(waitFor([&] { return link.bytesAvailable() >= 2; }));
+    EXPECT_GE(ready.count(), 1);
+    EXPECT_EQ(link.readAll(), "AO");
+}
+
+TEST(QtSerialLink, LineSpeedChangesOnTheOpenPort)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    serial::QtSerialLink link;
+    ASSERT_TRUE(link.open(pty.path(), 9600, nullptr, nullptr));
+    EXPECT_EQ(pty.speed(), speed_t(B9600));
+    ASSERT_TRUE(link.setBaudRate(115200));
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(pty.speed(), speed_t(B115200));
+    ASSERT_TRUE(link.setBaudRate(4800));
+    EXPECT_EQ(pty.speed(), speed_t(B4800));
+}
+
+TEST(QtSerialLink, MissingDeviceIsReportedAsNotFound)
+{
+    serial::QtSerialLink link;
+    serial::OpenError error = serial::OpenError::None;
+    EXPECT_FALSE(link.open(QStringLiteral("/dev/tqx-no-such-port"), 9600, &error, nullptr));
+    EXPECT_EQ(error, serial::OpenError::NotFound);
+    EXPECT_FALSE(link.isOpen());
+}
+
+TEST(QtSerialLink, VanishedDeviceIsLostOnceAndTheStreamOfErrorsStops)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    serial::QtSerialLink link;
+    ASSERT_TRUE(link.open(pty.path(), 9600, nullptr, nullptr));
+    QSignalSpy lost(&link, &serial::SerialLink::lost);
+    QSignalSpy ready(&link, &serial::SerialLink::readyRead);
+    pty.closeMaster();
+    ASSERT_TRUE(waitFor([&] { return lost.count() > 0; }));
+    // Give a storm of errors time to show; there must be none.
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_LT(ready.count(), 3);
+}
+
+} // namespace

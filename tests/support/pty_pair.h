@@ -1,0 +1,106 @@
+#pragma once
+// A pseudo terminal for tests of the real serial code: the console opens the slave by its path
+// with QSerialPort; the test reads and writes the master. Waits run the event loop and are
+// bounded.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QString>
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
+inline bool waitFor(const std::function<bool()>& done, int ms = 3000)
+{
+    if (done())
+        return true;
+    QDeadlineTimer deadline(ms);
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
+    return done();
+}
+
+class PtyPair {
+public:
+    PtyPair()
+    {
+        int slave = -1;
+        char name[128] = {};
+        if (openpty(&m_master, &slave, name, nullptr, nullptr) != 0)
+            return;
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+        ::close(slave); // the console opens it by path
+        m_path = QString::fromLocal8Bit(name);
+        fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyPair() { closeMaster(); }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    bool ok() const { return m_master >= 0; }
+    QString path() const { return m_path; }
+    int master() const { return m_master; }
+
+    void closeMaster()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+    void write(const QByteArray& bytes) { (void)!::write(m_master, bytes.constData(), size_t(bytes.size())); }
+    // Everything that has arrived so far, without waiting.
+    QByteArray drain()
+    {
+        QByteArray out;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, n);
+        }
+        return out;
+    }
+    // Reads until `count` bytes have arrived or the time is up, running the event loop.
+    QByteArray readExactly(int count, int ms = 3000)
+    {
+        QByteArray out;
+        waitFor([&] {
+            out += drain();
+            return out.size() >= count;
+        }, ms);
+        return out;
+    }
+    // Line speed of the slave as the master side sees it.
+    speed_t speed() const
+    {
+        termios t{};
+        tcgetattr(m_master, &t);
+        return cfgetospeed(&t);
+    }
+
+private:
+    int m_master = -1;
+    QString m_path;
+};
+
+} // namespace testing_support
