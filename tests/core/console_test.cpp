@@ -1,0 +1,261 @@
+// The controller against in-memory controls and an in-memory serial link.
+
+#include "core/console_controller.h"
+#include "support/console_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testing_support::ConsoleFixture;
+
+namespace {
+
+QString record(const char* hexBytes, const QString& prefix = QString())
+{
+    const QByteArray bytes = QByteArray::fromHex(hexBytes);
+    QString line;
+    for (char b : bytes)
+        line += prefix + QStringLiteral("%1 ").arg(quint8(b), 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("发出一帧，字节数 %1\r\n----> %2\r\n").arg(bytes.size()).arg(line);
+}
+
+TEST(StartUp, WindowStateAfterLoad)
+{
+    ConsoleFixture f;
+    f.load();
+    core::ConsoleController& c = f.controller();
+    EXPECT_FALSE(c.UsbMode);
+    EXPECT_EQ(c.MaxTextBytes, 4091);
+    EXPECT_EQ(c.FrameHead, 0xFD);
+    EXPECT_EQ(c.EncodingMode, 1);
+    EXPECT_EQ(c.ComPortNumber, 1);
+    EXPECT_TRUE(c.MarkupSendEnabled);
+    EXPECT_FALSE(c.ContinuePending);
+    EXPECT_TRUE(c.HexPrefix.isEmpty());
+    EXPECT_TRUE(c.BridgeNotice.startsWith(QStringLiteral("字节：这是每次发送的最大文本字节长度")));
+    EXPECT_EQ(f.w.Combo5.currentIndex(), 1);
+    EXPECT_EQ(f.w.Combo2.currentIndex(), 1);
+    EXPECT_EQ(f.w.Combo1.currentIndex(), 0);
+    EXPECT_EQ(f.w.Combo3.currentIndex(), 1);
+    EXPECT_EQ(f.w.Combo6.currentIndex(), 0);
+    EXPECT_EQ(f.w.Combo7.currentIndex(), 0);
+    EXPECT_TRUE(f.w.Check2.isChecked());
+    EXPECT_TRUE(f.w.Check3.isChecked());
+    EXPECT_FALSE(c.timer1().isActive());
+    EXPECT_TRUE(c.timer2().isActive());
+    EXPECT_EQ(c.timer2().interval(), 1);
+    EXPECT_TRUE(f.link.isOpen());
+    EXPECT_EQ(f.link.baudRate(), 9600);
+    EXPECT_TRUE(f.w.messages.shown.isEmpty());
+}
+
+TEST(StartUp, InitialTextFileMissingIsCreatedEmpty)
+{
+    ConsoleFixture f;
+    const QString path = QDir(f.workDir()).filePath(QStringLiteral("初始默认文本.txt"));
+    ASSERT_FALSE(QFile::exists(path));
+    f.load();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFile(path).size(), 0);
+    EXPECT_EQ(f.w.Text3.text(), QString());
+}
+
+TEST(StartUp, InitialTextFileIsReadAsGbkWithCrLfLineBreaks)
+{
+    ConsoleFixture f;
+    QFile file(QDir(f.workDir()).filePath(QStringLiteral("初始默认文本.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("C4E3BAC30D0A41") + "\nB"); // 你好 CR LF A LF B
+    file.close();
+    f.load();
+    EXPECT_EQ(f.w.Text3.text(), QStringLiteral("你好\r\nA\r\nB"));
+}
+
+TEST(StartUp, NoPortForCom1GivesOneMessageAndTheWindowStillLogs)
+{
+    ConsoleFixture f(/*com1Exists=*/false);
+    f.load();
+    ASSERT_EQ(f.w.messages.shown.size(), 1);
+    EXPECT_EQ(f.w.messages.shown[0], QStringLiteral("串口不存在或被占用,若电脑没有串口，请使用USB转串口设备"));
+    f.controller().Command7_Click();
+    EXPECT_EQ(f.controller().logText(), record("FD000102"));
+    EXPECT_TRUE(f.link.writes.isEmpty());
+}
+
+struct ControlCase {
+    void (core::ConsoleController::*handler)();
+    const char* bytes;
+    bool clearsContinue;
+};
+
+TEST(ControlCommands, EachButtonLogsAndWritesItsFrame)
+{
+    const ControlCase cases[] = {
+        {&core::ConsoleController::Command7_Click, "FD000102", true},
+        {&core::ConsoleController::Command8_Click, "FD000103", false},
+        {&core::ConsoleController::Command9_Click, "FD000104", false},
+        {&core::ConsoleController::Command28_Click, "FD000121", false},
+        {&core::ConsoleController::Command5_Click, "FD000122", false},
+        {&core::ConsoleController::Command11_Click, "FD0001FF", false},
+        {&core::ConsoleController::Command12_Click, "FD000158", false},
+    };
+    for (const ControlCase& c : cases) {
+        ConsoleFixture f;
+        f.load();
+        f.controller().ContinuePending = true;
+        (f.controller().*c.handler)();
+        EXPECT_EQ(f.controller().logText(), record(c.bytes)) << c.bytes;
+        ASSERT_EQ(f.link.writes.size(), 1) << c.bytes;
+        EXPECT_EQ(f.link.writes[0], QByteArray::fromHex(c.bytes));
+        EXPECT_EQ(f.controller().FrameLastIndex, 3);
+        EXPECT_EQ(f.controller().ContinuePending, !c.clearsContinue) << c.bytes;
+        EXPECT_EQ(f.w.Text4.text(), f.controller().logText());
+    }
+}
+
+TEST(WorkLog, HexPrefixAppliesToRecordsWrittenAfterTheChange)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Check5.setChecked(true);
+    f.controller().Check5_Click();
+    f.controller().Command7_Click();
+    f.w.Check5.setChecked(false);
+    f.controller().Check5_Click();
+    f.controller().Command7_Click();
+    EXPECT_EQ(f.controller().logText(), record("FD000102", "0x") + record("FD000102"));
+    EXPECT_TRUE(f.controller().logText().contains(QStringLiteral("----> 0xFD 0x00 0x01 0x02 \r\n")));
+}
+
+TEST(WorkLog, SendFrameDataSendsAsTheButtonDoes)
+{
+    ConsoleFixture f;
+    f.load();
+    f.controller().SendFrameData({253, 0, 1, 3});
+    EXPECT_EQ(f.controller().FrameLastIndex, 3);
+    f.controller().Command8_Click();
+    EXPECT_EQ(f.controller().logText(), record("FD000103") + record("FD000103"));
+    ASSERT_EQ(f.link.writes.size(), 2);
+    EXPECT_EQ(f.link.writes[0], f.link.writes[1]);
+    // A byte below 0x10 keeps its leading zero.
+    EXPECT_TRUE(f.controller().logText().contains(QStringLiteral(" 01 03 ")));
+}
+
+TEST(WorkLog, ClearingButtonsEmptyOnlyTheirBox)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Text3.setText(QStringLiteral("发送"));
+    f.controller().Command7_Click();
+    const QString hex = f.w.Text5.text();
+
+    f.controller().Command1_Click();
+    EXPECT_EQ(f.w.Text5.text(), QString());
+    EXPECT_EQ(f.w.Text3.text(), QStringLiteral("发送"));
+    EXPECT_FALSE(f.controller().logText().isEmpty());
+
+    f.controller().Command15_Click();
+    EXPECT_EQ(f.w.Text3.text(), QString());
+    EXPECT_FALSE(f.controller().logText().isEmpty());
+
+    f.controller().Command2_Click();
+    EXPECT_TRUE(f.controller().logText().isEmpty());
+    EXPECT_TRUE(f.w.Text4.text().isEmpty());
+    EXPECT_FALSE(hex.isEmpty());
+}
+
+TEST(Export, TwoRunsAppendTwoBlocksInCodePage936)
+{
+    ConsoleFixture first;
+    first.load();
+    first.controller().Command7_Click();
+    first.controller().appendLogLine(QStringLiteral("<---- 返回：41  接收成功"));
+    first.controller().Form_Unload();
+    EXPECT_FALSE(first.link.isOpen());
+
+    ConsoleFixture second(true, first.workDir());
+    second.load();
+    second.controller().Form_Unload();
+
+    QFile log(QDir(first.workDir()).filePath(QStringLiteral("LOG.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray gbkExport = QByteArray::fromHex("B5BCB3F6CAFDBEDD"); // 导出数据
+    const QByteArray gbkRecord = QByteArray::fromHex("B7A2B3F6D2BBD6A1A3ACD7D6BDDACAFD20") + "4\r\n----> FD 00 01 02 \r\n";
+    const QByteArray gbkReply = "<---- " + QByteArray::fromHex("B7B5BBD8A3BA") + "41  " +
+                                QByteArray::fromHex("BDD3CAD5B3C9B9A6") + "\r\n";
+    EXPECT_EQ(log.readAll(), gbkExport + "\r\n" + gbkRecord + gbkReply + "\r\n" + gbkExport + "\r\n\r\n");
+}
+
+TEST(Export, UnwritableLogIsSavedElsewhereAndTheUserIsTold)
+{
+    ConsoleFixture f;
+    ASSERT_TRUE(QDir(f.workDir()).mkdir(QStringLiteral("LOG.txt"))); // a folder where the file belongs
+    f.load();
+    f.controller().Command7_Click();
+    f.controller().Form_Unload();
+    ASSERT_EQ(f.w.messages.shown.size(), 1);
+    EXPECT_TRUE(f.w.messages.shown[0].contains(QStringLiteral("LOG.txt")));
+    const QStringList saved = QDir(f.fallbackDir()).entryList({QStringLiteral("LOG-*.txt")}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    QFile file(QDir(f.fallbackDir()).filePath(saved[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("----> FD 00 01 02 \r\n"));
+}
+
+TEST(SerialPort, ChoosingTheOpenPortAgainReopensItWithoutAMessage)
+{
+    ConsoleFixture f;
+    f.load();
+    f.controller().ContinuePending = true;
+    f.controller().Combo1_Click();
+    EXPECT_TRUE(f.link.isOpen());
+    EXPECT_EQ(f.link.opens, 2);
+    EXPECT_FALSE(f.controller().ContinuePending);
+    EXPECT_TRUE(f.w.messages.shown.isEmpty());
+}
+
+TEST(SerialPort, ChoosingAMissingPortShowsTheMessageAndFramesGoNowhere)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Combo1.setCurrentIndex(4);
+    f.controller().Combo1_Click();
+    EXPECT_EQ(f.controller().ComPortNumber, 5);
+    EXPECT_EQ(f.w.messages.shown.size(), 1);
+    EXPECT_FALSE(f.link.isOpen());
+    f.controller().Command7_Click();
+    EXPECT_TRUE(f.link.writes.isEmpty());
+    EXPECT_TRUE(f.controller().logText().endsWith(record("FD000102")));
+}
+
+TEST(SerialPort, LineSpeedChangesWithoutReopeningAndSendsNothing)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Combo2.setCurrentIndex(3);
+    f.controller().Combo2_Click();
+    EXPECT_EQ(f.link.baudRate(), 115200);
+    EXPECT_EQ(f.link.opens, 1);
+    EXPECT_TRUE(f.link.writes.isEmpty());
+    EXPECT_TRUE(f.controller().logText().isEmpty());
+}
+
+TEST(SerialPort, AVanishedDeviceIsToldOnceAndReopenedWhenItReturns)
+{
+    ConsoleFixture f;
+    f.load();
+    f.link.vanish();
+    f.link.vanish(); // a second report of the same loss changes nothing
+    EXPECT_TRUE(f.controller().serialLost());
+    EXPECT_EQ(f.controller().logText().count(QStringLiteral("串口设备已断开")), 1);
+    EXPECT_TRUE(f.w.status.port.contains(QStringLiteral("断开")));
+    EXPECT_TRUE(f.w.messages.shown.isEmpty());
+
+    f.link.devices.insert(f.com1Device());
+    ASSERT_TRUE(testing_support::waitFor([&] { return f.link.isOpen(); }, 3000));
+    EXPECT_FALSE(f.controller().serialLost());
+    EXPECT_EQ(f.controller().logText().count(QStringLiteral("串口设备已恢复")), 1);
+}
+
+} // namespace
