@@ -1,0 +1,156 @@
+// The window itself: controls, names, captions, start-up contents, and clicks that reach the
+// controller. Runs on the offscreen platform.
+
+#include "core/console_controller.h"
+#include "support/fake_serial_link.h"
+#include "support/no_hid_backend.h"
+#include "ui/form1.h"
+#include "ui/widget_views.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+    struct Window {
+        QTemporaryDir dir;
+        testing_support::FakeSerialLink link;
+        testing_support::NoHidBackend hid;
+        ui::Form1 form;
+        std::unique_ptr<core::ConsoleController> controller;
+        Window()
+        {
+            link.devices.insert(QStringLiteral("/dev/tqx-test-com1"));
+            core::ConsolePaths paths{dir.path(), dir.path(), dir.path()};
+            controller = std::make_unique<core::ConsoleController>(form.views(), link, hid, paths);
+            serial::PortMap map;
+            map.set(1, QStringLiteral("/dev/tqx-test-com1"));
+            controller->setPortMap(map);
+            form.attach(controller.get());
+            controller->Form_Load();
+            form.show();
+        }
+        template <typename W>
+        W* get(const char* name)
+        {
+            return form.findChild<W*>(QString::fromLatin1(name));
+        }
+    };
+
+private Q_SLOTS:
+    void controlsExistWithTheirCaptions()
+    {
+        Window w;
+        QCOMPARE(w.form.windowTitle(), QStringLiteral("Korvena-TQX2740语音合成芯片-PC端演示程序 V3.0"));
+        const std::pair<const char*, const char*> buttons[] = {
+            {"Command6", "合成"},          {"Command7", "停止"},           {"Command8", "暂停"},
+            {"Command9", "恢复"},          {"Command28", "查询"},          {"Command11", "唤醒"},
+            {"Command5", "STANDBY"},       {"Command15", "清空"},          {"Command10", "缓存存储"},
+            {"Command13", "缓存播放"},     {"Command29", "直接播放"},      {"Command30", "添加命令头播放(自动)"},
+            {"Command1", "清空发送区"},    {"Command34", "控制标记恢复默认值[d]"}, {"Command2", "清空--工作记录"},
+            {"Command31", "载入--演示文本"}, {"Command32", "载入----提示音"}, {"Command14", "内部测试"},
+            {"Command3", "内部连续播放"},  {"Command12", "内部版本查询"},  {"Command4", "重复播放--测试用"},
+            {"Command20", "插入"},         {"Command27", "同时发送"},      {"Command26", "输出方式设置"},
+        };
+        for (const auto& [name, caption] : buttons) {
+            auto* button = w.get<QPushButton>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), QString::fromUtf8(caption));
+        }
+        QCOMPARE(w.get<QCheckBox>("Check5")->text(), QStringLiteral("加\"0x\"显示"));
+        QCOMPARE(w.get<QCheckBox>("Check1")->text(), QStringLiteral("回传解释"));
+        QVERIFY(w.get<QCheckBox>("Check1")->isChecked());
+        QCOMPARE(w.get<QCheckBox>("Check4")->text(), QStringLiteral("1读成\"幺\""));
+        QCOMPARE(w.get<QRadioButton>("Option3")->text(), QStringLiteral("串口"));
+        QVERIFY(w.get<QRadioButton>("Option3")->isChecked());
+        for (const char* name : {"Text2", "Text3", "Text4", "Text5", "Text1"})
+            QVERIFY2(w.get<QPlainTextEdit>(name), name);
+        for (const char* name : {"HScroll1", "HScroll2", "HScroll3"}) {
+            auto* bar = w.get<QScrollBar>(name);
+            QVERIFY2(bar, name);
+            QCOMPARE(bar->minimum(), 1);
+            QCOMPARE(bar->maximum(), 11);
+            QCOMPARE(bar->value(), 6);
+        }
+        QCOMPARE(w.get<QGroupBox>("Frame2")->title(), QStringLiteral("工作记录："));
+        QCOMPARE(w.controller->timer2().objectName(), QStringLiteral("Timer2"));
+    }
+
+    void internalControlsAreUnavailable()
+    {
+        Window w;
+        for (const char* name : {"Command14", "Command3", "Command12"})
+            QVERIFY2(!w.get<QPushButton>(name)->isEnabled(), name);
+        QVERIFY(!w.get<QPlainTextEdit>("Text2")->isEnabled());
+        QVERIFY(!w.get<QRadioButton>("Option4")->isEnabled());
+        QVERIFY(!w.get<QPushButton>("Command4")->isVisible());
+    }
+
+    void listsStartAsDesigned()
+    {
+        Window w;
+        QCOMPARE(w.get<QComboBox>("Combo5")->currentText(), QStringLiteral("GBK"));
+        QCOMPARE(w.get<QComboBox>("Combo2")->currentText(), QStringLiteral("波特率9600"));
+        QCOMPARE(w.get<QComboBox>("Combo1")->currentText(), QStringLiteral("COM1"));
+        QCOMPARE(w.get<QComboBox>("Combo1")->count(), 20);
+        QCOMPARE(w.get<QComboBox>("Combo6")->currentText(), QStringLiteral("0"));
+        QCOMPARE(w.get<QComboBox>("Combo7")->currentText(), QStringLiteral("01"));
+        QCOMPARE(w.get<QComboBox>("Combo4")->currentText(), QStringLiteral("Mirin"));
+        QCOMPARE(w.get<QComboBox>("Combo3")->currentIndex(), 1);
+        QCOMPARE(w.get<QComboBox>("Combo5")->accessibleName(), QStringLiteral("编码选择："));
+        QCOMPARE(w.get<QComboBox>("Combo1")->accessibleName(), QStringLiteral("端口号"));
+        QCOMPARE(w.get<QScrollBar>("HScroll1")->accessibleName(), QStringLiteral("音量"));
+    }
+
+    void clickingStopLogsTheRecord()
+    {
+        Window w;
+        QTest::mouseClick(w.get<QPushButton>("Command7"), Qt::LeftButton);
+        const QString expected = QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n");
+        QCOMPARE(w.controller->logText(), expected);
+        QVERIFY(w.get<QPlainTextEdit>("Text4")->toPlainText().startsWith(QStringLiteral("发出一帧，字节数 4\n----> FD 00 01 02 ")));
+        QCOMPARE(w.link.written(), QByteArray::fromHex("FD000102"));
+    }
+
+    void aSelectionMadeWithTheKeyboardIsWhatIsSent()
+    {
+        Window w;
+        auto* text3 = w.get<QPlainTextEdit>("Text3");
+        text3->setPlainText(QStringLiteral("AB\n你好C"));
+        text3->setFocus();
+        QTest::keyClick(text3, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(text3, Qt::Key_Right); // after A
+        for (int i = 0; i < 4; ++i)            // B, the line break, 你, 好
+            QTest::keyClick(text3, Qt::Key_Right, Qt::ShiftModifier);
+        ui::PlainTextBox& box = w.form.sendTextBox();
+        QCOMPARE(box.selStart(), 1);
+        QCOMPARE(box.selLength(), 5); // B, CR, LF, 你, 好
+        QCOMPARE(box.selText(), QStringLiteral("B\r\n你好"));
+        QTest::keyClick(text3, Qt::Key_Return, Qt::ControlModifier); // presses 合成
+        QCOMPARE(w.link.written(), QByteArray::fromHex("FD000901014" "20D0AC4E3BAC3"));
+        QCOMPARE(text3->textCursor().selectedText(), QStringLiteral("B\u2029你好"));
+    }
+
+    void aSelectionMadeByCodeMeansTheSameCharacters()
+    {
+        Window w;
+        ui::PlainTextBox& box = w.form.sendTextBox();
+        box.setText(QStringLiteral("一\r\n二\r\n三"));
+        QCOMPARE(box.length(), 7);
+        box.setSelection(3, 4);
+        QCOMPARE(box.selText(), QStringLiteral("二\r\n三"));
+        QCOMPARE(w.get<QPlainTextEdit>("Text3")->textCursor().selectedText(), QStringLiteral("二\u2029三"));
+        QCOMPARE(box.toWidget(box.toCrLf(4)), 4);
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
