@@ -1,0 +1,82 @@
+// The cost of recording one 4-byte frame in a work log that already holds 0, 10^4 or 10^5
+// records, with the window's text widget attached as the user has it; and, for comparison,
+// what reassigning the whole text would cost.
+
+#include "core/console_controller.h"
+#include "core/memory_views.h"
+#include "support/fake_serial_link.h"
+#include "support/no_hid_backend.h"
+#include "ui/widget_views.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct LoggedConsole {
+    QTemporaryDir dir;
+    view::MemoryWindow window;
+    QPlainTextEdit edit;
+    ui::PlainLogBox log{&edit};
+    testing_support::FakeSerialLink link;
+    testing_support::NoHidBackend hid;
+    std::unique_ptr<core::ConsoleController> controller;
+
+    explicit LoggedConsole(int records)
+    {
+        edit.setReadOnly(true);
+        edit.resize(560, 170);
+        edit.show();
+        view::Views views = window.views();
+        views.Text4 = &log;
+        controller = std::make_unique<core::ConsoleController>(
+            views, link, hid, core::ConsolePaths{dir.path(), dir.path(), dir.path()});
+        const QByteArray stop = QByteArray::fromHex("FD000102");
+        controller->FrameLastIndex = 3;
+        for (int i = 0; i < records; ++i)
+            controller->LogSentFrame(stop);
+        QCoreApplication::processEvents();
+    }
+};
+
+void LogSentFrameWithWidget(benchmark::State& state)
+{
+    LoggedConsole console(int(state.range(0)));
+    const QByteArray stop = QByteArray::fromHex("FD000102");
+    for (auto _ : state) {
+        console.controller->FrameLastIndex = 3;
+        console.controller->LogSentFrame(stop);
+    }
+    state.counters["records_before"] = double(state.range(0));
+}
+BENCHMARK(LogSentFrameWithWidget)->Arg(0)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The way not taken: the whole text reassigned for every record.
+void ReassignWholeText(benchmark::State& state)
+{
+    QPlainTextEdit edit;
+    edit.show();
+    QString text;
+    const QString record = QStringLiteral("发出一帧，字节数 4\n----> FD 00 01 02 \n");
+    for (int i = 0; i < state.range(0); ++i)
+        text += record;
+    for (auto _ : state) {
+        text += record;
+        edit.setPlainText(text);
+    }
+}
+BENCHMARK(ReassignWholeText)->Arg(0)->Arg(10'000)->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,5 @@
+if(TARGET tqx_ui)
+  add_executable(bench_log ${CMAKE_CURRENT_LIST_DIR}/bench_log.cpp)
+  target_link_libraries(bench_log PRIVATE tqx_ui benchmark::benchmark)
+  target_include_directories(bench_log PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()

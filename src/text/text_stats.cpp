@@ -1,0 +1,69 @@
+#include "text/text_stats.h"
+
+#include "text/gbk.h"
+#include "text/table_builder.h"
+
+#include <QtGlobal>
+
+#include <bitset>
+#include <memory>
+
+namespace text {
+
+namespace {
+
+using UnitFlags = std::bitset<0x10000>;
+
+// UTF-16 units that Big5 mode sends as something other than a question mark. The records
+// come from the same builder as the shipped table, so the count matches what the table
+// sends.
+std::unique_ptr<UnitFlags> buildBig5Flags()
+{
+    auto flags = std::make_unique<UnitFlags>();
+    std::string error;
+    const std::vector<TableRecord> records = buildTableRecords(&error);
+    if (records.empty())
+        qWarning("Big5 coverage unknown: %s", error.c_str());
+    for (int u = 0; u < 0x10000; ++u) {
+        const int code = gbkCode(QChar(char16_t(u)));
+        if (code < 0)
+            continue;
+        if (code <= 0xFF) {
+            flags->set(u, code < 0x80 || code == kEuroGbk);
+            continue;
+        }
+        const int lead = code >> 8;
+        const int trail = code & 0xFF;
+        if (records.empty() || !inTableRange(lead, trail))
+            continue;
+        const TableRecord& record = records[recordIndex(lead, trail)];
+        flags->set(u, record.big5 != 0 && (record.big5 != kBig5QuestionMark || u == 0xFF1F));
+    }
+    return flags;
+}
+
+const UnitFlags& big5Flags()
+{
+    static const std::unique_ptr<UnitFlags> flags = buildBig5Flags();
+    return *flags;
+}
+
+} // namespace
+
+TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes)
+{
+    TextStats stats;
+    stats.keptChars = trimLength(selection, maxTextBytes, encodingMode);
+    stats.trimmed = stats.keptChars < selection.size();
+    const QStringView kept = selection.first(stats.keptChars);
+    const UnitFlags* big5 = encodingMode == 2 ? &big5Flags() : nullptr;
+    for (const QChar c : kept) {
+        stats.textBytes += charSize(c, encodingMode);
+        const bool sendable = big5 ? big5->test(c.unicode()) : gbkCode(c) >= 0;
+        if (!sendable)
+            ++stats.unrepresentable;
+    }
+    return stats;
+}
+
+} // namespace text

@@ -1,0 +1,297 @@
+// Text frames through the controller: synthesis, the chip cache, typed hex and markup.
+
+#include "core/console_controller.h"
+#include "support/console_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testing_support::ConsoleFixture;
+
+namespace {
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+struct TextCase {
+    const char* name;
+    QString text;
+    int mode;
+    const char* frame;
+};
+
+TEST(Synthesis, WorkedFramesInEveryEncoding)
+{
+    const TextCase cases[] = {
+        {"你好 GB2312", "你好", 0, "FD0006010" "0C4E3BAC3"},
+        {"你好 GBK", "你好", 1, "FD0006010" "1C4E3BAC3"},
+        {"你好 BIG5", "你好", 2, "FD0006010" "2A7 41A6 6E"},
+        {"你好 UTF-16 LE", "你好", 3, "FD0006010" "3604F7D59"},
+        {"你好 UTF-16 BE", "你好", 4, "FD0006010" "44F60597D"},
+        {"A文 GBK", "A文", 1, "FD000501014" "1CEC4"},
+        {"A文 BIG5", "A文", 2, "FD000501024" "1A4E5"},
+        {"A文 UTF-16 LE", "A文", 3, "FD0006010341008765"},
+        {"A文 UTF-16 BE", "A文", 4, "FD0006010400416587"},
+        {"line break as CR LF", "A\r\nB", 1, "FD000601014" "10D0A42"},
+    };
+    for (const TextCase& c : cases) {
+        ConsoleFixture f;
+        f.load();
+        f.w.Text3.setText(c.text);
+        f.w.Combo5.setCurrentIndex(c.mode);
+        f.controller().Combo5_Click();
+        f.controller().Command6_Click();
+        EXPECT_EQ(f.takeWritten().toHex().toUpper(), QByteArray(c.frame).replace(' ', "")) << c.name;
+        EXPECT_TRUE(f.w.messages.shown.isEmpty()) << c.name;
+    }
+}
+
+TEST(Synthesis, WholeTextSelectedAndStateLeftBehind)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Text3.setText(QStringLiteral("你好"));
+    f.controller().ContinuePending = true;
+    f.controller().Command6_Click();
+    core::ConsoleController& c = f.controller();
+    EXPECT_EQ(c.logText(), QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n"));
+    EXPECT_EQ(f.w.Text3.selStart(), 0);
+    EXPECT_EQ(f.w.Text3.selLength(), 2);
+    EXPECT_EQ(c.FrameByteCount, 9);
+    EXPECT_EQ(c.SendLength, 9);
+    EXPECT_EQ(c.FrameLastIndex, 8);
+    EXPECT_FALSE(c.ContinuePending);
+    EXPECT_TRUE(f.w.Command6.isEnabled());
+    EXPECT_GT(f.w.Text3.focusCount, 0);
+}
+
+TEST(Synthesis, OnlyTheSelectedCharactersAreSent)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Text3.setText(QStringLiteral("欢迎A你好B"));
+    f.w.Text3.setSelection(2, 3);
+    f.controller().Command6_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD00070101" "41C4E3BAC3"));
+    EXPECT_EQ(f.w.Text3.selStart(), 2);
+    EXPECT_EQ(f.w.Text3.selLength(), 3);
+}
+
+TEST(Synthesis, EmptyBoxSendsNothing)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Command6.setEnabled(false);
+    f.controller().Command6_Click();
+    EXPECT_TRUE(f.controller().logText().isEmpty());
+    EXPECT_TRUE(f.link.writes.isEmpty());
+    EXPECT_TRUE(f.w.Command6.isEnabled());
+}
+
+struct TrimCase {
+    const char* name;
+    QString text;
+    int mode;
+    int keptChars;
+    int frameBytes;
+};
+
+TEST(Synthesis, TrimmedToOneSerialFrameAndSplitAbove2000Bytes)
+{
+    const QString chinese = QString(2046, QChar(0x4F60)); // 你
+    const TrimCase cases[] = {
+        {"4092 ASCII", QString(4092, 'a'), 1, 4091, 4096},
+        {"2046 Chinese", chinese, 1, 2045, 4095},
+        {"UTF-16, 2046 ASCII", QString(2046, 'a'), 3, 2045, 4095},
+        {"mixed widths end on a double byte", QString(4089, 'a') + chinese.left(2), 1, 4090, 4096},
+        {"1995 text bytes, 2000 in all", QString(1995, 'a'), 1, 1995, 2000},
+        {"1996 text bytes, 2001 in all", QString(1996, 'a'), 1, 1996, 2001},
+    };
+    for (const TrimCase& c : cases) {
+        ConsoleFixture f;
+        f.load();
+        f.w.Text3.setText(c.text);
+        f.w.Combo5.setCurrentIndex(c.mode);
+        f.controller().Combo5_Click();
+        f.controller().Command6_Click();
+        EXPECT_EQ(f.w.Text3.selLength(), c.keptChars) << c.name;
+        EXPECT_EQ(f.controller().FrameByteCount, c.frameBytes) << c.name;
+        EXPECT_EQ(f.controller().logText().count(QStringLiteral("发出一帧")), 1) << c.name;
+        EXPECT_TRUE(f.controller().logText().startsWith(QStringLiteral("发出一帧，字节数 %1\r\n").arg(c.frameBytes)))
+            << c.name;
+        QList<int> pieces;
+        for (const QByteArray& w : f.link.writes)
+            pieces << int(w.size());
+        const QList<int> expected =
+            c.frameBytes > 2000 ? QList<int>{2000, c.frameBytes - 2000} : QList<int>{c.frameBytes};
+        EXPECT_EQ(pieces, expected) << c.name;
+        EXPECT_EQ(f.controller().FrameBuff.mid(1, 2), hex("0FFD").left(0) + QByteArray(1, char((c.frameBytes - 3) >> 8)) +
+                                                           QByteArray(1, char((c.frameBytes - 3) & 0xFF)))
+            << c.name;
+    }
+}
+
+TEST(Synthesis, ASelectionOfExactlyTheLimitLosesNoCharacterInBig5)
+{
+    // All 4091 characters go out in Big5 as in GBK.
+    ConsoleFixture f;
+    f.load();
+    f.w.Text3.setText(QString(4091, 'z'));
+    f.w.Combo5.setCurrentIndex(2);
+    f.controller().Combo5_Click();
+    f.controller().Command6_Click();
+    EXPECT_EQ(f.controller().FrameByteCount, 4096);
+    EXPECT_EQ(f.link.written().size(), 4096);
+    EXPECT_EQ(f.link.written().back(), 'z');
+}
+
+TEST(Synthesis, MissingTableShowsTheMessageOnceAndSendsNothing)
+{
+    ConsoleFixture f;
+    // A program folder without the table.
+    f.controller().~ConsoleController();
+    new (&f.controller()) core::ConsoleController(
+        f.w.views(), f.link, f.hid, core::ConsolePaths{f.workDir(), f.m_dir.path(), f.fallbackDir()});
+    serial::PortMap map;
+    map.set(1, f.com1Device());
+    f.controller().setPortMap(map);
+    f.load();
+    f.w.Text3.setText(QStringLiteral("你好"));
+    f.w.Combo5.setCurrentIndex(2);
+    f.controller().Combo5_Click();
+    f.controller().Command6_Click();
+    ASSERT_EQ(f.w.messages.shown.size(), 1);
+    EXPECT_TRUE(f.w.messages.shown[0].contains(QStringLiteral("找不到GBKToBig5AndUnicode.dat文件")));
+    EXPECT_TRUE(f.controller().logText().isEmpty());
+    EXPECT_TRUE(f.link.writes.isEmpty());
+    EXPECT_TRUE(f.w.Command6.isEnabled());
+
+    f.w.Combo5.setCurrentIndex(1);
+    f.controller().Combo5_Click();
+    f.controller().Command6_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD00060101C4E3BAC3"));
+    EXPECT_EQ(f.w.messages.shown.size(), 1);
+}
+
+TEST(ChipCache, StoreAndPlayFrames)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Text3.setText(QStringLiteral("你好"));
+    f.w.Combo6.setCurrentIndex(3);
+    f.controller().Command10_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD00063103C4E3BAC3"));
+    EXPECT_TRUE(f.w.Command6.isEnabled());
+
+    f.w.Combo5.setCurrentIndex(3);
+    f.controller().Combo5_Click();
+    f.w.Text3.setSelection(0, 0);
+    f.controller().Command10_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD000631" "03604F7D59"));
+
+    f.w.Combo5.setCurrentIndex(1);
+    f.controller().Combo5_Click();
+    f.controller().Command13_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD00023211"));
+    f.w.Combo7.setCurrentIndex(14);
+    f.controller().Command13_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD000232F1"));
+    f.w.Combo5.setCurrentIndex(2);
+    f.controller().Combo5_Click();
+    f.controller().Command13_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD000232F2"));
+    EXPECT_EQ(f.controller().FrameLastIndex, 4);
+}
+
+TEST(ChipCache, LargeStoreIsOneRecordAndTwoPieces)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Text3.setText(QString(3000, 'a'));
+    f.controller().Command10_Click();
+    EXPECT_EQ(f.controller().logText().count(QStringLiteral("发出一帧，字节数 3005")), 1);
+    ASSERT_EQ(f.link.writes.size(), 2);
+    EXPECT_EQ(f.link.writes[0].size(), 2000);
+    EXPECT_EQ(f.link.writes[1].size(), 1005);
+    EXPECT_EQ(f.link.writes[0].left(5), hex("FD0BBA3100"));
+}
+
+TEST(TypedHex, BothButtonsSendWhatIsTyped)
+{
+    ConsoleFixture f;
+    f.load();
+    f.controller().Command29_Click(); // the initial text: a whole synthesis frame
+    const QByteArray initial = f.takeWritten();
+    EXPECT_EQ(initial.size(), 33);
+    EXPECT_EQ(initial.left(5), hex("FD001E0101"));
+    EXPECT_EQ(initial.right(2), hex("A3A1"));
+
+    f.w.Text5.setText(QStringLiteral("BB B6"));
+    f.controller().Command30_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD00040101BBB6"));
+    f.w.Combo5.setCurrentIndex(4);
+    f.controller().Combo5_Click();
+    f.controller().Command30_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD00040104BBB6"));
+    EXPECT_EQ(f.controller().FrameLastIndex, 6);
+
+    f.w.Text5.setText(QStringLiteral("FD0001"));
+    f.controller().Command29_Click();
+    EXPECT_EQ(f.w.messages.shown, QStringList{QStringLiteral("格式不匹配，不是16进制数值")});
+    EXPECT_TRUE(f.link.writes.isEmpty());
+
+    f.w.Text5.setText(QString());
+    f.controller().Command29_Click();
+    EXPECT_TRUE(f.link.writes.isEmpty());
+    EXPECT_EQ(f.w.messages.shown.size(), 1);
+}
+
+TEST(SpeechAttributes, SlidersVoicesAndReset)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Combo5.setCurrentIndex(4); // markup always goes out as GBK
+    f.controller().Combo5_Click();
+    struct Move {
+        view::MemorySlider* slider;
+        void (core::ConsoleController::*handler)();
+        int value;
+        const char* frame;
+    };
+    const Move moves[] = {
+        {&f.w.HScroll1, &core::ConsoleController::HScroll1_Change, 7, "FD000601015B76365D"},
+        {&f.w.HScroll1, &core::ConsoleController::HScroll1_Change, 11, "FD000701015B7631305D"},
+        {&f.w.HScroll1, &core::ConsoleController::HScroll1_Change, 1, "FD000601015B76305D"},
+        {&f.w.HScroll2, &core::ConsoleController::HScroll2_Change, 3, "FD000601015B73325D"},
+        {&f.w.HScroll3, &core::ConsoleController::HScroll3_Change, 9, "FD000601015B74385D"},
+    };
+    for (const Move& m : moves) {
+        f.controller().ContinuePending = true;
+        m.slider->setValue(m.value);
+        (f.controller().*m.handler)();
+        EXPECT_EQ(f.takeWritten(), hex(m.frame)) << m.frame;
+        EXPECT_FALSE(f.controller().ContinuePending);
+    }
+    f.controller().ContinuePending = true;
+    f.w.Combo4.setCurrentIndex(0);
+    f.controller().Combo4_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD000601015B6D335D"));
+    f.w.Combo4.setCurrentIndex(5);
+    f.controller().Combo4_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD000701015B6D35355D"));
+    EXPECT_TRUE(f.controller().ContinuePending); // a voice leaves playback running
+
+    f.controller().Command34_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD000501015B645D"));
+    EXPECT_EQ(f.w.HScroll1.value(), 6);
+    EXPECT_EQ(f.w.HScroll2.value(), 6);
+    EXPECT_EQ(f.w.HScroll3.value(), 6);
+    EXPECT_TRUE(f.controller().MarkupSendEnabled);
+    f.controller().Command34_Click();
+    EXPECT_EQ(f.takeWritten(), hex("FD000501015B645D"));
+}
+
+} // namespace

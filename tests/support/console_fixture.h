@@ -1,0 +1,60 @@
+#pragma once
+// A console on in-memory controls and an in-memory serial link, in a folder of its own. COM1
+// stands for a file that exists, so that the lost-port watch can find it again.
+
+#include "core/console_controller.h"
+#include "core/memory_views.h"
+#include "support/fake_serial_link.h"
+#include "support/no_hid_backend.h"
+#include "support/pty_pair.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testing_support {
+
+class ConsoleFixture {
+public:
+    explicit ConsoleFixture(bool com1Exists = true, const QString& workDir = QString())
+    {
+        m_workDir = workDir.isEmpty() ? m_dir.path() : workDir;
+        m_com1 = QDir(m_dir.path()).filePath(QStringLiteral("com1"));
+        QFile(m_com1).open(QIODevice::WriteOnly);
+        if (com1Exists)
+            link.devices.insert(m_com1);
+        QDir(m_dir.path()).mkdir(QStringLiteral("fallback"));
+        core::ConsolePaths paths{m_workDir, QCoreApplication::applicationDirPath(), fallbackDir()};
+        m_controller = std::make_unique<core::ConsoleController>(w.views(), link, hid, paths);
+        serial::PortMap map;
+        map.set(1, m_com1);
+        m_controller->setPortMap(map);
+    }
+
+    void load() { m_controller->Form_Load(); }
+    core::ConsoleController& controller() { return *m_controller; }
+    QString workDir() const { return m_workDir; }
+    QString fallbackDir() const { return QDir(m_dir.path()).filePath(QStringLiteral("fallback")); }
+    QString com1Device() const { return m_com1; }
+    // Frames written to the port since the last call, each as one hex string.
+    QByteArray takeWritten()
+    {
+        const QByteArray all = link.written();
+        link.writes.clear();
+        return all;
+    }
+
+    QTemporaryDir m_dir;
+    view::MemoryWindow w;
+    FakeSerialLink link;
+    NoHidBackend hid;
+
+private:
+    QString m_workDir;
+    QString m_com1;
+    std::unique_ptr<core::ConsoleController> m_controller;
+};
+
+} // namespace testing_support
