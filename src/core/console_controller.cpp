@@ -3,6 +3,7 @@
 #include "bridge/bridge_link.h"
 #include "core/frame.h"
 #include "core/log_export.h"
+#include "core/log_journal.h"
 #include "demo/internal_test.h"
 #include "serial/precise_timer.h"
 #include "serial/serial_link.h"
@@ -95,6 +96,7 @@ ConsoleController::~ConsoleController()
 {
     if (m_internalTest)
         m_internalTest->stop();
+    // A controller destroyed without Form_Unload leaves its journal for the next start.
 }
 
 void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer)
@@ -107,6 +109,7 @@ void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> ti
 
 void ConsoleController::Form_Load()
 {
+    openJournal();
     loadInitialText();
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
@@ -181,15 +184,48 @@ void ConsoleController::exportLog()
     const ExportResult result = exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
     if (!result.ok)
         m_v.messages->showMessage(result.message);
+    // A log that went nowhere stays in the journal, for the next start to recover.
+    if (m_journal && !result.writtenTo.isEmpty())
+        m_journal->finish();
+    m_journal.reset();
+}
+
+void ConsoleController::openJournal()
+{
+    if (!m_paths.journal)
+        return;
+    m_journal = std::make_unique<LogJournal>();
+    const LogJournal::OpenResult opened = m_journal->open(m_paths.workingDir);
+    switch (opened.recovery) {
+    case LogJournal::Recovery::Recovered:
+        appendLogLine(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
+                          .arg(opened.recoveredBytes));
+        break;
+    case LogJournal::Recovery::Failed:
+        appendLogLine(QStringLiteral("工作记录备份文件%1无法使用：%2")
+                          .arg(LogJournal::journalPath(m_paths.workingDir), opened.detail));
+        break;
+    case LogJournal::Recovery::Unowned:
+        appendLogLine(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
+        break;
+    case LogJournal::Recovery::None:
+        break;
+    }
 }
 
 // ---------------------------------------------------------------- work log and dispatch
 
-void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
+void ConsoleController::appendLog(const QString& chunk)
 {
-    const QString chunk = line + QStringLiteral("\r\n");
     m_logText += chunk;
     m_v.Text4->append(chunk);
+    if (m_journal)
+        m_journal->append(text::toGbk(chunk));
+}
+
+void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
+{
+    appendLog(line + QStringLiteral("\r\n"));
     if (moveCaret)
         m_v.Text4->moveCaretToEnd();
 }
@@ -210,8 +246,7 @@ void ConsoleController::LogSentFrame(const QByteArray& frame)
     }
     const QString record = QStringLiteral("发出一帧，字节数 ") + QString::number(count) + QStringLiteral("\r\n----> ") +
                            bytes + QStringLiteral("\r\n");
-    m_logText += record;
-    m_v.Text4->append(record);
+    appendLog(record);
     m_v.Text4->moveCaretToEnd();
 }
 
@@ -310,6 +345,8 @@ void ConsoleController::Command2_Click()
 {
     m_logText.clear();
     m_v.Text4->clear();
+    if (m_journal)
+        m_journal->clear();
 }
 
 } // namespace core

@@ -47,12 +47,14 @@ namespace core {
 
 class BridgeHostAdapter;
 class InternalTestAdapter;
+class LogJournal;
 
 // Where the console finds and puts its files.
 struct ConsolePaths {
     QString workingDir;  // "初始默认文本.txt" and "LOG.txt"
     QString programDir;  // "GBKToBig5AndUnicode.dat"
     QString fallbackDir; // where the log goes when LOG.txt cannot be written
+    bool journal = true; // keep a journal of the log beside LOG.txt while running
 };
 
 class ConsoleController : public QObject {
@@ -164,6 +166,8 @@ private:
     void updatePortStatus();
     void loadInitialText();
     void exportLog();
+    void openJournal();
+    void appendLog(const QString& chunk);
     int baudRateFromList() const;
 
     view::Views m_v;
@@ -176,6 +180,7 @@ private:
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     std::unique_ptr<serial::PreciseTimer> m_burstTimer;
+    std::unique_ptr<LogJournal> m_journal;
     QTimer m_timer1;
     QTimer m_timer2;
     QTimer m_lostPortWatch;

@@ -8,6 +8,11 @@
 
 namespace core {
 
+QByteArray exportBlockPrefix()
+{
+    return text::toGbk(QStringLiteral("导出数据\r\n"));
+}
+
 QByteArray exportBlock(const QString& logText)
 {
     return text::toGbk(QStringLiteral("导出数据\r\n") + logText + QStringLiteral("\r\n"));

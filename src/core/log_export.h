@@ -14,6 +14,8 @@ struct ExportResult {
 };
 
 QByteArray exportBlock(const QString& logText);
+// "导出数据" CR LF in code page 936: the start of every block.
+QByteArray exportBlockPrefix();
 // Appends to `path`; false with a reason when the file cannot be opened or written in full.
 bool appendBytes(const QString& path, const QByteArray& bytes, QString* reason);
 ExportResult exportLogBlock(const QString& logText, const QString& workingDir, const QString& fallbackDir);

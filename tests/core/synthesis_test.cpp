@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using testing_support::ConsoleFixture;
@@ -128,9 +129,8 @@ TEST(Synthesis, TrimmedToOneSerialFrameAndSplitAbove2000Bytes)
         const QList<int> expected =
             c.frameBytes > 2000 ? QList<int>{2000, c.frameBytes - 2000} : QList<int>{c.frameBytes};
         EXPECT_EQ(pieces, expected) << c.name;
-        EXPECT_EQ(f.controller().FrameBuff.mid(1, 2), hex("0FFD").left(0) + QByteArray(1, char((c.frameBytes - 3) >> 8)) +
-                                                           QByteArray(1, char((c.frameBytes - 3) & 0xFF)))
-            << c.name;
+        const int length = (quint8(f.controller().FrameBuff[1]) << 8) | quint8(f.controller().FrameBuff[2]);
+        EXPECT_EQ(length, c.frameBytes - 3) << c.name;
     }
 }
 
@@ -150,14 +150,8 @@ TEST(Synthesis, ASelectionOfExactlyTheLimitLosesNoCharacterInBig5)
 
 TEST(Synthesis, MissingTableShowsTheMessageOnceAndSendsNothing)
 {
-    ConsoleFixture f;
-    // A program folder without the table.
-    f.controller().~ConsoleController();
-    new (&f.controller()) core::ConsoleController(
-        f.w.views(), f.link, f.hid, core::ConsolePaths{f.workDir(), f.m_dir.path(), f.fallbackDir()});
-    serial::PortMap map;
-    map.set(1, f.com1Device());
-    f.controller().setPortMap(map);
+    QTemporaryDir noTable;
+    ConsoleFixture f(true, QString(), noTable.path());
     f.load();
     f.w.Text3.setText(QStringLiteral("你好"));
     f.w.Combo5.setCurrentIndex(2);

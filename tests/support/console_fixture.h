@@ -18,7 +18,10 @@ namespace testing_support {
 
 class ConsoleFixture {
 public:
-    explicit ConsoleFixture(bool com1Exists = true, const QString& workDir = QString())
+    // programDir: where the conversion table is looked for; the default is beside the tests,
+    // where the build puts the generated table.
+    explicit ConsoleFixture(bool com1Exists = true, const QString& workDir = QString(),
+                            const QString& programDir = QString())
     {
         m_workDir = workDir.isEmpty() ? m_dir.path() : workDir;
         m_com1 = QDir(m_dir.path()).filePath(QStringLiteral("com1"));
@@ -26,7 +29,9 @@ public:
         if (com1Exists)
             link.devices.insert(m_com1);
         QDir(m_dir.path()).mkdir(QStringLiteral("fallback"));
-        core::ConsolePaths paths{m_workDir, QCoreApplication::applicationDirPath(), fallbackDir()};
+        core::ConsolePaths paths{m_workDir,
+                                 programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir,
+                                 fallbackDir()};
         m_controller = std::make_unique<core::ConsoleController>(w.views(), link, hid, paths);
         serial::PortMap map;
         map.set(1, m_com1);

@@ -1,0 +1,106 @@
+#pragma once
+// The chip's side of the serial protocol as a pure state machine: bytes in, bytes out, with
+// the chip's own time (ms) passed in. Nothing here sleeps or reads a clock; a host (the pty
+// host, the simulated bridge, a test) feeds bytes, calls advance() at nextDeadlineMs() and
+// forwards takeOutput().
+//
+// Rules the chip follows:
+// - Frames are 0xFD, a 16-bit big-endian length, that many bytes. Bytes before a 0xFD are
+//   skipped. A partial frame that stalls for more than kStallMs, a length of 0, an unknown
+//   command or an encoding byte above 4 is answered 0x45 and dropped; every other frame is
+//   answered 0x41 as soon as it is complete.
+// - The version query is the one exception: it is answered with the version text alone,
+//   without 0x41, so that the console, which reads the first byte of a reply burst, shows the
+//   version line instead of a "received" line.
+// - In standby every frame except wake-up is ignored without any reply; wake-up (in standby
+//   or not) answers 0x41 then 0x4A.
+// - A synthesis replaces the current speech (also paused speech). A synthesis whose text is
+//   only markup tags updates the attributes (speed) without cutting off current speech; when
+//   idle it ends at once with 0x4F, as does any synthesis with nothing to speak.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QtGlobal>
+
+#include <array>
+#include <cstdint>
+
+namespace sim {
+
+class VirtualChip {
+public:
+    enum class State { Idle, Speaking, Paused, Standby };
+
+    struct Options {
+        double msPerChar = 250.0;     // at speed 5
+        double promptToneMs = 1000.0; // any prompt-tone name, whatever its speed
+    };
+
+    static constexpr qint64 kStallMs = 100;
+    static constexpr int kCacheSegments = 16;
+    static constexpr int kDefaultSpeed = 5;
+
+    explicit VirtualChip(Options options = {});
+
+    void powerOn(qint64 nowMs);                       // queues 0x4A, resets to idle
+    void receive(QByteArrayView bytes, qint64 nowMs); // bytes from the host
+    void advance(qint64 nowMs);                       // stall timeouts, end of speech
+    QByteArray takeOutput();                          // bytes the chip sends, in order
+    qint64 nextDeadlineMs() const;                    // next time advance() has work, or -1
+    State state() const;
+
+    // Faults on demand.
+    void dropNextReply();         // the next reply (one code, or the whole version text) is not sent
+    void garbleNextByte();        // the next output byte is XORed with kGarbleMask
+    void setSilent(bool silent);  // no output at all while silent (replies are lost, not held)
+    void injectGarbage(int count, quint32 seed = 1); // queues count pseudo-random bytes at once
+
+    static constexpr std::uint8_t kGarbleMask = 0x5A;
+
+    // For tests and the bridge.
+    QByteArray cacheSegment(int index) const;
+    int speed() const;               // current [s] level 0..10
+    quint64 framesAccepted() const;  // frames answered 0x41 (or the version text)
+    quint64 framesRejected() const;  // frames answered 0x45
+    qint64 remainingSpeechMs(qint64 nowMs) const; // 0 when idle
+    bool silent() const;
+
+    static QByteArray versionText(); // "SV1.0"
+
+    // Spoken duration of a text in ms at the given starting speed; the speed left by its tags
+    // is written to *endSpeed when given. Pure, for tests and for the bridge's own timing.
+    static double speechMs(QByteArrayView text, std::uint8_t encoding, int startSpeed,
+                           const Options& options, int* endSpeed = nullptr);
+
+private:
+    void handleFrame(QByteArrayView body, qint64 nowMs);
+    void rejectFrame();
+    void startSpeech(double durationMs, int plays, qint64 nowMs);
+    void finishSpeech();
+    void emitReply(QByteArrayView bytes);
+    void emitReply(std::uint8_t code);
+    void emitRaw(QByteArrayView bytes);
+
+    Options m_options;
+    State m_state = State::Idle;
+    State m_stateBeforeStandby = State::Idle;
+
+    QByteArray m_pending;        // bytes of the frame being reassembled, from its 0xFD
+    qint64 m_lastByteMs = -1;    // time the pending frame last grew
+
+    qint64 m_speechEndMs = -1;   // while speaking
+    qint64 m_pausedRemainingMs = 0; // while paused
+
+    int m_speed = kDefaultSpeed;
+    std::array<QByteArray, kCacheSegments> m_cache;
+
+    QByteArray m_output;
+    bool m_dropNextReply = false;
+    bool m_garbleNextByte = false;
+    bool m_silent = false;
+
+    quint64 m_framesAccepted = 0;
+    quint64 m_framesRejected = 0;
+};
+
+} // namespace sim

@@ -1,0 +1,32 @@
+#pragma once
+// The hex entry box: pairs of hex digits, each followed by one separator character. Byte m
+// stands at character positions 3m and 3m + 1 (counted from 0); the separator between two
+// pairs is any character but a hex digit, so a trailing line break, commas or slashes all
+// pass, while "FD0001" (digits where a separator belongs) is refused instead of giving
+// shifted bytes.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace tools {
+
+inline const QString kHexFormatMessage = QStringLiteral("格式不匹配，不是16进制数值");
+inline const QString kHexTooLongMessage =
+    QStringLiteral("编码太长：一帧最多容纳65533个字节，无法添加命令头");
+
+struct HexParse {
+    bool ok = false;  // false: show kHexFormatMessage and send nothing
+    QByteArray bytes; // empty with ok for an empty box: nothing to do
+};
+
+// An incomplete last pair ("FD 0") is dropped, as is whatever follows the last pair when
+// fewer than two characters remain (the LF of a final CR LF).
+HexParse parseHex(QStringView text);
+
+// FD, the length c + 2 big-endian, 01, the encoding byte, then the typed bytes unconverted.
+// nullopt when the length field cannot hold c + 2.
+std::optional<QByteArray> withSynthesisHeader(const QByteArray& bytes, int encodingMode);
+
+} // namespace tools

@@ -1,0 +1,69 @@
+// The journal of the work log: a killed console loses nothing.
+
+#include "core/console_controller.h"
+#include "core/log_journal.h"
+#include "support/console_fixture.h"
+#include "text/gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using testing_support::ConsoleFixture;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(Journal, AKilledConsoleIsRecoveredAtTheNextStart)
+{
+    QTemporaryDir dir;
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/core_journal_child"), {dir.path()});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(child.waitForReadyRead(10000));
+    ASSERT_EQ(child.readAll().trimmed(), "ready");
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(5000));
+    EXPECT_TRUE(QFile::exists(core::LogJournal::journalPath(dir.path())));
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("LOG.txt"))));
+
+    ConsoleFixture next(true, dir.path());
+    next.load();
+    const QByteArray log = readFile(QDir(dir.path()).filePath(QStringLiteral("LOG.txt")));
+    const QByteArray expected =
+        text::toGbk(QStringLiteral("导出数据\r\n发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n发出一帧，字节数 4\r\n"
+                                   "----> FD 00 01 03 \r\n<---- 返回：41  接收成功\r\n\r\n"));
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(next.controller().logText().contains(QStringLiteral("已从日志备份补写到LOG.txt")));
+
+    // This run closes cleanly: its block follows, and no journal is left.
+    next.controller().Form_Unload();
+    EXPECT_FALSE(QFile::exists(core::LogJournal::journalPath(dir.path())));
+    const QByteArray after = readFile(QDir(dir.path()).filePath(QStringLiteral("LOG.txt")));
+    EXPECT_TRUE(after.startsWith(expected));
+    EXPECT_EQ(after.count(text::toGbk(QStringLiteral("导出数据"))), 2);
+}
+
+TEST(Journal, FollowsTheLogAndItsClearing)
+{
+    ConsoleFixture f;
+    f.load();
+    f.controller().Command7_Click();
+    f.controller().Command2_Click();
+    f.controller().Command9_Click();
+    ASSERT_TRUE(testing_support::waitFor(
+        [&] { return readFile(core::LogJournal::journalPath(f.workDir())).contains("FD 00 01 04"); }, 3000));
+    const QByteArray journal = readFile(core::LogJournal::journalPath(f.workDir()));
+    EXPECT_FALSE(journal.contains("FD 00 01 02"));
+    EXPECT_EQ(journal, text::toGbk(f.controller().logText()));
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// Small helpers shared by the text tests.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+namespace text_test {
+
+// "41 CE C4": how frames are written in the work log, and how the cases below read.
+inline QString hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+inline QByteArray fromHex(const char* spaced)
+{
+    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
+}
+
+inline QString repeat(QStringView piece, int times)
+{
+    return piece.toString().repeated(times);
+}
+
+// The build writes the generated table beside the test executables.
+inline QString builtTableDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+} // namespace text_test
