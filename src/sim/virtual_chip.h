@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace sim {
 
@@ -67,23 +68,36 @@ public:
 
     static QByteArray versionText(); // "SV1.0"
 
-    // Spoken duration of a text in ms at the given starting speed; the speed left by its tags
-    // is written to *endSpeed when given. Pure, for tests and for the bridge's own timing.
-    static double speechMs(QByteArrayView text, std::uint8_t encoding, int startSpeed,
-                           const Options& options, int* endSpeed = nullptr);
+    // What a text takes to speak, starting at the given speed level.
+    struct SpeechEstimate {
+        double ms = 0.0;
+        int endSpeed = kDefaultSpeed; // the speed its tags leave behind
+        bool spoken = false;          // false for an empty text or one of tags only
+    };
+    static SpeechEstimate estimateSpeech(QByteArrayView text, std::uint8_t encoding, int startSpeed,
+                                         const Options& options);
+
+    // Told about every frame that was completed or given up, for logs.
+    enum class FrameOutcome { Accepted, Rejected, Ignored };
+    using FrameHook = std::function<void(QByteArrayView frame, FrameOutcome outcome)>;
+    void setFrameHook(FrameHook hook);
 
 private:
-    void handleFrame(QByteArrayView body, qint64 nowMs);
-    void rejectFrame();
-    void startSpeech(double durationMs, int plays, qint64 nowMs);
-    void finishSpeech();
-    void emitReply(QByteArrayView bytes);
-    void emitReply(std::uint8_t code);
-    void emitRaw(QByteArrayView bytes);
+    void expireStall(qint64 nowMs);
+    void expireSpeech(qint64 nowMs);
+    void consume(QByteArrayView bytes, qint64 nowMs);
+    void completeFrame(qint64 nowMs);
+    void handleFrame(QByteArrayView frame, qint64 nowMs);
+    void reject(QByteArrayView frame);
+    void speak(const SpeechEstimate& estimate, qint64 nowMs);
+    void endSpeech();
+    void sendReply(QByteArrayView bytes);
+    void sendReply(std::uint8_t code);
+    void sendRaw(QByteArrayView bytes);
+    void notify(QByteArrayView frame, FrameOutcome outcome);
 
     Options m_options;
     State m_state = State::Idle;
-    State m_stateBeforeStandby = State::Idle;
 
     QByteArray m_pending;        // bytes of the frame being reassembled, from its 0xFD
     qint64 m_lastByteMs = -1;    // time the pending frame last grew
@@ -98,6 +112,7 @@ private:
     bool m_dropNextReply = false;
     bool m_garbleNextByte = false;
     bool m_silent = false;
+    FrameHook m_frameHook;
 
     quint64 m_framesAccepted = 0;
     quint64 m_framesRejected = 0;

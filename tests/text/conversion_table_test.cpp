@@ -6,8 +6,8 @@
 
 #include "text_test_support.h"
 
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -48,7 +48,7 @@ TEST_F(GeneratedTable, HasEveryRecordAndTheWorkedExample)
 {
     ASSERT_EQ(s_table.status(), ConversionTable::Status::Ok);
     ASSERT_EQ(s_table.recordCount(), kTableRecordCount);
-    QFile file(QFileInfo(text_test::builtTableDir(), QString::fromLatin1(kTableFileName)).filePath());
+    QFile file(QDir(text_test::builtTableDir()).filePath(QString::fromLatin1(kTableFileName)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.size(), kTableFileBytes);
@@ -99,13 +99,15 @@ TEST_F(GeneratedTable, AgreesWithTheCLibrary)
             if (trail == 0x7F)
                 continue;
             const TableRecord r = *s_table.record(recordIndex(lead, trail));
-            if (const auto unit = viaIconv(toUtf16, lead, trail, true))
+            if (const auto unit = viaIconv(toUtf16, lead, trail, true)) {
                 EXPECT_EQ(r.utf16, *unit) << std::hex << lead << trail;
+            }
             // The C library's Big5 and Windows' part ways on a few duplicated box-drawing
             // codes; the ideographs of the GB2312 rows are compared.
             const bool ideographRow = lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1;
-            if (const auto big5 = viaIconv(toBig5, lead, trail, false); big5 && ideographRow)
+            if (const auto big5 = viaIconv(toBig5, lead, trail, false); big5 && ideographRow) {
                 EXPECT_EQ(r.big5, *big5) << std::hex << lead << trail;
+            }
         }
     }
     iconv_close(toUtf16);

@@ -63,7 +63,7 @@ TEST(EncodeText, WorkedFramesInEveryMode)
     for (const FrameCase& c : cases) {
         const EncodeResult r = encodeText(QString::fromUtf16(c.text), c.mode, kSerialLimit, builtTableDir());
         ASSERT_EQ(r.status, Status::Ok) << r.message.toStdString();
-        EXPECT_EQ(hex(r.bytes), QString::fromLatin1(c.bytes))
+        EXPECT_EQ(hex(r.bytes), c.bytes)
             << QString::fromUtf16(c.text).toStdString() << " mode " << c.mode;
     }
 }
@@ -103,18 +103,18 @@ TEST(EncodeText, NeverMoreThanTheLimitAndNeverHalfACharacter)
     const FrameCase cases[] = {
         {u"中中中", 1, "D6 D0 D6 D0"},
         {u"abc", 3, "61 00 62 00"},
-        {u"ab€", 2, "61 62"},
+        {u"abcd€", 2, "61 62 63 64"},
     };
     for (const FrameCase& c : cases) {
         const EncodeResult r = encodeText(QString::fromUtf16(c.text), c.mode, 5, builtTableDir());
-        EXPECT_EQ(hex(r.bytes), QString::fromLatin1(c.bytes)) << "mode " << c.mode;
+        EXPECT_EQ(hex(r.bytes), c.bytes) << "mode " << c.mode;
     }
 }
 
 // ---------------------------------------------------------------- the table file
 
 class TableFile : public ::testing::Test {
-protected:
+public:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString path() const { return m_dir.filePath(QString::fromLatin1(kTableFileName)); }
     void write(const QByteArray& bytes) const
@@ -133,6 +133,7 @@ protected:
         return encodeText(QString::fromUtf16(text), mode, kSerialLimit, m_dir.path());
     }
 
+private:
     QTemporaryDir m_dir;
 };
 
@@ -178,7 +179,7 @@ TEST_F(TableFile, LookedForAndCheckedOnEveryConversion)
         c.prepare(*this);
         const EncodeResult r = encode(c.text, c.mode);
         EXPECT_EQ(r.status, c.status) << c.name;
-        EXPECT_EQ(hex(r.bytes), QString::fromLatin1(c.bytes)) << c.name;
+        EXPECT_EQ(hex(r.bytes), c.bytes) << c.name;
         const QString expectedMessage = c.status == Status::TableMissing   ? kTableMissingMessage
                                         : c.status == Status::TableDamaged ? kTableDamagedMessage
                                                                            : QString();

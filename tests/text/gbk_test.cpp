@@ -25,12 +25,12 @@ TEST(Gbk, ConvertsBothWays)
         {u"€", "80"},
         {u"\uF8F5", "FF"}, // the private-use character of byte 0xFF
         {u"丂", "81 40"},  // the first double-byte code
-        {u"齄", "FD 9B"},
+        {u"龥", "FD 9B"},  // beyond GB2312
         {u"？", "A3 BF"},
     };
     for (const RoundTrip& c : cases) {
         const QString s = QString::fromUtf16(c.text);
-        EXPECT_EQ(hex(toGbk(s)), QString::fromLatin1(c.gbk)) << s.toStdString();
+        EXPECT_EQ(hex(toGbk(s)), c.gbk) << s.toStdString();
         EXPECT_EQ(fromGbk(fromHex(c.gbk)), s) << c.gbk;
     }
 }

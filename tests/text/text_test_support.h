@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <string>
+
 namespace text_test {
 
 // "41 CE C4": how frames are written in the work log, and how the cases below read.
-inline QString hex(const QByteArray& bytes)
+inline std::string hex(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+    return bytes.toHex(' ').toUpper().toStdString();
 }
 
 inline QByteArray fromHex(const char* spaced)
