@@ -4,19 +4,28 @@
 // host, the simulated bridge, a test) feeds bytes, calls advance() at nextDeadlineMs() and
 // forwards takeOutput().
 //
-// Rules the chip follows:
+// How the chip behaves, where the hardware leaves room:
 // - Frames are 0xFD, a 16-bit big-endian length, that many bytes. Bytes before a 0xFD are
 //   skipped. A partial frame that stalls for more than kStallMs, a length of 0, an unknown
-//   command or an encoding byte above 4 is answered 0x45 and dropped; every other frame is
-//   answered 0x41 as soon as it is complete.
+//   command, a missing parameter byte, an encoding above 4 or a cache segment above 15 is
+//   answered 0x45 and dropped; every other frame is answered 0x41 as soon as it is complete.
 // - The version query is the one exception: it is answered with the version text alone,
-//   without 0x41, so that the console, which reads the first byte of a reply burst, shows the
+//   without 0x41, so that the console, which reads the first bytes of a reply burst, shows the
 //   version line instead of a "received" line.
-// - In standby every frame except wake-up is ignored without any reply; wake-up (in standby
-//   or not) answers 0x41 then 0x4A.
-// - A synthesis replaces the current speech (also paused speech). A synthesis whose text is
-//   only markup tags updates the attributes (speed) without cutting off current speech; when
-//   idle it ends at once with 0x4F, as does any synthesis with nothing to speak.
+// - In standby every frame except wake-up is ignored without any reply (no 0x41, no 0x45);
+//   wake-up, in standby or not, answers 0x41 then 0x4A. Standby drops current speech silently.
+// - A synthesis replaces the current speech, paused speech too, without a 0x4F for the one it
+//   replaces (so an idle-driven repeat on the host fires once per text). A synthesis with
+//   nothing to speak (empty, or markup tags only, as the attribute controls send) only updates
+//   the attributes: current speech goes on; when idle it answers 0x4F at once.
+// - Tags take effect for the whole text they are in and for the texts after it; a markup frame
+//   during speech does not change the time left of that speech.
+// - Cache store keeps the text bytes of a frame in its start segment, whatever their length,
+//   replacing what the segment held. Cache play speaks segments 0 to 15 in order, decoded with
+//   the play frame's encoding, the given number of times; with nothing to speak it ends any
+//   speech and answers 0x4F at once.
+// - Power-on clears the cache, the speed and any speech, as a real power cycle would, and
+//   answers 0x4A. The faults set on demand survive it.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -88,6 +97,17 @@ private:
     void consume(QByteArrayView bytes, qint64 nowMs);
     void completeFrame(qint64 nowMs);
     void handleFrame(QByteArrayView frame, qint64 nowMs);
+    // One per command; false when the parameters are unacceptable (answered 0x45, no effect).
+    bool onSynthesis(QByteArrayView params, qint64 nowMs);
+    bool onStop(QByteArrayView params, qint64 nowMs);
+    bool onPause(QByteArrayView params, qint64 nowMs);
+    bool onResume(QByteArrayView params, qint64 nowMs);
+    bool onStatusQuery(QByteArrayView params, qint64 nowMs);
+    bool onStandby(QByteArrayView params, qint64 nowMs);
+    bool onCacheStore(QByteArrayView params, qint64 nowMs);
+    bool onCachePlay(QByteArrayView params, qint64 nowMs);
+    bool onVersionQuery(QByteArrayView params, qint64 nowMs);
+    bool onWakeUp(QByteArrayView params, qint64 nowMs);
     void reject(QByteArrayView frame);
     void speak(const SpeechEstimate& estimate, qint64 nowMs);
     void endSpeech();

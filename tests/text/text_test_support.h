@@ -5,7 +5,14 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <ostream>
 #include <string>
+
+// Failure messages show texts as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace text_test {
 

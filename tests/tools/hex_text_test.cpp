@@ -13,6 +13,11 @@ struct HexCase {
     const char* hex; // expected bytes
 };
 
+void PrintTo(const HexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const QString kInitialText = QStringLiteral(
     "FD 00 1E 01 01 BB B6 D3 AD B9 DB BF B4 D3 EF D2 F4 BA CF B3 C9 CF B5 CD B3 B5 C4 D1 DD CA BE A3 A1\r\n");
 
@@ -37,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         HexCase{"IncompleteLastPairDropped", QStringLiteral("FD 0"), true, "FD"},
         HexCase{"OnePairNoSeparator", QStringLiteral("FD"), true, "FD"},
         HexCase{"DigitsWhereASeparatorBelongs", QStringLiteral("FD0001"), false, ""},
-        HexCase{"DigitSeparatorLateInTheText", QStringLiteral("FD 00 0102"), false, ""},
+        HexCase{"DigitSeparatorLateInTheText", QStringLiteral("FD 00 0102 03"), false, ""},
+        HexCase{"TrailingCharacterAfterTheLastPairDropped", QStringLiteral("FD 001"), true, "FD00"},
         HexCase{"OneCharacter", QStringLiteral("F"), false, ""},
         HexCase{"Empty", QString(), true, ""},
         HexCase{"NonHexDigit", QStringLiteral("FD 0G"), false, ""},

@@ -11,6 +11,11 @@ struct TagCase {
     const char* frame;
 };
 
+void PrintTo(const TagCase& c, std::ostream* os)
+{
+    *os << c.tag.constData();
+}
+
 class MarkupFrames : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(MarkupFrames, AreOneTagBehindAGbkSynthesisHeader)
