@@ -4,7 +4,6 @@
 #include "core/frame.h"
 #include "core/log_export.h"
 #include "core/log_journal.h"
-#include "demo/internal_test.h"
 #include "serial/precise_timer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
@@ -45,39 +44,12 @@ private:
     ConsoleController& m_c;
 };
 
-// The internal test drives the window through this.
-class InternalTestAdapter : public demo::InternalTestActions {
-public:
-    explicit InternalTestAdapter(ConsoleController& c) : m_c(c) {}
-    bool sendFrameData(const QList<int>& values) override
-    {
-        m_c.SendFrameData(values);
-        return !m_c.m_unloaded;
-    }
-    bool loadDemoText() override
-    {
-        m_c.Command31_Click();
-        return !m_c.m_unloaded;
-    }
-    bool synthesize() override
-    {
-        m_c.Command6_Click();
-        return !m_c.m_unloaded;
-    }
-    int maxTextBytes() const override { return m_c.MaxTextBytes; }
-    void logLine(const QString& line) override { m_c.appendLogLine(line); }
-
-private:
-    ConsoleController& m_c;
-};
-
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
 {
     m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
     m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
-    m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_burstTimer = std::make_unique<serial::PreciseTimer>();
 
     m_timer1.setInterval(1000);
@@ -92,18 +64,6 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(m_burstTimer.get(), &serial::PreciseTimer::timeout, this, &ConsoleController::burstGathered);
 }
 
-ConsoleController::~ConsoleController()
-{
-    if (m_internalTest)
-        m_internalTest->stop();
-    // A controller destroyed without Form_Unload leaves its journal for the next start.
-}
-
-void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer)
-{
-    m_testTimer = std::move(timer);
-    m_internalTest.reset();
-}
 
 // ---------------------------------------------------------------- start-up and shut-down
 
@@ -151,8 +111,7 @@ void ConsoleController::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    if (m_internalTest)
-        m_internalTest->stop();
+    stopInternalTest();
     m_bridge->abort();
     m_timer1.stop();
     m_timer2.stop();

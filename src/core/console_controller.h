@@ -151,6 +151,9 @@ Q_SIGNALS:
     void portStatusChanged(const QString& text);
 
 private:
+    friend class BridgeHostAdapter;
+    friend class InternalTestAdapter;
+
     void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
     void sendControl(quint8 command);
     void sendMarkup(const QByteArray& tag);

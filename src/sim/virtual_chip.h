@@ -97,17 +97,17 @@ private:
     void consume(QByteArrayView bytes, qint64 nowMs);
     void completeFrame(qint64 nowMs);
     void handleFrame(QByteArrayView frame, qint64 nowMs);
-    // One per command; false when the parameters are unacceptable (answered 0x45, no effect).
-    bool onSynthesis(QByteArrayView params, qint64 nowMs);
-    bool onStop(QByteArrayView params, qint64 nowMs);
-    bool onPause(QByteArrayView params, qint64 nowMs);
-    bool onResume(QByteArrayView params, qint64 nowMs);
-    bool onStatusQuery(QByteArrayView params, qint64 nowMs);
-    bool onStandby(QByteArrayView params, qint64 nowMs);
-    bool onCacheStore(QByteArrayView params, qint64 nowMs);
-    bool onCachePlay(QByteArrayView params, qint64 nowMs);
-    bool onVersionQuery(QByteArrayView params, qint64 nowMs);
-    bool onWakeUp(QByteArrayView params, qint64 nowMs);
+    // One per command, called once its parameters have passed the check.
+    void onSynthesis(QByteArrayView params, qint64 nowMs);
+    void onStop(QByteArrayView params, qint64 nowMs);
+    void onPause(QByteArrayView params, qint64 nowMs);
+    void onResume(QByteArrayView params, qint64 nowMs);
+    void onStatusQuery(QByteArrayView params, qint64 nowMs);
+    void onStandby(QByteArrayView params, qint64 nowMs);
+    void onCacheStore(QByteArrayView params, qint64 nowMs);
+    void onCachePlay(QByteArrayView params, qint64 nowMs);
+    void onVersionQuery(QByteArrayView params, qint64 nowMs);
+    void onWakeUp(QByteArrayView params, qint64 nowMs);
     void reject(QByteArrayView frame);
     void speak(const SpeechEstimate& estimate, qint64 nowMs);
     void endSpeech();

@@ -84,7 +84,8 @@ EncodeResult encodeText(QStringView selection, int encodingMode, int maxTextByte
     return encodeText(selection, encodingMode, maxTextBytes, table);
 }
 
-EncodeResult encodeText(QStringView selection, int encodingMode, int maxTextBytes, const ConversionTable& table)
+EncodeResult encodeText(QStringView selection, int encodingMode, int maxTextBytes,
+                        const ConversionTable& table)
 {
     EncodeResult result;
     QByteArray& out = result.bytes;

@@ -13,18 +13,18 @@
 
 namespace text {
 
-inline const QString kTableMissingMessage =
-    QStringLiteral("您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ 找不到GBKToBig5AndUnicode.dat文件！ "
-                   "无法解析文件编码！ 请选择GBK编码，再合成！");
-inline const QString kTableDamagedMessage =
-    QStringLiteral("您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ GBKToBig5AndUnicode.dat文件已损坏！ "
-                   "无法解析文件编码！ 请选择GBK编码，再合成！");
+inline const QString kTableMissingMessage = QStringLiteral(
+    "您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ 找不到GBKToBig5AndUnicode.dat文件！ "
+    "无法解析文件编码！ 请选择GBK编码，再合成！");
+inline const QString kTableDamagedMessage = QStringLiteral(
+    "您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ GBKToBig5AndUnicode.dat文件已损坏！ "
+    "无法解析文件编码！ 请选择GBK编码，再合成！");
 
 struct EncodeResult {
     enum class Status { Ok, TableMissing, TableDamaged };
     Status status = Status::Ok;
-    QByteArray bytes;  // the text bytes; empty unless Ok
-    QString message;   // what to show the user when not Ok
+    QByteArray bytes; // the text bytes; empty unless Ok
+    QString message;  // what to show the user when not Ok
 };
 
 // True for Big5 and UTF-16 (modes 2..4), the encodings that need the conversion table.
@@ -40,6 +40,7 @@ EncodeResult encodeText(QStringView selection, int encodingMode, int maxTextByte
 
 // The same with a table already at hand (ignored in modes 0 and 1, and other modes, which
 // send code page 936 as it is).
-EncodeResult encodeText(QStringView selection, int encodingMode, int maxTextBytes, const ConversionTable& table);
+EncodeResult encodeText(QStringView selection, int encodingMode, int maxTextBytes,
+                        const ConversionTable& table);
 
 } // namespace text

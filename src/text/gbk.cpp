@@ -65,19 +65,20 @@ constexpr qsizetype kDecodeChunk = qsizetype(1) << 20;
 QByteArray toGbk(QStringView s)
 {
     const CodeTable& table = codeTable();
-    QByteArray out;
-    out.reserve(2 * s.size());
+    QByteArray out(2 * s.size(), Qt::Uninitialized);
+    char* p = out.data();
     for (const QChar c : s) {
         const quint16 code = table[c.unicode()];
         if (code == kNoCode) {
-            out.append(kUnrepresentable);
+            *p++ = kUnrepresentable;
         } else if (code > 0xFF) {
-            out.append(char(code >> 8));
-            out.append(char(code & 0xFF));
+            *p++ = char(code >> 8);
+            *p++ = char(code & 0xFF);
         } else {
-            out.append(char(code));
+            *p++ = char(code);
         }
     }
+    out.truncate(p - out.data());
     return out;
 }
 

@@ -53,7 +53,7 @@ TEST_F(GeneratedTable, HasEveryRecordAndTheWorkedExample)
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(bytes.size(), kTableFileBytes);
     EXPECT_EQ(text_test::hex(bytes.mid(59356, 4)), "E5 A4 87 65"); // 文, GBK CE C4
-    EXPECT_EQ(s_table.record(0)->utf16, 0x4E02);                    // 丂, GBK 81 40
+    EXPECT_EQ(s_table.record(0)->utf16, 0x4E02);                   // 丂, GBK 81 40
 }
 
 TEST_F(GeneratedTable, TrailByte7FHoldsZeros)

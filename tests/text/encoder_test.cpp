@@ -63,8 +63,7 @@ TEST(EncodeText, WorkedFramesInEveryMode)
     for (const FrameCase& c : cases) {
         const EncodeResult r = encodeText(QString::fromUtf16(c.text), c.mode, kSerialLimit, builtTableDir());
         ASSERT_EQ(r.status, Status::Ok) << r.message.toStdString();
-        EXPECT_EQ(hex(r.bytes), c.bytes)
-            << QString::fromUtf16(c.text).toStdString() << " mode " << c.mode;
+        EXPECT_EQ(hex(r.bytes), c.bytes) << QString::fromUtf16(c.text).toStdString() << " mode " << c.mode;
     }
 }
 
@@ -170,8 +169,8 @@ TEST_F(TableFile, LookedForAndCheckedOnEveryConversion)
         {"far too large", file(QByteArray(kMaxTableFileBytes + 1, '\0')), u"A", 2, Status::TableDamaged, ""},
         {"a folder", [](const TableFile& t) { QDir().mkpath(t.path()); }, u"A", 2, Status::TableDamaged, ""},
         // Opening a FIFO for reading would wait for a writer forever.
-        {"a FIFO", [](const TableFile& t) { ::mkfifo(QFile::encodeName(t.path()).constData(), 0600); }, u"A", 3,
-         Status::TableDamaged, ""},
+        {"a FIFO", [](const TableFile& t) { ::mkfifo(QFile::encodeName(t.path()).constData(), 0600); }, u"A",
+         3, Status::TableDamaged, ""},
     };
     for (const TableFileCase& c : cases) {
         QFile::remove(path());
@@ -189,9 +188,10 @@ TEST_F(TableFile, LookedForAndCheckedOnEveryConversion)
 
 TEST_F(TableFile, MessagesAreTheConsolesOwn)
 {
-    EXPECT_EQ(kTableMissingMessage, QStringLiteral("您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ "
-                                                   "找不到GBKToBig5AndUnicode.dat文件！ 无法解析文件编码！ "
-                                                   "请选择GBK编码，再合成！"));
+    EXPECT_EQ(kTableMissingMessage,
+              QStringLiteral("您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ "
+                             "找不到GBKToBig5AndUnicode.dat文件！ 无法解析文件编码！ "
+                             "请选择GBK编码，再合成！"));
     EXPECT_TRUE(kTableDamagedMessage.contains(QStringLiteral("GBKToBig5AndUnicode.dat文件已损坏！")));
     EXPECT_FALSE(kTableDamagedMessage.contains(QStringLiteral("找不到")));
 }

@@ -19,10 +19,7 @@ struct RoundTrip {
 TEST(Gbk, ConvertsBothWays)
 {
     const RoundTrip cases[] = {
-        {u"你好", "C4 E3 BA C3"},
-        {u"A\r\nz", "41 0D 0A 7A"},
-        {u"\u007F", "7F"},
-        {u"€", "80"},
+        {u"你好", "C4 E3 BA C3"}, {u"A\r\nz", "41 0D 0A 7A"}, {u"\u007F", "7F"}, {u"€", "80"},
         {u"\uF8F5", "FF"}, // the private-use character of byte 0xFF
         {u"丂", "81 40"},  // the first double-byte code
         {u"龥", "FD 9B"},  // beyond GB2312
@@ -38,12 +35,12 @@ TEST(Gbk, ConvertsBothWays)
 TEST(Gbk, UnitsCodePage936LacksAreOneQuestionMarkEach)
 {
     const char16_t* cases[] = {
-        u"😀",          // a surrogate pair: two units, two characters
-        u"\xD800",      // a lone surrogate
-        u"한",          // Hangul syllables are not in code page 936
-        u"\u200B",      // ICU would drop a zero-width space without a word
-        u"\u00AD",      // and a soft hyphen
-        u"\uFEFF",      // and a byte-order mark
+        u"😀",      // a surrogate pair: two units, two characters
+        u"\xD800", // a lone surrogate
+        u"한",     // Hangul syllables are not in code page 936
+        u"\u200B", // ICU would drop a zero-width space without a word
+        u"\u00AD", // and a soft hyphen
+        u"\uFEFF", // and a byte-order mark
     };
     for (const char16_t* c : cases) {
         const QString s = QString::fromUtf16(c);
@@ -56,8 +53,8 @@ TEST(Gbk, UnitsCodePage936LacksAreOneQuestionMarkEach)
 TEST(Gbk, InvalidBytesDecodeAsReplacementCharacter)
 {
     const RoundTrip cases[] = {
-        {u"\uFFFD0", "81 30"},    // a lead byte with a byte that cannot trail; the 0 survives
-        {u"A\uFFFD", "41 A1"},    // cut off after a lead byte
+        {u"\uFFFD0", "81 30"},      // a lead byte with a byte that cannot trail; the 0 survives
+        {u"A\uFFFD", "41 A1"},      // cut off after a lead byte
         {u"\uFFFD\u007F", "81 7F"}, // 0x7F is never a trail byte
     };
     for (const RoundTrip& c : cases)
@@ -91,12 +88,12 @@ TEST(Gbk, TrimKeepsTheLongestBeginningThatFits)
         {repeat(u"中", 257), 512, 0, 256},
         {repeat(u"中", 256), 512, 2, 256},
         {QStringLiteral("ab中文"), 5, 1, 3},
-        {QStringLiteral("中中a"), 5, 1, 3}, // exactly full
+        {QStringLiteral("中中a"), 5, 1, 3},  // exactly full
         {QStringLiteral("\r\n中"), 3, 1, 2}, // a line break is two one-byte characters
         {QStringLiteral("\r\n中"), 3, 3, 1},
-        {QStringLiteral("😀"), 2, 1, 2},    // unrepresentable units count one byte each
+        {QStringLiteral("😀"), 2, 1, 2}, // unrepresentable units count one byte each
         {QStringLiteral("€€"), 3, 1, 2},
-        {QStringLiteral("€€"), 3, 2, 1},    // the euro sign goes out in Big5 as two bytes
+        {QStringLiteral("€€"), 3, 2, 1}, // the euro sign goes out in Big5 as two bytes
         {QStringLiteral("中"), 1, 1, 0},
         {QString(), 4091, 1, 0},
     };

@@ -49,8 +49,8 @@ TEST(TextStats, CountsTheBytesTheConversionWrites)
     for (int mode = 0; mode <= 4; ++mode) {
         for (const int limit : {4091, 512}) {
             const TextStats s = analyze(text, mode, limit);
-            const EncodeResult r = encodeText(QStringView(text).first(s.keptChars), mode, limit,
-                                              text_test::builtTableDir());
+            const EncodeResult r =
+                encodeText(QStringView(text).first(s.keptChars), mode, limit, text_test::builtTableDir());
             ASSERT_EQ(r.status, EncodeResult::Status::Ok);
             EXPECT_EQ(s.textBytes, r.bytes.size()) << "mode " << mode << " limit " << limit;
         }

@@ -1,0 +1,12 @@
+#pragma once
+// The prompt-tone catalogue that "载入----提示音" puts into the send-text box: every tone name
+// the chip plays instead of reading it, in eight groups. It starts with an empty line and
+// every line, the last included, ends with CR LF.
+
+#include <QString>
+
+namespace demo {
+
+QString promptToneCatalogue();
+
+} // namespace demo

@@ -1,0 +1,78 @@
+#pragma once
+// The bridge board in-process: a HidBackend whose one device behaves as the USB-SPI bridge with
+// the virtual chip behind it.
+//
+// What the board does with the reports it is given:
+// - full report (0xFC): keeps its 31 bytes and answers 0x5E;
+// - last report (0xBC): adds its bytes, answers 0x5E, then hands the whole frame to the chip
+//   and answers by the chip's state before the frame: 0xAA idle (or standby), 0xAB paused,
+//   0xAC speaking; a status query (FD 00 01 21) that finds the chip speaking is the hardware
+//   query and answers 0xAD instead;
+// - short report (anything else at index 1): the three bytes go to the chip as they are (the
+//   board cannot tell padding from zero bytes), answered by state like a frame, without 0x5E.
+// Every byte the chip sends afterwards (0x41, the 0x4F at the end of speech, ...) follows as an
+// input report of its own. Input reports are 33 bytes: report id 0, the code, zeros.
+//
+// Like hidraw, every open device gets every input report made while it is open; nothing is
+// kept for a device opened later. The board's clock is real time, or a manual clock that moves
+// only when a test calls advanceClock(). All members may be called from any thread.
+
+#include "bridge/hid_device.h"
+#include "sim/virtual_chip.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace sim {
+
+namespace detail {
+struct BridgeBoard;
+}
+
+class SimulatedBridge : public bridge::HidBackend {
+public:
+    struct Options {
+        VirtualChip::Options chip;
+        bool manualClock = false;
+        QString path = QStringLiteral("sim:usb-spi-bridge");
+    };
+
+    explicit SimulatedBridge(Options options = {});
+    ~SimulatedBridge() override; // open devices fail from then on
+
+    QList<bridge::HidDeviceInfo> enumerate(quint16 vendorId, quint16 productId) override;
+    std::unique_ptr<bridge::HidDevice> open(const QString& path, QString* error) override;
+
+    // The cable. Unplugged, the open devices fail every read and write and the enumeration
+    // lists nothing; plugged in again, the chip powers up afresh and a new open is needed.
+    void unplug();
+    void plug();
+    bool plugged() const;
+
+    // Acknowledgements (0x5E) come this many ms late; later codes keep their order behind them.
+    void setAckDelayMs(int ms);
+    // No acknowledgements at all; the chip's codes still come.
+    void setSilent(bool silent);
+
+    qint64 nowMs() const;
+    // Manual clock only: moves time on, runs the chip up to it and wakes waiting reads.
+    void advanceClock(qint64 ms);
+
+    // Runs f on the chip under the board's lock (fault knobs, state checks).
+    void withChip(const std::function<void(VirtualChip&)>& f);
+    VirtualChip::State chipState() const;
+
+    // What the board has seen since it was made.
+    QList<QByteArray> reportsReceived() const; // every output report, as written
+    QList<QByteArray> framesToChip() const;    // each frame (or short report's bytes) given to the chip
+    int openDevices() const;                   // devices open now
+    int opens() const;                         // successful opens so far
+
+private:
+    std::shared_ptr<detail::BridgeBoard> m_board;
+};
+
+} // namespace sim
