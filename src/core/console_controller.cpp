@@ -4,6 +4,7 @@
 #include "core/frame.h"
 #include "core/log_export.h"
 #include "core/log_journal.h"
+#include "core/internal_test_adapter.h"
 #include "serial/precise_timer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
@@ -44,12 +45,26 @@ private:
     ConsoleController& m_c;
 };
 
+ConsoleController::~ConsoleController()
+{
+    stopInternalTest();
+    // A controller destroyed without Form_Unload leaves its journal for the next start.
+}
+
+void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer)
+{
+    stopInternalTest();
+    m_internalTest.reset();
+    m_testTimer = std::move(timer);
+}
+
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
 {
     m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
     m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
+    m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_burstTimer = std::make_unique<serial::PreciseTimer>();
 
     m_timer1.setInterval(1000);

@@ -4,14 +4,13 @@
 
 #include "core/views.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
-
-class QAbstractButton;
-class QComboBox;
-class QLabel;
-class QPlainTextEdit;
-class QScrollBar;
-class QWidget;
+#include <QScrollBar>
+#include <QWidget>
 
 namespace ui {
 

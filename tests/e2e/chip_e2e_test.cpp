@@ -1,0 +1,153 @@
+// The console's controller against the virtual chip, over a real pseudo terminal with the real
+// QSerialPort: what the chip receives, and what the work log says of its answers.
+
+#include "core/console_controller.h"
+#include "core/memory_views.h"
+#include "serial/qt_serial_link.h"
+#include "sim/pty_chip.h"
+#include "support/no_hid_backend.h"
+#include "support/pty_pair.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testing_support::waitFor;
+
+namespace {
+
+const QString kReceived = QStringLiteral("<---- 返回：41  接收成功\r\n");
+const QString kIdle = QStringLiteral("<---- 返回：4F  芯片空闲\r\n");
+const QString kPlaying = QStringLiteral("<---- 返回：4E  芯片正在播音\r\n");
+
+class ChipConsole {
+public:
+    explicit ChipConsole(double timeScale = 20.0)
+    {
+        chip.setTimeScale(timeScale);
+        QString error;
+        opened = chip.open(&error);
+        core::ConsolePaths paths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()};
+        controller = std::make_unique<core::ConsoleController>(w.views(), link, hid, paths);
+        serial::PortMap map;
+        map.set(1, chip.slavePath());
+        controller->setPortMap(map);
+        controller->Form_Load();
+    }
+    const QString& log() const { return controller->logText(); }
+    bool waitForLog(const QString& text, int count = 1, int ms = 5000)
+    {
+        return waitFor([&] { return log().count(text) >= count; }, ms);
+    }
+
+    QTemporaryDir dir;
+    sim::PtyChip chip;
+    bool opened = false;
+    view::MemoryWindow w;
+    serial::QtSerialLink link;
+    testing_support::NoHidBackend hid;
+    std::unique_ptr<core::ConsoleController> controller;
+};
+
+TEST(ChipEndToEnd, SynthesisReachesTheChipAndItsRepliesAreLogged)
+{
+    ChipConsole c;
+    ASSERT_TRUE(c.opened);
+    ASSERT_TRUE(c.link.isOpen());
+    QSignalSpy frames(&c.chip, &sim::PtyChip::frameReceived);
+    c.w.Text3.setText(QStringLiteral("你好"));
+    c.controller->Command6_Click();
+    ASSERT_TRUE(waitFor([&] { return frames.count() >= 1; }));
+    EXPECT_EQ(frames[0][0].toByteArray(), QByteArray::fromHex("FD00060101C4E3BAC3"));
+    ASSERT_TRUE(c.waitForLog(kIdle));
+    EXPECT_EQ(c.log(), QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n") + kReceived + kIdle);
+}
+
+TEST(ChipEndToEnd, StopPauseResumeAndTheStatusQueryDuringSpeech)
+{
+    ChipConsole c;
+    c.w.Text3.setText(QString(80, QChar(0x4E00))); // a second of speech at twenty times real time
+    c.controller->Command6_Click();
+    ASSERT_TRUE(c.waitForLog(kReceived));
+    c.controller->Command28_Click();
+    ASSERT_TRUE(c.waitForLog(kPlaying));
+    c.controller->Command8_Click();
+    ASSERT_TRUE(c.waitForLog(kReceived, 3));
+    c.controller->Command28_Click();
+    ASSERT_TRUE(c.waitForLog(kPlaying, 2)); // paused counts as playing
+    c.controller->Command9_Click();
+    ASSERT_TRUE(c.waitForLog(kReceived, 5));
+    EXPECT_EQ(c.log().count(kIdle), 0);
+    c.controller->Command7_Click();
+    ASSERT_TRUE(c.waitForLog(kIdle));
+    // Stopped: the query now finds the chip idle.
+    c.controller->Command28_Click();
+    ASSERT_TRUE(c.waitForLog(kIdle, 2));
+}
+
+TEST(ChipEndToEnd, VersionQueryAndWakeUp)
+{
+    ChipConsole c;
+    c.controller->Command12_Click();
+    ASSERT_TRUE(c.waitForLog(QStringLiteral("<---- 返回：58  软件版本号：SV1.0\r\n")));
+    c.controller->Command5_Click(); // standby
+    c.controller->Command11_Click(); // wake-up
+    ASSERT_TRUE(c.waitForLog(QStringLiteral("<---- 返回：4A  初始化成功回传\r\n")));
+}
+
+TEST(ChipEndToEnd, ASilentChipLeavesOnlyTheRecordsAndTheConsoleResponsive)
+{
+    ChipConsole c;
+    c.chip.chip().setSilent(true);
+    c.w.Text3.setText(QStringLiteral("你好"));
+    c.controller->Command6_Click();
+    c.controller->Command28_Click();
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] { ++ticks; });
+    tick.start(10);
+    waitFor([] { return false; }, 500);
+    EXPECT_GT(ticks, 20); // the event loop kept running
+    EXPECT_EQ(c.log().count(QStringLiteral("<----")), 0);
+    EXPECT_EQ(c.log().count(QStringLiteral("发出一帧")), 2);
+}
+
+TEST(ChipEndToEnd, GarbageFromTheChipLogsOnlyRecognisedCodes)
+{
+    ChipConsole c;
+    c.chip.chip().injectGarbage(100'000, 7);
+    c.chip.pump();
+    waitFor([&] { return c.chip.unsentBytes() == 0 && c.link.bytesAvailable() == 0; }, 5000);
+    waitFor([] { return false; }, 200);
+    const QStringList lines = c.log().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("<---- 返回："))) << line.toStdString();
+    // Afterwards the console and the chip still talk.
+    c.controller->Command2_Click();
+    c.controller->Command28_Click();
+    ASSERT_TRUE(c.waitForLog(kIdle));
+}
+
+TEST(ChipEndToEnd, ContinuousPlaybackRepeatsUntilStoppedAndSurvivesPauseResume)
+{
+    ChipConsole c(40.0);
+    c.w.Text3.setText(QStringLiteral("你好"));
+    c.w.Text2.setText(QStringLiteral("60"));
+    c.controller->Command3_Click();
+    ASSERT_TRUE(c.waitForLog(kIdle, 2));
+    const int framesSoFar = int(c.log().count(QStringLiteral("发出一帧，字节数 9")));
+    EXPECT_GE(framesSoFar, 2);
+    c.controller->Command8_Click();
+    c.controller->Command9_Click();
+    ASSERT_TRUE(c.waitForLog(QStringLiteral("发出一帧，字节数 9"), framesSoFar + 2));
+    EXPECT_TRUE(c.controller->ContinuePending || c.log().endsWith(QStringLiteral("----> FD 00 06 01 01 C4 E3 BA C3 \r\n")));
+    c.controller->Command7_Click();
+    EXPECT_FALSE(c.controller->ContinuePending);
+    waitFor([] { return false; }, 300);
+    const int afterStop = int(c.log().count(QStringLiteral("发出一帧，字节数 9")));
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(c.log().count(QStringLiteral("发出一帧，字节数 9")), afterStop);
+    EXPECT_TRUE(c.controller->timer1().isActive()); // the countdown runs on
+}
+
+} // namespace
