@@ -79,6 +79,7 @@ bool BridgeLink::FindTheHid()
     }
 
     m_lastError = openError;
+    m_leftover.clear(); // replies of a bridge that is gone are not read any more
     m_host.showMessage(kNotConnected);
     if (!openError.isEmpty())
         m_host.appendLogLine(openError, true);
@@ -131,6 +132,13 @@ void BridgeLink::send(const QByteArray& frame, int frameLastIndex)
 bool BridgeLink::sendReports(QList<BridgeReport>& reports, quint64 epoch)
 {
     QPointer<BridgeLink> alive(this);
+    // The board also answers the last report of a frame with 0x5E, after the sender has moved
+    // on. Replies already queued are read first, so that such a late 0x5E is not taken for the
+    // acknowledgement of this frame's first full report.
+    while (BridgePresent && readOneReport()) {
+        if (!alive || epoch != m_epoch)
+            return false;
+    }
     for (int i = 0; i < reports.size(); ++i) {
         const bool full = reports[i].kind == ReportKind::Full;
         if (full)
@@ -157,6 +165,7 @@ bool BridgeLink::sendReports(QList<BridgeReport>& reports, quint64 epoch)
             return false;
         case AckOutcome::TimedOut:
             AwaitingBridgeReply = 0;
+            closeBoardFrame();
             abandonFrame(kNoAnswer);
             return alive && epoch == m_epoch;
         case AckOutcome::Lost:
@@ -166,6 +175,18 @@ bool BridgeLink::sendReports(QList<BridgeReport>& reports, quint64 epoch)
         }
     }
     return true;
+}
+
+// The board keeps the bytes of a frame's full reports until a last report closes it, and the
+// next frame would be added behind them. An empty last report hands the cut-off frame on (the
+// chip rejects it) so that the following frame arrives alone.
+void BridgeLink::closeBoardFrame()
+{
+    if (!m_device)
+        return;
+    QByteArray report(kReportSize, char(kReportId));
+    report[1] = char(kLastMarker); // count 0
+    m_device->write(report);
 }
 
 void BridgeLink::abandonFrame(const QString& reason)
@@ -204,8 +225,7 @@ BridgeLink::AckOutcome BridgeLink::awaitAck(quint64 epoch)
     for (;;) {
         // Read what has come before sleeping; the reader signals only when its queue turns
         // from empty to non-empty, so nothing queued may be left behind here.
-        while (AwaitingBridgeReply != 0 && (!m_leftover.empty() || (m_reader && m_reader->hasReports()))) {
-            ReadBridgeReport();
+        while (AwaitingBridgeReply != 0 && BridgePresent && readOneReport()) {
             if (!alive || epoch != m_epoch)
                 return AckOutcome::Aborted;
         }
@@ -236,22 +256,28 @@ std::optional<QByteArray> BridgeLink::takeReport()
 
 void BridgeLink::ReadBridgeReport()
 {
-    if (!BridgePresent)
-        return;
+    if (BridgePresent)
+        readOneReport();
+}
+
+bool BridgeLink::readOneReport()
+{
     const std::optional<QByteArray> report = takeReport();
+    if (!report)
+        return false;
     // Index 0 is the report id; a report without a byte after it carries no code.
-    if (!report || report->size() < 2)
-        return;
+    if (report->size() < 2)
+        return true;
     const auto code = std::uint8_t(report->at(1));
     if (code == reply::kBridgeAck) {
         AwaitingBridgeReply = 0;
         if (m_waitLoop)
             m_waitLoop->quit();
         m_host.bridgeAcknowledged();
-        return;
-    }
-    if (const std::optional<QString> line = reply::bridgeLine(code))
+    } else if (const std::optional<QString> line = reply::bridgeLine(code)) {
         m_host.appendLogLine(*line, true);
+    }
+    return true;
 }
 
 void BridgeLink::Timer2_Timer()

@@ -94,8 +94,10 @@ private:
     bool sendReports(QList<BridgeReport>& reports, quint64 epoch);
     AckOutcome awaitAck(quint64 epoch);
     void abandonFrame(const QString& reason);
+    void closeBoardFrame();
     bool deviceStillListed(const QList<HidDeviceInfo>& listed) const;
     std::optional<QByteArray> takeReport();
+    bool readOneReport(); // false when nothing was queued
     void closeDevice();
 
     HidBackend& m_backend;

@@ -6,9 +6,8 @@ namespace demo {
 
 namespace {
 
-// Each line as the catalogue shows it. The column padding is irregular (a name one column off
-// here and there, trailing spaces of varying length) and is kept as it stands, since operators
-// copy names out of it by column.
+// The lines as the catalogue has always shown them, irregular column padding and trailing
+// spaces included; nothing here is generated, so nothing drifts from that layout.
 const QStringList kLines = {
     QString(),
     QStringLiteral("【和弦提示音类型】：14首"),

@@ -40,7 +40,8 @@ public:
         QString path = QStringLiteral("sim:usb-spi-bridge");
     };
 
-    explicit SimulatedBridge(Options options = {});
+    SimulatedBridge();
+    explicit SimulatedBridge(Options options);
     ~SimulatedBridge() override; // open devices fail from then on
 
     QList<bridge::HidDeviceInfo> enumerate(quint16 vendorId, quint16 productId) override;

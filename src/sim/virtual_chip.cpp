@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -26,8 +27,14 @@ double charMs(double msPerChar, int speed)
     return msPerChar * std::exp2(double(VirtualChip::kDefaultSpeed - speed) / 5.0);
 }
 
-bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLower(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // One entry per character: its ASCII value, or kNotAscii. The chip only needs to tell tags and
 // prompt-tone names (ASCII) from everything else, and to count characters.
@@ -36,8 +43,8 @@ std::vector<char> decodeCharacters(QByteArrayView text, std::uint8_t encoding)
     std::vector<char> chars;
     chars.reserve(size_t(text.size()));
     const auto byteAt = [&](qsizetype i) { return std::uint8_t(text[i]); };
-    const bool utf16 = encoding == std::uint8_t(frame::Encoding::Utf16Le)
-        || encoding == std::uint8_t(frame::Encoding::Utf16Be);
+    const bool utf16 = encoding == std::uint8_t(frame::Encoding::Utf16Le) ||
+                       encoding == std::uint8_t(frame::Encoding::Utf16Be);
     if (!utf16) {
         // GB2312, GBK and Big5 alike: a byte from 0x81 on leads a two-byte character.
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -127,10 +134,7 @@ size_t promptToneLength(const std::vector<char>& chars, size_t at)
 
 } // namespace
 
-VirtualChip::VirtualChip(Options options)
-    : m_options(options)
-{
-}
+VirtualChip::VirtualChip(Options options) : m_options(options) {}
 
 void VirtualChip::powerOn(qint64 nowMs)
 {
@@ -155,10 +159,10 @@ void VirtualChip::receive(QByteArrayView bytes, qint64 nowMs)
 
 void VirtualChip::advance(qint64 nowMs)
 {
-    const bool stallDue = !m_pending.isEmpty() && nowMs - m_lastByteMs > kStallMs;
+    const bool stallDue = !m_pending.isEmpty() && nowMs - m_lastByteMs > m_stallMs;
     const bool speechDue = m_state == State::Speaking && nowMs >= m_speechEndMs;
     // Both due in one late call: keep the order in which they fell due.
-    if (stallDue && speechDue && m_speechEndMs <= m_lastByteMs + kStallMs) {
+    if (stallDue && speechDue && m_speechEndMs <= m_lastByteMs + m_stallMs) {
         expireSpeech(nowMs);
         expireStall(nowMs);
         return;
@@ -177,18 +181,33 @@ qint64 VirtualChip::nextDeadlineMs() const
     qint64 next = -1;
     const auto consider = [&next](qint64 at) { next = next < 0 ? at : std::min(next, at); };
     if (!m_pending.isEmpty())
-        consider(m_lastByteMs + kStallMs + 1);
+        consider(m_lastByteMs + m_stallMs + 1);
     if (m_state == State::Speaking)
         consider(m_speechEndMs);
     return next;
 }
 
-VirtualChip::State VirtualChip::state() const { return m_state; }
+VirtualChip::State VirtualChip::state() const
+{
+    return m_state;
+}
 
-void VirtualChip::dropNextReply() { m_dropNextReply = true; }
-void VirtualChip::garbleNextByte() { m_garbleNextByte = true; }
-void VirtualChip::setSilent(bool silent) { m_silent = silent; }
-bool VirtualChip::silent() const { return m_silent; }
+void VirtualChip::dropNextReply()
+{
+    m_dropNextReply = true;
+}
+void VirtualChip::garbleNextByte()
+{
+    m_garbleNextByte = true;
+}
+void VirtualChip::setSilent(bool silent)
+{
+    m_silent = silent;
+}
+bool VirtualChip::silent() const
+{
+    return m_silent;
+}
 
 void VirtualChip::injectGarbage(int count, quint32 seed)
 {
@@ -211,9 +230,18 @@ QByteArray VirtualChip::cacheSegment(int index) const
     return index >= 0 && index < kCacheSegments ? m_cache[size_t(index)] : QByteArray();
 }
 
-int VirtualChip::speed() const { return m_speed; }
-quint64 VirtualChip::framesAccepted() const { return m_framesAccepted; }
-quint64 VirtualChip::framesRejected() const { return m_framesRejected; }
+int VirtualChip::speed() const
+{
+    return m_speed;
+}
+quint64 VirtualChip::framesAccepted() const
+{
+    return m_framesAccepted;
+}
+quint64 VirtualChip::framesRejected() const
+{
+    return m_framesRejected;
+}
 
 qint64 VirtualChip::remainingSpeechMs(qint64 nowMs) const
 {
@@ -229,9 +257,24 @@ qint64 VirtualChip::remainingSpeechMs(qint64 nowMs) const
     return 0;
 }
 
-QByteArray VirtualChip::versionText() { return QByteArrayLiteral("SV1.0"); }
+QByteArray VirtualChip::versionText()
+{
+    return QByteArrayLiteral("SV1.0");
+}
 
-void VirtualChip::setFrameHook(FrameHook hook) { m_frameHook = std::move(hook); }
+void VirtualChip::setStallMs(qint64 ms)
+{
+    m_stallMs = std::max<qint64>(0, ms);
+}
+qint64 VirtualChip::stallMs() const
+{
+    return m_stallMs;
+}
+
+void VirtualChip::setFrameHook(FrameHook hook)
+{
+    m_frameHook = std::move(hook);
+}
 
 VirtualChip::SpeechEstimate VirtualChip::estimateSpeech(QByteArrayView text, std::uint8_t encoding,
                                                         int startSpeed, const Options& options)
@@ -262,7 +305,7 @@ VirtualChip::SpeechEstimate VirtualChip::estimateSpeech(QByteArrayView text, std
 
 void VirtualChip::expireStall(qint64 nowMs)
 {
-    if (m_pending.isEmpty() || nowMs - m_lastByteMs <= kStallMs)
+    if (m_pending.isEmpty() || nowMs - m_lastByteMs <= m_stallMs)
         return;
     reject(std::exchange(m_pending, QByteArray()));
 }
@@ -320,9 +363,13 @@ void VirtualChip::handleFrame(QByteArrayView frameBytes, qint64 nowMs)
         bool acknowledge; // answered 0x41 before anything else
         Action action;
     };
-    static constexpr Check kEncodingByte = [](QByteArrayView p) { return std::uint8_t(p[0]) <= kMaxEncoding; };
+    static constexpr Check kEncodingByte = [](QByteArrayView p) {
+        return std::uint8_t(p[0]) <= kMaxEncoding;
+    };
     static constexpr Check kSegmentByte = [](QByteArrayView p) { return std::uint8_t(p[0]) <= kMaxSegment; };
-    static constexpr Check kPlayByte = [](QByteArrayView p) { return (std::uint8_t(p[0]) & 0x0F) <= kMaxEncoding; };
+    static constexpr Check kPlayByte = [](QByteArrayView p) {
+        return (std::uint8_t(p[0]) & 0x0F) <= kMaxEncoding;
+    };
     static constexpr Rule kRules[] = {
         {frame::Command::Synthesis, 1, kEncodingByte, true, &VirtualChip::onSynthesis},
         {frame::Command::Stop, 0, nullptr, true, &VirtualChip::onStop},
@@ -344,8 +391,8 @@ void VirtualChip::handleFrame(QByteArrayView frameBytes, qint64 nowMs)
     const auto rule = std::find_if(std::begin(kRules), std::end(kRules),
                                    [command](const Rule& r) { return r.command == command; });
     const QByteArrayView params = frameBytes.sliced(kLengthEnd + 1);
-    if (rule == std::end(kRules) || params.size() < rule->minParams
-        || (rule->check && !rule->check(params))) {
+    if (rule == std::end(kRules) || params.size() < rule->minParams ||
+        (rule->check && !rule->check(params))) {
         reject(frameBytes);
         return;
     }
@@ -358,7 +405,8 @@ void VirtualChip::handleFrame(QByteArrayView frameBytes, qint64 nowMs)
 
 void VirtualChip::onSynthesis(QByteArrayView params, qint64 nowMs)
 {
-    const SpeechEstimate estimate = estimateSpeech(params.sliced(1), std::uint8_t(params[0]), m_speed, m_options);
+    const SpeechEstimate estimate =
+        estimateSpeech(params.sliced(1), std::uint8_t(params[0]), m_speed, m_options);
     if (estimate.spoken) {
         speak(estimate, nowMs);
         return;

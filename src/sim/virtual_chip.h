@@ -6,8 +6,8 @@
 //
 // How the chip behaves, where the hardware leaves room:
 // - Frames are 0xFD, a 16-bit big-endian length, that many bytes. Bytes before a 0xFD are
-//   skipped. A partial frame that stalls for more than kStallMs, a length of 0, an unknown
-//   command, a missing parameter byte, an encoding above 4 or a cache segment above 15 is
+//   skipped. A partial frame that stalls for more than stallMs() (100 ms), a length of 0, an
+//   unknown command, a missing parameter byte, an encoding above 4 or a cache segment above 15 is
 //   answered 0x45 and dropped; every other frame is answered 0x41 as soon as it is complete.
 // - The version query is the one exception: it is answered with the version text alone,
 //   without 0x41, so that the console, which reads the first bytes of a reply burst, shows the
@@ -18,12 +18,12 @@
 //   replaces (so an idle-driven repeat on the host fires once per text). A synthesis with
 //   nothing to speak (empty, or markup tags only, as the attribute controls send) only updates
 //   the attributes: current speech goes on; when idle it answers 0x4F at once.
-// - Tags take effect for the whole text they are in and for the texts after it; a markup frame
+// - A tag takes effect from where it stands and holds for the texts after it; a markup frame
 //   during speech does not change the time left of that speech.
 // - Cache store keeps the text bytes of a frame in its start segment, whatever their length,
 //   replacing what the segment held. Cache play speaks segments 0 to 15 in order, decoded with
-//   the play frame's encoding, the given number of times; with nothing to speak it ends any
-//   speech and answers 0x4F at once.
+//   the play frame's encoding, the given number of times; with nothing to speak (an empty
+//   cache, or a count of 0) it ends any speech and answers 0x4F at once.
 // - Power-on clears the cache, the speed and any speech, as a real power cycle would, and
 //   answers 0x4A. The faults set on demand survive it.
 
@@ -37,14 +37,18 @@
 
 namespace sim {
 
+// Outside the class only because a nested struct with member initializers cannot be the
+// default argument of its enclosing class's constructor; use it as VirtualChip::Options.
+struct VirtualChipOptions {
+    double msPerChar = 250.0;     // at speed 5
+    double promptToneMs = 1000.0; // any prompt-tone name, whatever its speed
+};
+
 class VirtualChip {
 public:
     enum class State { Idle, Speaking, Paused, Standby };
 
-    struct Options {
-        double msPerChar = 250.0;     // at speed 5
-        double promptToneMs = 1000.0; // any prompt-tone name, whatever its speed
-    };
+    using Options = VirtualChipOptions;
 
     static constexpr qint64 kStallMs = 100;
     static constexpr int kCacheSegments = 16;
@@ -60,22 +64,26 @@ public:
     State state() const;
 
     // Faults on demand.
-    void dropNextReply();         // the next reply (one code, or the whole version text) is not sent
-    void garbleNextByte();        // the next output byte is XORed with kGarbleMask
-    void setSilent(bool silent);  // no output at all while silent (replies are lost, not held)
+    void dropNextReply();        // the next reply (one code, or the whole version text) is not sent
+    void garbleNextByte();       // the next output byte is XORed with kGarbleMask
+    void setSilent(bool silent); // no output at all while silent (replies are lost, not held)
     void injectGarbage(int count, quint32 seed = 1); // queues count pseudo-random bytes at once
 
     static constexpr std::uint8_t kGarbleMask = 0x5A;
 
     // For tests and the bridge.
     QByteArray cacheSegment(int index) const;
-    int speed() const;               // current [s] level 0..10
-    quint64 framesAccepted() const;  // frames answered 0x41 (or the version text)
-    quint64 framesRejected() const;  // frames answered 0x45
+    int speed() const;                            // current [s] level 0..10
+    quint64 framesAccepted() const;               // frames answered 0x41 (or the version text)
+    quint64 framesRejected() const;               // frames answered 0x45
     qint64 remainingSpeechMs(qint64 nowMs) const; // 0 when idle
     bool silent() const;
 
     static QByteArray versionText(); // "SV1.0"
+
+    // How long a partial frame may wait for its next byte; kStallMs unless a host changes it.
+    void setStallMs(qint64 ms);
+    qint64 stallMs() const;
 
     // What a text takes to speak, starting at the given speed level.
     struct SpeechEstimate {
@@ -119,10 +127,11 @@ private:
     Options m_options;
     State m_state = State::Idle;
 
-    QByteArray m_pending;        // bytes of the frame being reassembled, from its 0xFD
-    qint64 m_lastByteMs = -1;    // time the pending frame last grew
+    QByteArray m_pending;     // bytes of the frame being reassembled, from its 0xFD
+    qint64 m_lastByteMs = -1; // time the pending frame last grew
+    qint64 m_stallMs = kStallMs;
 
-    qint64 m_speechEndMs = -1;   // while speaking
+    qint64 m_speechEndMs = -1;      // while speaking
     qint64 m_pausedRemainingMs = 0; // while paused
 
     int m_speed = kDefaultSpeed;

@@ -2,6 +2,9 @@
 
 #include "text/gbk.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace text {
 
 namespace {

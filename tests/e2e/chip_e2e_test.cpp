@@ -91,6 +91,8 @@ TEST(ChipEndToEnd, VersionQueryAndWakeUp)
     c.controller->Command12_Click();
     ASSERT_TRUE(c.waitForLog(QStringLiteral("<---- 返回：58  软件版本号：SV1.0\r\n")));
     c.controller->Command5_Click(); // standby
+    // Only the first two bytes of a burst are read: the wake-up's answer needs a burst of its own.
+    ASSERT_TRUE(c.waitForLog(kReceived));
     c.controller->Command11_Click(); // wake-up
     ASSERT_TRUE(c.waitForLog(QStringLiteral("<---- 返回：4A  初始化成功回传\r\n")));
 }

@@ -1,0 +1,258 @@
+#include "sim/pty_chip.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+bool setFlags(int fd, int statusFlags)
+{
+    const int current = ::fcntl(fd, F_GETFL);
+    if (current < 0 || ::fcntl(fd, F_SETFL, current | statusFlags) < 0)
+        return false;
+    return ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC) == 0;
+}
+
+QString systemError(const char* what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
+PtyChip::PtyChip(QObject* parent) : PtyChip(VirtualChip::Options{}, parent) {}
+
+PtyChip::PtyChip(VirtualChip::Options options, QObject* parent)
+    : QObject(parent), m_chip(options), m_deadlineTimer(new QTimer(this))
+{
+    m_deadlineTimer->setSingleShot(true);
+    m_deadlineTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_deadlineTimer, &QTimer::timeout, this, &PtyChip::onDeadline);
+    m_chip.setFrameHook([this](QByteArrayView frame, VirtualChip::FrameOutcome outcome) {
+        m_frames.append({frame.toByteArray(), outcome});
+    });
+    m_clock.start();
+}
+
+PtyChip::~PtyChip()
+{
+    releaseDevice();
+}
+
+bool PtyChip::open(QString* error)
+{
+    if (isOpen()) {
+        if (error)
+            *error = QStringLiteral("already open");
+        return false;
+    }
+    int master = -1;
+    int slave = -1;
+    char name[PATH_MAX] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        if (error)
+            *error = systemError("openpty");
+        return false;
+    }
+    termios raw{};
+    // The chip's bytes are binary: no echo, no CR/LF translation, no signals from 0x03.
+    const bool ok = ::tcgetattr(slave, &raw) == 0 &&
+                    (::cfmakeraw(&raw), ::tcsetattr(slave, TCSANOW, &raw) == 0) &&
+                    setFlags(master, O_NONBLOCK) && setFlags(slave, 0);
+    if (!ok) {
+        if (error)
+            *error = systemError("pseudo terminal set-up");
+        ::close(master);
+        ::close(slave);
+        return false;
+    }
+    m_master = master;
+    m_slave = slave;
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyChip::readMaster);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyChip::writeMaster);
+
+    m_chip.powerOn(chipNowMs());
+    pump();
+    return true;
+}
+
+void PtyChip::close()
+{
+    if (!isOpen())
+        return;
+    releaseDevice();
+    Q_EMIT stopped();
+}
+
+bool PtyChip::isOpen() const
+{
+    return m_master >= 0;
+}
+QString PtyChip::slavePath() const
+{
+    return m_slavePath;
+}
+
+void PtyChip::setTimeScale(double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        return;
+    scale = std::min(scale, kMaxTimeScale);
+    // Rebase so that chip time stays continuous across the change.
+    m_chipBaseMs = chipNowMs();
+    m_clock.restart();
+    m_scale = scale;
+    // A host's pause inside a frame is real time (its scheduling, the pty handing a long frame
+    // over in pieces): a faster clock speeds up speech but must not make an ordinary gap look
+    // like a stalled frame, so the stall stays 100 real ms when the clock runs fast.
+    m_chip.setStallMs(qint64(std::ceil(double(VirtualChip::kStallMs) * std::max(1.0, scale))));
+    if (isOpen())
+        schedule();
+}
+
+double PtyChip::timeScale() const
+{
+    return m_scale;
+}
+
+qint64 PtyChip::chipNowMs() const
+{
+    return m_chipBaseMs + qint64(double(m_clock.nsecsElapsed()) * m_scale / 1e6);
+}
+
+VirtualChip& PtyChip::chip()
+{
+    return m_chip;
+}
+const VirtualChip& PtyChip::chip() const
+{
+    return m_chip;
+}
+qsizetype PtyChip::unsentBytes() const
+{
+    return m_unsent.size();
+}
+
+void PtyChip::pump()
+{
+    const auto frames = std::exchange(m_frames, {});
+    for (const auto& [frame, outcome] : frames)
+        Q_EMIT frameReceived(frame, outcome);
+    const QByteArray out = m_chip.takeOutput();
+    if (!isOpen())
+        return;
+    if (!out.isEmpty()) {
+        Q_EMIT bytesSent(out);
+        m_unsent.append(out);
+        if (m_unsent.size() > kMaxUnsentBytes)
+            m_unsent.truncate(kMaxUnsentBytes);
+        writeMaster();
+    }
+    if (isOpen())
+        schedule();
+}
+
+void PtyChip::readMaster()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n > 0) {
+            m_chip.receive(QByteArrayView(buffer, n), chipNowMs());
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // End of file or EIO: with our own slave descriptor held this means the pty is gone.
+        fail();
+        return;
+    }
+    pump();
+}
+
+void PtyChip::writeMaster()
+{
+    while (!m_unsent.isEmpty()) {
+        const ssize_t n = ::write(m_master, m_unsent.constData(), size_t(m_unsent.size()));
+        if (n > 0) {
+            m_unsent.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The slave's input queue is full: wait until its reader makes room.
+            m_writeNotifier->setEnabled(true);
+            return;
+        }
+        fail();
+        return;
+    }
+    m_writeNotifier->setEnabled(false);
+}
+
+void PtyChip::onDeadline()
+{
+    m_chip.advance(chipNowMs());
+    pump();
+}
+
+void PtyChip::schedule()
+{
+    const qint64 deadline = m_chip.nextDeadlineMs();
+    if (deadline < 0) {
+        m_deadlineTimer->stop();
+        return;
+    }
+    const double realMs = std::ceil(double(deadline - chipNowMs()) / m_scale);
+    m_deadlineTimer->start(int(std::clamp(realMs, 0.0, double(INT_MAX))));
+}
+
+void PtyChip::fail()
+{
+    close();
+}
+
+void PtyChip::releaseDevice()
+{
+    m_deadlineTimer->stop();
+    // The pty may be given up from inside a notifier's own signal: let the loop delete them.
+    for (QSocketNotifier* notifier : {m_readNotifier, m_writeNotifier}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
+    m_readNotifier = nullptr;
+    m_writeNotifier = nullptr;
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = -1;
+    m_slave = -1;
+    m_slavePath.clear();
+    m_unsent.clear();
+}
+
+} // namespace sim

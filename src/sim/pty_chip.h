@@ -1,0 +1,86 @@
+#pragma once
+// The virtual chip behind a pseudo terminal: whoever opens slavePath() (the console's
+// QSerialPort, or any other program) talks to it as to a chip on a serial line. Everything runs
+// on the event loop of the thread the object lives in: the master is read through a socket
+// notifier, written without blocking, and the chip's deadlines are met with a single-shot timer.
+// The chip's clock is real elapsed time multiplied by the time scale. open() and everything else
+// are called on the object's own thread.
+
+#include "sim/virtual_chip.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace sim {
+
+class PtyChip : public QObject {
+    Q_OBJECT
+public:
+    // Bytes that the chip has sent but nobody has read are kept up to this much; what comes
+    // after is lost, as on a UART whose receiver never reads. It bounds memory when a garbage
+    // burst meets an absent host.
+    static constexpr qsizetype kMaxUnsentBytes = 1 << 20;
+    // Keeps chip time in milliseconds far from overflow over any run.
+    static constexpr double kMaxTimeScale = 1e6;
+
+    explicit PtyChip(QObject* parent = nullptr);
+    explicit PtyChip(VirtualChip::Options options, QObject* parent = nullptr);
+    ~PtyChip() override;
+
+    // Creates the pseudo terminal and powers the chip on (it sends 0x4A). False with a reason
+    // when the system refuses a pseudo terminal.
+    bool open(QString* error);
+    void close();
+    bool isOpen() const;
+    QString slavePath() const; // "/dev/pts/N" while open, empty otherwise
+
+    // Chip time = real elapsed time × scale; values ≤ 0 are ignored, larger than kMaxTimeScale taken as it.
+    // May change while open. With a scale above 1 the frame stall timeout stays at 100 ms of real time.
+    void setTimeScale(double scale);
+    double timeScale() const;
+    qint64 chipNowMs() const;
+
+    // Direct access for tests and demos (faults, cache, state). Call pump() after changing it
+    // so that what it queued is sent and its new deadline is kept.
+    VirtualChip& chip();
+    const VirtualChip& chip() const;
+    void pump();
+
+    qsizetype unsentBytes() const;
+
+Q_SIGNALS:
+    void frameReceived(const QByteArray& frame, sim::VirtualChip::FrameOutcome outcome);
+    void bytesSent(const QByteArray& bytes);
+    void stopped();
+
+private:
+    void readMaster();
+    void writeMaster();
+    void onDeadline();
+    void schedule();
+    void fail();
+    void releaseDevice();
+
+    VirtualChip m_chip;
+    int m_master = -1;
+    // Held open for the life of the pty: when the last slave descriptor closes, the master
+    // reads EIO until someone opens the slave again, and the console opens and closes it at will.
+    int m_slave = -1;
+    QString m_slavePath;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    QTimer* m_deadlineTimer = nullptr;
+    QByteArray m_unsent;
+    QList<QPair<QByteArray, VirtualChip::FrameOutcome>> m_frames; // collected during receive
+
+    QElapsedTimer m_clock;
+    qint64 m_chipBaseMs = 0; // chip time when m_clock was last started
+    double m_scale = 1.0;
+};
+
+} // namespace sim

@@ -1,0 +1,367 @@
+#include "sim/simulated_bridge.h"
+
+#include "bridge/bridge_reports.h"
+#include "core/frame.h"
+#include "core/reply_codes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace sim {
+namespace detail {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kInputReportBytes = 33;
+
+struct Input {
+    qint64 dueMs;
+    std::uint8_t code;
+};
+
+// One open device's share of the input reports.
+struct DeviceQueue {
+    quint64 generation = 0;
+    std::deque<Input> inputs;
+};
+
+struct BridgeBoard {
+    explicit BridgeBoard(SimulatedBridge::Options o) : options(std::move(o)), chip(options.chip), start(Clock::now())
+    {
+        powerOn();
+    }
+
+    qint64 now() const
+    {
+        if (options.manualClock)
+            return manualNow;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    }
+
+    Clock::time_point wallTime(qint64 ms) const { return start + std::chrono::milliseconds(ms); }
+
+    bool alive(const DeviceQueue& q) const { return !gone && plugged && q.generation == generation; }
+
+    // The chip's power-up code goes nowhere: no device is open to hear it.
+    void powerOn()
+    {
+        chip.powerOn(now());
+        chip.takeOutput();
+    }
+
+    void enqueue(std::uint8_t code, qint64 dueMs)
+    {
+        for (const std::shared_ptr<DeviceQueue>& q : queues) {
+            if (!alive(*q))
+                continue;
+            const qint64 due = q->inputs.empty() ? dueMs : std::max(dueMs, q->inputs.back().dueMs);
+            q->inputs.push_back(Input{due, code});
+        }
+    }
+
+    void forwardChipOutput(qint64 nowMs)
+    {
+        for (const char b : chip.takeOutput())
+            enqueue(std::uint8_t(b), nowMs);
+    }
+
+    void pump(qint64 nowMs)
+    {
+        chip.advance(nowMs);
+        forwardChipOutput(nowMs);
+    }
+
+    void acknowledge(qint64 nowMs)
+    {
+        if (!silent)
+            enqueue(reply::kBridgeAck, nowMs + ackDelayMs);
+    }
+
+    void toChip(const QByteArray& bytes, qint64 nowMs)
+    {
+        const bool statusQuery = bytes.startsWith(frame::control(frame::Command::StatusQuery));
+        std::uint8_t code = reply::kBridgeWasIdle;
+        switch (chip.state()) {
+        case VirtualChip::State::Idle:
+        case VirtualChip::State::Standby:
+            code = reply::kBridgeWasIdle;
+            break;
+        case VirtualChip::State::Paused:
+            code = reply::kBridgeWasPaused;
+            break;
+        case VirtualChip::State::Speaking:
+            code = statusQuery ? reply::kBridgeHardwarePlaying : reply::kBridgeWasPlaying;
+            break;
+        }
+        enqueue(code, nowMs);
+        frames.append(bytes);
+        chip.receive(bytes, nowMs);
+        forwardChipOutput(nowMs);
+    }
+
+    void take(QByteArrayView report)
+    {
+        reports.append(report.toByteArray());
+        const qint64 nowMs = now();
+        pump(nowMs);
+        if (report.size() < 2)
+            return;
+        const auto marker = std::uint8_t(report[1]);
+        if (marker == bridge::kFullMarker) {
+            assembly += report.sliced(2, std::min<qsizetype>(bridge::kFullReportBytes, report.size() - 2));
+            acknowledge(nowMs);
+        } else if (marker == bridge::kLastMarker) {
+            const qsizetype count =
+                report.size() < 3 ? 0 : std::min<qsizetype>({std::uint8_t(report[2]), 30, report.size() - 3});
+            assembly += report.sliced(std::min<qsizetype>(3, report.size()), count);
+            acknowledge(nowMs);
+            const QByteArray whole = assembly;
+            assembly.clear();
+            toChip(whole, nowMs);
+        } else {
+            toChip(report.sliced(1, std::min<qsizetype>(3, report.size() - 1)).toByteArray(), nowMs);
+        }
+    }
+
+    SimulatedBridge::Options options;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    VirtualChip chip;
+    Clock::time_point start;
+    qint64 manualNow = 0;
+    bool plugged = true;
+    bool gone = false;
+    quint64 generation = 1; // bumped by every unplug: handles from before stay dead
+    int ackDelayMs = 0;
+    bool silent = false;
+    QByteArray assembly;
+    std::vector<std::shared_ptr<DeviceQueue>> queues;
+    QList<QByteArray> reports;
+    QList<QByteArray> frames;
+    int opens = 0;
+};
+
+namespace {
+
+const QString kUnplugged = QStringLiteral("USB桥已拔出");
+
+class SimulatedDevice : public bridge::HidDevice {
+public:
+    SimulatedDevice(std::shared_ptr<BridgeBoard> board, std::shared_ptr<DeviceQueue> queue)
+        : m_board(std::move(board)), m_queue(std::move(queue))
+    {
+    }
+
+    ~SimulatedDevice() override
+    {
+        std::lock_guard lock(m_board->mutex);
+        std::erase(m_board->queues, m_queue);
+    }
+
+    int write(QByteArrayView report) override
+    {
+        {
+            std::lock_guard lock(m_board->mutex);
+            if (m_board->alive(*m_queue)) {
+                m_board->take(report);
+                m_board->changed.notify_all();
+                return int(report.size());
+            }
+        }
+        setError(kUnplugged);
+        return -1;
+    }
+
+    int read(QByteArray& report, int timeoutMs) override
+    {
+        std::unique_lock lock(m_board->mutex);
+        BridgeBoard& b = *m_board;
+        const Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (!b.alive(*m_queue)) {
+                lock.unlock();
+                setError(kUnplugged);
+                return -1;
+            }
+            const qint64 nowMs = b.now();
+            b.pump(nowMs);
+            std::deque<Input>& inputs = m_queue->inputs;
+            if (!inputs.empty() && inputs.front().dueMs <= nowMs) {
+                report = QByteArray(kInputReportBytes, '\0');
+                report[1] = char(inputs.front().code);
+                inputs.pop_front();
+                return kInputReportBytes;
+            }
+            if (Clock::now() >= giveUp)
+                return 0;
+            Clock::time_point wake = giveUp;
+            // A manual clock only moves by advanceClock(), which wakes this wait itself.
+            if (!b.options.manualClock) {
+                if (!inputs.empty())
+                    wake = std::min(wake, b.wallTime(inputs.front().dueMs));
+                if (const qint64 deadline = b.chip.nextDeadlineMs(); deadline >= 0)
+                    wake = std::min(wake, b.wallTime(deadline));
+            }
+            b.changed.wait_until(lock, wake);
+        }
+    }
+
+    QString lastError() const override
+    {
+        std::lock_guard lock(m_errorMutex);
+        return m_error;
+    }
+
+private:
+    void setError(const QString& text)
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_error = text;
+    }
+
+    std::shared_ptr<BridgeBoard> m_board;
+    std::shared_ptr<DeviceQueue> m_queue;
+    mutable std::mutex m_errorMutex;
+    QString m_error;
+};
+
+} // namespace
+} // namespace detail
+
+using detail::BridgeBoard;
+
+SimulatedBridge::SimulatedBridge() : SimulatedBridge(Options()) {}
+
+SimulatedBridge::SimulatedBridge(Options options) : m_board(std::make_shared<BridgeBoard>(std::move(options))) {}
+
+SimulatedBridge::~SimulatedBridge()
+{
+    std::lock_guard lock(m_board->mutex);
+    m_board->gone = true;
+    m_board->changed.notify_all();
+}
+
+QList<bridge::HidDeviceInfo> SimulatedBridge::enumerate(quint16 vendorId, quint16 productId)
+{
+    std::lock_guard lock(m_board->mutex);
+    // 0 matches any id, as with hidapi.
+    const bool vendorMatches = vendorId == 0 || vendorId == bridge::kBridgeVendorId;
+    const bool productMatches = productId == 0 || productId == bridge::kBridgeProductId;
+    if (!m_board->plugged || !vendorMatches || !productMatches)
+        return {};
+    return {bridge::HidDeviceInfo{m_board->options.path, bridge::kBridgeVendorId, bridge::kBridgeProductId}};
+}
+
+std::unique_ptr<bridge::HidDevice> SimulatedBridge::open(const QString& path, QString* error)
+{
+    std::lock_guard lock(m_board->mutex);
+    if (!m_board->plugged || path != m_board->options.path) {
+        if (error)
+            *error = QStringLiteral("设备不存在：%1").arg(path);
+        return nullptr;
+    }
+    auto queue = std::make_shared<detail::DeviceQueue>();
+    queue->generation = m_board->generation;
+    m_board->queues.push_back(queue);
+    ++m_board->opens;
+    return std::make_unique<detail::SimulatedDevice>(m_board, std::move(queue));
+}
+
+void SimulatedBridge::unplug()
+{
+    std::lock_guard lock(m_board->mutex);
+    if (!m_board->plugged)
+        return;
+    m_board->plugged = false;
+    ++m_board->generation;
+    m_board->assembly.clear();
+    m_board->changed.notify_all();
+}
+
+void SimulatedBridge::plug()
+{
+    std::lock_guard lock(m_board->mutex);
+    if (m_board->plugged)
+        return;
+    m_board->plugged = true;
+    m_board->powerOn();
+    m_board->changed.notify_all();
+}
+
+bool SimulatedBridge::plugged() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return m_board->plugged;
+}
+
+void SimulatedBridge::setAckDelayMs(int ms)
+{
+    std::lock_guard lock(m_board->mutex);
+    m_board->ackDelayMs = std::max(0, ms);
+}
+
+void SimulatedBridge::setSilent(bool silent)
+{
+    std::lock_guard lock(m_board->mutex);
+    m_board->silent = silent;
+}
+
+qint64 SimulatedBridge::nowMs() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return m_board->now();
+}
+
+void SimulatedBridge::advanceClock(qint64 ms)
+{
+    std::lock_guard lock(m_board->mutex);
+    if (!m_board->options.manualClock || ms <= 0)
+        return;
+    m_board->manualNow += ms;
+    m_board->pump(m_board->manualNow);
+    m_board->changed.notify_all();
+}
+
+void SimulatedBridge::withChip(const std::function<void(VirtualChip&)>& f)
+{
+    std::lock_guard lock(m_board->mutex);
+    f(m_board->chip);
+    m_board->pump(m_board->now());
+    m_board->changed.notify_all();
+}
+
+VirtualChip::State SimulatedBridge::chipState() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return m_board->chip.state();
+}
+
+QList<QByteArray> SimulatedBridge::reportsReceived() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return m_board->reports;
+}
+
+QList<QByteArray> SimulatedBridge::framesToChip() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return m_board->frames;
+}
+
+int SimulatedBridge::openDevices() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return int(m_board->queues.size());
+}
+
+int SimulatedBridge::opens() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return m_board->opens;
+}
+
+} // namespace sim

@@ -1,0 +1,156 @@
+#include "bridge/bridge_reports.h"
+#include "core/frame.h"
+#include "sim/simulated_bridge.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = sim::VirtualChip::State;
+
+const QString kPath = QStringLiteral("sim:usb-spi-bridge");
+
+sim::SimulatedBridge::Options manualClock()
+{
+    sim::SimulatedBridge::Options options;
+    options.manualClock = true;
+    return options;
+}
+
+void writeFrame(bridge::HidDevice& device, const QByteArray& frame)
+{
+    for (const bridge::BridgeReport& report : bridge::cutFrame(frame, int(frame.size()) - 1))
+        ASSERT_EQ(device.write(report.bytes), bridge::kReportSize);
+}
+
+// Everything due now, without waiting.
+QByteArray drain(bridge::HidDevice& device)
+{
+    QByteArray codes;
+    QByteArray report;
+    while (device.read(report, 0) > 0) {
+        EXPECT_EQ(report.size(), 33);
+        EXPECT_EQ(report[0], '\0');
+        codes += report[1];
+    }
+    return codes;
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// The board's own codes by the chip's state, followed by whatever the chip itself says; a chip
+// of the same kind, fed the same frames at the same times, tells what that is.
+TEST(SimulatedBridge, AnswersByTheChipsStateBeforeEachFrame)
+{
+    sim::SimulatedBridge board(manualClock());
+    sim::VirtualChip twin;
+    twin.powerOn(0);
+    twin.takeOutput();
+    QString error;
+    std::unique_ptr<bridge::HidDevice> device = board.open(kPath, &error);
+    ASSERT_TRUE(device) << error.toStdString();
+
+    struct Step {
+        const char* name;
+        qint64 advanceMs;
+        QByteArray bytes;
+        QByteArray boardCodes; // before the chip's own
+        State after;
+    };
+    const QByteArray synthesis = frame::synthesis(1, "abcd");
+    const QByteArray query = frame::control(frame::Command::StatusQuery);
+    const QList<Step> steps = {
+        {"synthesis while idle", 0, synthesis, hex("5E AA"), State::Speaking},
+        {"status query while speaking", 10, query, hex("5E AD"), State::Speaking},
+        {"pause while speaking", 10, frame::control(frame::Command::Pause), hex("5E AC"), State::Paused},
+        {"status query while paused", 10, query, hex("5E AB"), State::Paused},
+        {"resume", 10, frame::control(frame::Command::Resume), hex("5E AB"), State::Speaking},
+        {"end of speech", 5000, {}, {}, State::Idle},
+        {"62 bytes while idle", 0, frame::synthesis(1, QByteArray(57, 'x')), hex("5E 5E 5E AA"), State::Speaking},
+        {"two typed bytes, no acknowledgement", 0, hex("FD 00"), hex("AC"), State::Speaking},
+        {"status query while idle", 60000, query, hex("5E AA"), State::Idle},
+    };
+    qint64 now = 0;
+    for (const Step& s : steps) {
+        board.advanceClock(s.advanceMs);
+        now += s.advanceMs;
+        twin.advance(now);
+        QByteArray expected = twin.takeOutput() + s.boardCodes;
+        if (!s.bytes.isEmpty()) {
+            if (s.bytes.size() <= 3) {
+                // A short report carries its three bytes; the board passes all three on.
+                QByteArray report(bridge::kReportSize, '\0');
+                std::copy(s.bytes.begin(), s.bytes.end(), report.begin() + 1);
+                ASSERT_EQ(device->write(report), bridge::kReportSize);
+                twin.receive(report.sliced(1, 3), now);
+            } else {
+                writeFrame(*device, s.bytes);
+                twin.receive(s.bytes, now);
+            }
+        }
+        expected += twin.takeOutput();
+        EXPECT_EQ(drain(*device).toHex(' '), expected.toHex(' ')) << s.name;
+        EXPECT_EQ(board.chipState(), s.after) << s.name;
+    }
+    EXPECT_EQ(board.framesToChip().size(), 8);
+}
+
+TEST(SimulatedBridge, SlowAndSilentAcknowledgements)
+{
+    sim::SimulatedBridge board(manualClock());
+    std::unique_ptr<bridge::HidDevice> device = board.open(kPath, nullptr);
+    ASSERT_TRUE(device);
+    const QByteArray frame31 = frame::synthesis(1, QByteArray(26, 'x'));
+
+    board.setAckDelayMs(40);
+    writeFrame(*device, frame31);
+    EXPECT_TRUE(drain(*device).isEmpty()); // later codes wait behind the late 0x5E
+    board.advanceClock(39);
+    EXPECT_TRUE(drain(*device).isEmpty());
+    board.advanceClock(1);
+    EXPECT_TRUE(drain(*device).startsWith(hex("5E 5E AA")));
+
+    board.setAckDelayMs(0);
+    board.setSilent(true);
+    board.advanceClock(60000);
+    drain(*device);
+    writeFrame(*device, frame31);
+    const QByteArray codes = drain(*device);
+    EXPECT_FALSE(codes.contains('\x5E'));
+    EXPECT_TRUE(codes.startsWith('\xAA'));
+}
+
+TEST(SimulatedBridge, UnplugAndPlugAgain)
+{
+    sim::SimulatedBridge board(manualClock());
+    std::unique_ptr<bridge::HidDevice> old = board.open(kPath, nullptr);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(board.enumerate(bridge::kBridgeVendorId, bridge::kBridgeProductId).size(), 1);
+    EXPECT_TRUE(board.enumerate(bridge::kBridgeVendorId, 0x0003).isEmpty());
+
+    board.unplug();
+    QByteArray report;
+    EXPECT_EQ(old->read(report, 0), -1);
+    EXPECT_EQ(old->write(QByteArray(33, '\0')), -1);
+    EXPECT_FALSE(old->lastError().isEmpty());
+    EXPECT_TRUE(board.enumerate(bridge::kBridgeVendorId, bridge::kBridgeProductId).isEmpty());
+    QString error;
+    EXPECT_FALSE(board.open(kPath, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    board.plug();
+    EXPECT_EQ(old->read(report, 0), -1); // a handle from before stays dead
+    std::unique_ptr<bridge::HidDevice> fresh = board.open(kPath, nullptr);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(drain(*fresh).isEmpty()); // the power-up code came before the open
+    writeFrame(*fresh, frame::control(frame::Command::Stop));
+    EXPECT_TRUE(drain(*fresh).startsWith(hex("5E AA")));
+    EXPECT_EQ(board.openDevices(), 2);
+    old.reset();
+    EXPECT_EQ(board.openDevices(), 1);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The demonstration loaders and the internal test through the window's handlers, on in-memory
+// controls and an in-memory serial link.
+
+#include "core/console_controller.h"
+#include "core/frame.h"
+#include "demo/demo_text.h"
+#include "demo/internal_test.h"
+#include "demo/prompt_tones.h"
+#include "support/console_fixture.h"
+#include "text/gbk.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using testing_support::ConsoleFixture;
+
+namespace {
+
+// Cuts the bytes written to the port back into frames by their length fields.
+QList<QByteArray> framesOf(const QByteArray& stream)
+{
+    QList<QByteArray> frames;
+    qsizetype at = 0;
+    while (at + 3 <= stream.size()) {
+        const int length = quint8(stream[at + 1]) << 8 | quint8(stream[at + 2]);
+        frames << stream.mid(at, 3 + length);
+        at += 3 + length;
+    }
+    return frames;
+}
+
+struct Loader {
+    const char* name;
+    void (core::ConsoleController::*handler)();
+    QString (*content)();
+};
+
+class Loaders : public ::testing::TestWithParam<Loader> {};
+
+TEST_P(Loaders, ReplaceTheBoxWithOneCopyAndNothingSelected)
+{
+    ConsoleFixture f;
+    f.load();
+    f.w.Text3.setText(QStringLiteral("原有的文本\r\n第二行"));
+    f.w.Text3.setSelection(2, 5);
+    const QString logBefore = f.controller().logText();
+    (f.controller().*GetParam().handler)();
+    (f.controller().*GetParam().handler)();
+    EXPECT_EQ(f.w.Text3.text(), GetParam().content());
+    EXPECT_EQ(f.w.Text3.selLength(), 0);
+    EXPECT_EQ(f.controller().logText(), logBefore) << "loading sends and logs nothing";
+    EXPECT_TRUE(f.takeWritten().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Both, Loaders,
+    ::testing::Values(Loader{"DemoText", &core::ConsoleController::Command31_Click, &demo::demoText},
+                      Loader{"PromptTones", &core::ConsoleController::Command32_Click, &demo::promptToneCatalogue}),
+    [](const ::testing::TestParamInfo<Loader>& info) { return std::string(info.param.name); });
+
+TEST(DemoTextInTheWindow, SynthesisAfterLoadingSendsTheLeadingPartThatFits)
+{
+    for (const int limit : {4091, 512}) {
+        SCOPED_TRACE(limit);
+        ConsoleFixture f;
+        f.load();
+        f.controller().MaxTextBytes = qint16(limit);
+        f.controller().Command31_Click();
+        f.controller().Command6_Click();
+        const QString leading = demo::demoText().left(text::trimLength(demo::demoText(), limit, 1));
+        const QList<QByteArray> frames = framesOf(f.takeWritten());
+        ASSERT_EQ(frames.size(), 1);
+        EXPECT_EQ(frames[0], frame::synthesis(1, text::toGbk(leading)));
+        EXPECT_GE(frames[0].size(), 5 + limit - 1);
+        EXPECT_EQ(f.w.Text3.selStart(), 0);
+        EXPECT_EQ(f.w.Text3.selLength(), leading.size());
+    }
+}
+
+// Records the waits and holds the pending one until the test ends it.
+class HeldTimer : public demo::StepTimer {
+public:
+    void start(int ms, std::function<void()> done) override
+    {
+        waits << ms;
+        m_pending = std::move(done);
+    }
+    void cancel() override { m_pending = nullptr; }
+    bool fire()
+    {
+        if (!m_pending)
+            return false;
+        std::function<void()> done = std::move(m_pending);
+        m_pending = nullptr;
+        done();
+        return true;
+    }
+    bool pending() const { return bool(m_pending); }
+    QList<int> waits;
+
+private:
+    std::function<void()> m_pending;
+};
+
+TEST(InternalTestInTheWindow, OneCycleInUtf16ModeOnAReplacedClockThenTheWindowCloses)
+{
+    ConsoleFixture f;
+    f.load();
+    auto owned = std::make_unique<HeldTimer>();
+    HeldTimer& timer = *owned;
+    f.controller().setInternalTestTimer(std::move(owned));
+    f.w.Combo5.setCurrentIndex(3); // UTF-16 little-endian
+    f.controller().Combo5_Click();
+    f.w.Text3.setText(QStringLiteral("用户的文本"));
+
+    f.controller().Command14_Click();
+    ASSERT_TRUE(f.controller().internalTestRunning());
+    const QList<demo::Step> schedule = demo::internalTestSchedule();
+    const auto waitsPerCycle = std::count_if(schedule.begin(), schedule.end(), [](const demo::Step& s) {
+        return s.kind == demo::Step::Wait || s.kind == demo::Step::FinalWait;
+    });
+    while (timer.waits.size() < waitsPerCycle + 1 && timer.fire()) {
+    }
+    ASSERT_EQ(timer.waits.size(), waitsPerCycle + 1);
+    EXPECT_EQ(std::accumulate(timer.waits.begin(), timer.waits.end() - 1, qint64(0)), 670900);
+    EXPECT_EQ(timer.waits.at(waitsPerCycle - 1), 500000);
+
+    // Every fixed frame goes out exactly as built, in GBK; the eight syntheses of the
+    // demonstration text follow the chosen encoding.
+    const QList<QList<int>> fixed = demo::internalTestFrames();
+    const QList<QByteArray> frames = framesOf(f.takeWritten());
+    QList<QByteArray> syntheses;
+    int fixedCount = 0;
+    for (const QByteArray& frame : frames) {
+        QList<int> values;
+        for (const char b : frame)
+            values << int(quint8(b));
+        if (fixed.contains(values))
+            ++fixedCount;
+        else
+            syntheses << frame;
+    }
+    EXPECT_EQ(fixedCount + syntheses.size(), frames.size());
+    EXPECT_EQ(syntheses.size(), 8) << "seven in phase 4, one in phase 5";
+    for (const QByteArray& s : syntheses) {
+        EXPECT_EQ(quint8(s[3]), 0x01);
+        EXPECT_EQ(quint8(s[4]), 0x03);
+    }
+    EXPECT_EQ(f.w.Text3.text(), demo::demoText());
+    // After the play-out wait the cycle starts over with phase marker 1.
+    QList<int> last;
+    for (const char b : frames.last())
+        last << int(quint8(b));
+    EXPECT_EQ(last, fixed[int(demo::TestFrame::Phase1)]);
+    EXPECT_EQ(f.controller().logText().count(QStringLiteral("发出一帧")), frames.size());
+
+    f.controller().Form_Unload();
+    EXPECT_FALSE(f.controller().internalTestRunning());
+    EXPECT_FALSE(timer.pending());
+    EXPECT_TRUE(f.controller().logText().endsWith(demo::InternalTestRunner::stoppedLine() + QStringLiteral("\r\n")));
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+# Helpers shared by the packaging tests.
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+
+# Files every install of the console holds, relative to the prefix; the executables come as
+# arguments because the build decides which of them exist.
+installed_data_files() {
+    printf '%s\n' \
+        bin/GBKToBig5AndUnicode.dat \
+        share/applications/tqx-console.desktop \
+        share/icons/hicolor/scalable/apps/tqx-console.svg \
+        share/metainfo/org.example.tqx_console.metainfo.xml \
+        lib/udev/rules.d/60-tqx2740-bridge.rules
+}
+
+# The value of KEY in the [Desktop Entry] group of a .desktop file.
+desktop_key() {
+    awk -F= -v key="$2" '/^\[/ { main = ($0 == "[Desktop Entry]") } main && $1 == key { print substr($0, length(key) + 2); exit }' "$1"
+}

@@ -1,0 +1,168 @@
+// The virtual chip's pty host over a real pseudo terminal, reached as other programs reach it:
+// by the slave's path, with QSerialPort or plain POSIX calls.
+
+#include "sim/pty_chip.h"
+#include "support/pty_pair.h"
+
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_support::waitFor;
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// Collects everything the port receives while the event loop runs.
+QByteArray readPort(QSerialPort& port, int count, int ms = 3000)
+{
+    QByteArray got;
+    waitFor(
+        [&] {
+            got += port.readAll();
+            return got.size() >= count;
+        },
+        ms);
+    return got;
+}
+
+class PosixSlave {
+public:
+    explicit PosixSlave(const QString& path)
+        : m_fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
+    {
+    }
+    ~PosixSlave()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PosixSlave(const PosixSlave&) = delete;
+    PosixSlave& operator=(const PosixSlave&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    void write(const QByteArray& bytes)
+    {
+        ASSERT_EQ(::write(m_fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
+    QByteArray read(int count, int ms = 3000)
+    {
+        QByteArray got;
+        waitFor(
+            [&] {
+                char buffer[4096];
+                for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+                    got.append(buffer, n);
+                return got.size() >= count;
+            },
+            ms);
+        return got;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+TEST(PtyChip, AnswersOverQSerialPortFromPowerOnToEndOfSpeech)
+{
+    sim::PtyChip host;
+    host.setTimeScale(1000.0); // 你好 takes half a chip second: half a real millisecond
+    QString error;
+    ASSERT_TRUE(host.open(&error)) << error.toStdString();
+    ASSERT_TRUE(host.slavePath().startsWith(QStringLiteral("/dev/")));
+
+    QSerialPort port(host.slavePath());
+    port.setBaudRate(9600);
+    ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+    EXPECT_EQ(readPort(port, 1), hex("4A")); // power-on, waiting since the pty was made
+
+    QSignalSpy frames(&host, &sim::PtyChip::frameReceived);
+    port.write(hex("FD000121"));
+    EXPECT_EQ(readPort(port, 2), hex("414F"));
+    port.write(hex("FD0006 01 01 C4E3BAC3"));
+    EXPECT_EQ(readPort(port, 2), hex("414F"));
+    ASSERT_EQ(frames.count(), 2);
+    EXPECT_EQ(frames.at(1).at(0).toByteArray(), hex("FD0006 01 01 C4E3BAC3"));
+}
+
+TEST(PtyChip, StallTimeoutIsKeptWithoutAnyoneWriting)
+{
+    sim::PtyChip host;
+    host.setTimeScale(1000.0);
+    ASSERT_TRUE(host.open(nullptr));
+    PosixSlave slave(host.slavePath());
+    ASSERT_TRUE(slave.ok());
+    EXPECT_EQ(slave.read(1), hex("4A"));
+    // A fast clock must not turn the host's ordinary gap inside a frame into a stall.
+    slave.write(hex("FD00"));
+    QCoreApplication::processEvents();
+    slave.write(hex("0121"));
+    EXPECT_EQ(slave.read(2), hex("414F"));
+    slave.write(hex("FD0006 01"));
+    EXPECT_EQ(slave.read(1), hex("45"));
+}
+
+TEST(PtyChip, SlaveCanBeClosedAndOpenedAgain)
+{
+    sim::PtyChip host;
+    ASSERT_TRUE(host.open(nullptr));
+    {
+        QSerialPort port(host.slavePath());
+        ASSERT_TRUE(port.open(QIODevice::ReadWrite));
+        EXPECT_EQ(readPort(port, 1), hex("4A"));
+    }
+    // Nobody has the slave open now; the host must neither hang up nor stop.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(host.isOpen());
+    PosixSlave slave(host.slavePath());
+    ASSERT_TRUE(slave.ok());
+    slave.write(hex("FD000158"));
+    EXPECT_EQ(slave.read(5), QByteArray("SV1.0"));
+}
+
+TEST(PtyChip, FullPtyBufferIsWaitedOutWithoutLosingBytes)
+{
+    constexpr int kBurst = 300000; // well beyond what a pty buffers
+    sim::PtyChip host;
+    ASSERT_TRUE(host.open(nullptr));
+    host.chip().injectGarbage(kBurst, 3);
+    host.pump(); // returns at once although nobody reads
+    EXPECT_GT(host.unsentBytes(), 0);
+
+    sim::VirtualChip reference;
+    reference.powerOn(0);
+    reference.injectGarbage(kBurst, 3);
+    PosixSlave slave(host.slavePath());
+    ASSERT_TRUE(slave.ok());
+    const QByteArray got = slave.read(kBurst + 1, 10000);
+    EXPECT_TRUE(got == reference.takeOutput()) << "got " << got.size() << " bytes";
+    EXPECT_EQ(host.unsentBytes(), 0);
+}
+
+TEST(PtyChip, CloseStopsAndReleasesThePty)
+{
+    sim::PtyChip host;
+    ASSERT_TRUE(host.open(nullptr));
+    const QString path = host.slavePath();
+    QSignalSpy stopped(&host, &sim::PtyChip::stopped);
+    host.close();
+    EXPECT_EQ(stopped.count(), 1);
+    EXPECT_FALSE(host.isOpen());
+    EXPECT_TRUE(host.slavePath().isEmpty());
+    host.close();
+    EXPECT_EQ(stopped.count(), 1);
+    // Opening again gives a working chip on a new pty.
+    ASSERT_TRUE(host.open(nullptr));
+    PosixSlave slave(host.slavePath());
+    EXPECT_EQ(slave.read(1), hex("4A"));
+    Q_UNUSED(path);
+}
+
+} // namespace

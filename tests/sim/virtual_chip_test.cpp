@@ -1,0 +1,364 @@
+// The virtual chip's rules as byte streams in and replies out, with the chip's time stepped.
+
+#include "sim/virtual_chip.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using sim::VirtualChip;
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// Frames used throughout; durations are at the default 250 ms per character.
+const QByteArray kStatus = hex("FD000121");
+const QByteArray kStop = hex("FD000102");
+const QByteArray kPause = hex("FD000103");
+const QByteArray kResume = hex("FD000104");
+const QByteArray kStandby = hex("FD000122");
+const QByteArray kWake = hex("FD0001FF");
+const QByteArray kVersion = hex("FD000158");
+const QByteArray kNiHao = hex("FD0006 01 01 C4E3BAC3"); // 你好 in GBK: 500 ms
+const QByteArray kLetterA = hex("FD0003 01 01 61");     // 250 ms
+
+QByteArray synthesisAscii(const char* text)
+{
+    const QByteArray body = QByteArray("\x01\x01", 2) + text;
+    return hex("FD") + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
+}
+
+struct Step {
+    qint64 at;
+    QByteArray in;        // empty: only time passes (advance)
+    const char* expected; // hex of what the chip sends in this step
+};
+
+struct RuleCase {
+    const char* name;
+    std::vector<Step> steps;
+    VirtualChip::State finalState = VirtualChip::State::Idle;
+};
+
+void runSteps(VirtualChip& chip, const RuleCase& c)
+{
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        if (step.in.isEmpty())
+            chip.advance(step.at);
+        else
+            chip.receive(step.in, step.at);
+        EXPECT_EQ(chip.takeOutput().toHex().toUpper(), hex(step.expected).toHex().toUpper())
+            << c.name << ", step " << i << " at " << step.at << " ms";
+    }
+    EXPECT_EQ(chip.state(), c.finalState) << c.name;
+}
+
+TEST(VirtualChip, FrameReassembly)
+{
+    const RuleCase cases[] = {
+        {"one frame", {{0, kStatus, "414F"}}},
+        {"bytes before the head are skipped", {{0, hex("00 41 7E") + kStatus, "414F"}}},
+        {"two frames in one chunk", {{0, kStatus + kStatus, "414F414F"}}},
+        {"a frame split across chunks",
+         {{0, hex("FD00"), ""}, {60, hex("01"), ""}, {120, hex("21"), "414F"}}},
+        {"one byte at a time",
+         {{0, hex("FD"), ""}, {1, hex("00"), ""}, {2, hex("01"), ""}, {3, hex("21"), "414F"}}},
+        {"0xFD inside the text is text", {{0, hex("FD0004 01 01 FDA1"), "41"}, {250, {}, "4F"}}},
+        {"a stall of 100 ms is still waited out",
+         {{0, hex("FD0001"), ""}, {100, {}, ""}, {100, hex("21"), "414F"}}},
+        {"a stall of more than 100 ms is answered 0x45 and dropped",
+         {{0, hex("FD0001"), ""}, {101, {}, "45"}, {102, hex("21"), ""}, {103, kStatus, "414F"}}},
+        {"a stalled frame is given up before late bytes are read",
+         {{0, hex("FD0006 0101"), ""}, {500, kStatus, "45414F"}}},
+        {"length 0", {{0, hex("FD0000") + kStatus, "45414F"}}},
+        {"unknown command", {{0, hex("FD000199"), "45"}}},
+        {"synthesis without its encoding byte", {{0, hex("FD000101"), "45"}}},
+        {"encoding above 4", {{0, hex("FD0003 01 05 61"), "45"}}},
+        {"encoding 4 is UTF-16 big-endian", {{0, hex("FD0004 01 04 0061"), "41"}, {250, {}, "4F"}}},
+        {"cache store without its segment byte", {{0, hex("FD000131"), "45"}}},
+        {"cache segment above 15", {{0, hex("FD0003 31 10 61"), "45"}}},
+        {"cache play with encoding above 4", {{0, hex("FD0002 32 15"), "45"}}},
+    };
+    for (const RuleCase& c : cases) {
+        VirtualChip chip;
+        runSteps(chip, c);
+    }
+}
+
+TEST(VirtualChip, SpeechStopPauseResumeAndStatus)
+{
+    using S = VirtualChip::State;
+    const RuleCase cases[] = {
+        {"speech ends with 0x4F", {{0, kNiHao, "41"}, {499, {}, ""}, {500, {}, "4F"}}},
+        {"status while speaking", {{0, kNiHao, "41"}, {100, kStatus, "414E"}}, S::Speaking},
+        {"a new synthesis replaces the current one, one 0x4F in all",
+         {{0, kNiHao, "41"}, {100, kLetterA, "41"}, {350, {}, "4F"}, {600, {}, ""}}},
+        {"markup during speech does not cut it off",
+         {{0, kNiHao, "41"}, {100, synthesisAscii("[s10]"), "41"}, {499, {}, ""}, {500, {}, "4F"}}},
+        {"markup while idle ends at once", {{0, synthesisAscii("[v3]"), "414F"}}},
+        {"an empty synthesis ends at once", {{0, hex("FD0002 01 01"), "414F"}}},
+        {"stop ends speech", {{0, kNiHao, "41"}, {100, kStop, "414F"}, {600, {}, ""}}},
+        {"stop while idle", {{0, kStop, "414F"}}},
+        {"pause holds the remaining time, resume continues it",
+         {{0, kNiHao, "41"},
+          {100, kPause, "41"},
+          {5000, {}, ""},
+          {5000, kStatus, "414E"},
+          {9000, kResume, "41"},
+          {9399, {}, ""},
+          {9400, {}, "4F"}}},
+        {"stop while paused", {{0, kNiHao, "41"}, {100, kPause, "41"}, {200, kStop, "414F"}}},
+        {"a new synthesis replaces paused speech and speaks",
+         {{0, kNiHao, "41"}, {100, kPause, "41"}, {200, kLetterA, "41"}, {450, {}, "4F"}}},
+        {"pause and resume while idle only acknowledge", {{0, kPause + kResume, "4141"}}},
+        {"version text without 0x41", {{0, kVersion, "5356312E30"}}},
+        {"wake-up while awake", {{0, kWake, "414A"}}},
+    };
+    for (const RuleCase& c : cases) {
+        VirtualChip chip;
+        runSteps(chip, c);
+    }
+}
+
+TEST(VirtualChip, StandbyIgnoresAllButWakeUp)
+{
+    using S = VirtualChip::State;
+    const RuleCase cases[] = {
+        {"standby is acknowledged, then nothing is answered",
+         {{0, kStandby, "41"},
+          {10, kStatus + kNiHao + kVersion + hex("FD000199 FD0000"), ""},
+          {20, hex("FD00"), ""},
+          {500, {}, ""}},
+         S::Standby},
+        {"wake-up answers 0x41 and 0x4A and the chip works again",
+         {{0, kStandby, "41"}, {10, kWake, "414A"}, {20, kStatus, "414F"}}},
+        {"standby drops speech without 0x4F",
+         {{0, kNiHao, "41"},
+          {100, kStandby, "41"},
+          {1000, {}, ""},
+          {1000, kWake, "414A"},
+          {1000, kStatus, "414F"}}},
+    };
+    for (const RuleCase& c : cases) {
+        VirtualChip chip;
+        runSteps(chip, c);
+    }
+}
+
+TEST(VirtualChip, CacheStoreAndPlay)
+{
+    const QByteArray storeNiHao3 = hex("FD0006 31 03 C4E3BAC3");
+    const RuleCase cases[] = {
+        {"play once",
+         {{0, storeNiHao3, "41"}, {0, hex("FD0002 32 11"), "41"}, {499, {}, ""}, {500, {}, "4F"}}},
+        {"play three times",
+         {{0, storeNiHao3 + hex("FD0002 32 31"), "4141"}, {1499, {}, ""}, {1500, {}, "4F"}}},
+        {"segments play in order, all of them",
+         {{0, storeNiHao3 + hex("FD0003 31 0F 61") + hex("FD0002 32 11"), "414141"},
+          {749, {}, ""},
+          {750, {}, "4F"}}},
+        {"an empty cache ends at once", {{0, hex("FD0002 32 11"), "414F"}}},
+        {"an empty cache ends current speech too", {{0, kNiHao, "41"}, {10, hex("FD0002 32 11"), "414F"}}},
+        {"the play frame's encoding decodes the stored bytes",
+         {{0, hex("FD0006 31 00 604F7D59") + hex("FD0002 32 13"), "4141"}, {500, {}, "4F"}}},
+        {"a store replaces the segment",
+         {{0, storeNiHao3 + hex("FD0003 31 03 61") + hex("FD0002 32 11"), "414141"}, {250, {}, "4F"}}},
+    };
+    for (const RuleCase& c : cases) {
+        VirtualChip chip;
+        runSteps(chip, c);
+    }
+
+    VirtualChip chip;
+    chip.receive(hex("FD0006 31 03 C4E3BAC3"), 0);
+    EXPECT_EQ(chip.cacheSegment(3), hex("C4E3BAC3"));
+    EXPECT_TRUE(chip.cacheSegment(0).isEmpty());
+    EXPECT_TRUE(chip.cacheSegment(16).isEmpty());
+    EXPECT_TRUE(chip.cacheSegment(-1).isEmpty());
+}
+
+TEST(VirtualChip, SpeechTimeFromText)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::uint8_t encoding;
+        double ms;
+        int endSpeed;
+        bool spoken;
+    };
+    const Case cases[] = {
+        {"GBK: two bytes a character", hex("C4E3BAC3"), 1, 500, 5, true},
+        {"GB2312 likewise, ASCII one byte", hex("C4E3") + "a", 0, 500, 5, true},
+        {"Big5 likewise", hex("A741A66E"), 2, 500, 5, true},
+        {"a lone lead byte at the end is one character", hex("61C4"), 1, 500, 5, true},
+        {"UTF-16 LE", hex("604F7D59"), 3, 500, 5, true},
+        {"UTF-16 BE", hex("4F60597D"), 4, 500, 5, true},
+        {"UTF-16: a surrogate pair is one character", hex("D83DDE00"), 4, 250, 5, true},
+        {"spaces and punctuation count", "a, b.", 1, 1250, 5, true},
+        {"tags are not spoken", "[v3][t7][m51]ab", 1, 500, 5, true},
+        {"tags only", "[v3]", 1, 0, 5, false},
+        {"nothing", "", 1, 0, 5, false},
+        {"[s0] doubles the time", "[s0]ab", 1, 1000, 0, true},
+        {"[s10] halves it", "[s10]ab", 1, 250, 10, true},
+        {"speed changes mid-text", "a[s0]a", 1, 750, 0, true},
+        {"[d] restores speed 5", "[s0][d]a", 1, 250, 5, true},
+        {"an out-of-range speed is a tag without effect", "[s11]a", 1, 250, 5, true},
+        {"tags in UTF-16", hex("5B0073003000 5D00 6100"), 3, 500, 0, true},
+        {"brackets too far apart are text", "[abcdefghijk]", 1, 13 * 250, 5, true},
+        {"an unclosed bracket is text", "[s0", 1, 750, 5, true},
+        {"empty brackets are text", "[]", 1, 500, 5, true},
+        {"prompt tones take a fixed time", "sound101msgasoundy", 1, 3000, 5, true},
+        {"a prompt tone ignores the speed", "[s0]sound602", 1, 1000, 0, true},
+        {"near-names are text", "sound1", 1, 6 * 250, 5, true},
+    };
+    const VirtualChip::Options options;
+    for (const Case& c : cases) {
+        const auto estimate = VirtualChip::estimateSpeech(c.text, c.encoding, 5, options);
+        EXPECT_DOUBLE_EQ(estimate.ms, c.ms) << c.name;
+        EXPECT_EQ(estimate.endSpeed, c.endSpeed) << c.name;
+        EXPECT_EQ(estimate.spoken, c.spoken) << c.name;
+    }
+    // Speed is monotone: each step faster takes less time.
+    for (int speed = 1; speed <= 10; ++speed)
+        EXPECT_LT(VirtualChip::estimateSpeech("a", 1, speed, options).ms,
+                  VirtualChip::estimateSpeech("a", 1, speed - 1, options).ms);
+}
+
+TEST(VirtualChip, SpeedOutlivesTheTextThatSetIt)
+{
+    VirtualChip chip;
+    chip.receive(synthesisAscii("[s0]"), 0);
+    EXPECT_EQ(chip.speed(), 0);
+    chip.receive(kLetterA, 0);
+    EXPECT_EQ(chip.takeOutput(), hex("414F41"));
+    EXPECT_EQ(chip.nextDeadlineMs(), 500);
+    chip.receive(synthesisAscii("[d]"), 10);
+    EXPECT_EQ(chip.speed(), 5);
+}
+
+TEST(VirtualChip, DeadlinesAndCounts)
+{
+    VirtualChip chip;
+    EXPECT_EQ(chip.nextDeadlineMs(), -1);
+    chip.receive(hex("FD00"), 40);
+    EXPECT_EQ(chip.nextDeadlineMs(), 141);
+    chip.receive(hex("06 01 01 C4E3BAC3"), 50);
+    EXPECT_EQ(chip.nextDeadlineMs(), 550);
+    EXPECT_EQ(chip.remainingSpeechMs(300), 250);
+    chip.receive(hex("FD00"), 60);
+    EXPECT_EQ(chip.nextDeadlineMs(), 161); // the stall comes first
+    chip.advance(600);                     // both due: they come out in the order they fell due
+    EXPECT_EQ(chip.takeOutput(), hex("41454F"));
+    EXPECT_EQ(chip.nextDeadlineMs(), -1);
+    chip.receive(kPause, 600);
+    EXPECT_EQ(chip.framesAccepted(), 2u);
+    EXPECT_EQ(chip.framesRejected(), 1u);
+}
+
+TEST(VirtualChip, PowerOnAnnouncesAndResets)
+{
+    VirtualChip chip;
+    chip.receive(hex("FD0003 31 00 61") + synthesisAscii("[s2]") + kNiHao, 0);
+    chip.takeOutput();
+    chip.powerOn(100);
+    EXPECT_EQ(chip.takeOutput(), hex("4A"));
+    EXPECT_EQ(chip.state(), VirtualChip::State::Idle);
+    EXPECT_EQ(chip.speed(), 5);
+    EXPECT_TRUE(chip.cacheSegment(0).isEmpty());
+    EXPECT_EQ(chip.nextDeadlineMs(), -1);
+}
+
+TEST(VirtualChip, FrameHookSeesEveryOutcome)
+{
+    VirtualChip chip;
+    std::vector<std::pair<QByteArray, VirtualChip::FrameOutcome>> seen;
+    chip.setFrameHook([&](QByteArrayView frame, VirtualChip::FrameOutcome outcome) {
+        seen.emplace_back(frame.toByteArray(), outcome);
+    });
+    chip.receive(kStatus + hex("FD000199") + kStandby + kStatus + hex("FD00"), 0);
+    chip.advance(200);
+    using O = VirtualChip::FrameOutcome;
+    const std::vector<std::pair<QByteArray, O>> expected = {
+        {kStatus, O::Accepted}, {hex("FD000199"), O::Rejected}, {kStandby, O::Accepted},
+        {kStatus, O::Ignored},  {hex("FD00"), O::Ignored},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+// Faults: each alters exactly what it names and then the chip behaves again.
+TEST(VirtualChip, Faults)
+{
+    struct Case {
+        const char* name;
+        void (*arm)(VirtualChip&);
+        QByteArray in;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"drop: the 0x41 of a status query goes missing", [](VirtualChip& c) { c.dropNextReply(); },
+         kStatus + kStatus, "4F414F"},
+        {"drop: the whole version text goes missing", [](VirtualChip& c) { c.dropNextReply(); },
+         kVersion + kStatus, "414F"},
+        {"garble: one byte XORed", [](VirtualChip& c) { c.garbleNextByte(); }, kStatus + kStatus, "1B4F414F"},
+        {"garble hits the first byte of the version text", [](VirtualChip& c) { c.garbleNextByte(); },
+         kVersion, "0956312E30"},
+        {"silent: nothing at all", [](VirtualChip& c) { c.setSilent(true); },
+         kStatus + kVersion + hex("FD0000"), ""},
+        {"a drop armed while silent waits for a reply that would be sent",
+         [](VirtualChip& c) {
+             c.setSilent(true);
+             c.dropNextReply();
+             c.receive(kStatus, 0);
+             c.setSilent(false);
+         },
+         kStatus, "4F"},
+    };
+    for (const Case& c : cases) {
+        VirtualChip chip;
+        c.arm(chip);
+        chip.receive(c.in, 0);
+        EXPECT_EQ(chip.takeOutput().toHex().toUpper(), hex(c.expected).toHex().toUpper()) << c.name;
+    }
+
+    // Speech still runs while silent; only its 0x4F is lost.
+    VirtualChip chip;
+    chip.setSilent(true);
+    chip.receive(kNiHao, 0);
+    EXPECT_EQ(chip.state(), VirtualChip::State::Speaking);
+    chip.advance(500);
+    chip.setSilent(false);
+    EXPECT_TRUE(chip.takeOutput().isEmpty());
+    EXPECT_EQ(chip.state(), VirtualChip::State::Idle);
+}
+
+TEST(VirtualChip, GarbageIsRepeatablePerSeedAndTakesNoReply)
+{
+    VirtualChip a;
+    VirtualChip b;
+    VirtualChip c;
+    a.dropNextReply();
+    a.injectGarbage(64, 7);
+    b.injectGarbage(64, 7);
+    c.injectGarbage(64, 8);
+    const QByteArray garbage = a.takeOutput();
+    EXPECT_EQ(garbage.size(), 64);
+    EXPECT_EQ(garbage, b.takeOutput());
+    EXPECT_NE(garbage, c.takeOutput());
+    a.receive(kStatus, 0);
+    EXPECT_EQ(a.takeOutput(), hex("4F")); // the drop was still armed
+
+    VirtualChip zero; // seed 0 must not give a run of zeros
+    zero.injectGarbage(16, 0);
+    EXPECT_NE(zero.takeOutput(), QByteArray(16, '\0'));
+    zero.injectGarbage(0);
+    zero.injectGarbage(-3);
+    EXPECT_TRUE(zero.takeOutput().isEmpty());
+}
+
+} // namespace
