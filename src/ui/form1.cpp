@@ -144,16 +144,17 @@ void Form1::buildCommandRow(QWidget* client)
 
     auto* cache = new QWidget(client);
     cache->setObjectName(QStringLiteral("cacheRow"));
-    place(cache, 8700, 4080, 3240, 780, 2, 2);
+    place(cache, 8580, 4080, 3345, 780, 2, 2);
     auto* cacheLayout = new QHBoxLayout(cache);
     cacheLayout->setContentsMargins(0, 0, 0, 0);
-    cacheLayout->setSpacing(3);
+    cacheLayout->setSpacing(2);
     auto addList = [&](const char* labelName, const char* labelText, const char* comboName, const QStringList& items) {
         auto* column = new QVBoxLayout;
         column->setSpacing(1);
         auto* label = named(new QLabel(QString::fromUtf8(labelText), cache), labelName);
         auto* combo = named(new QComboBox(cache), comboName);
         combo->addItems(items);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         combo->setAccessibleName(QString::fromUtf8(labelText));
         label->setBuddy(combo);
         column->addWidget(label);
@@ -164,10 +165,12 @@ void Form1::buildCommandRow(QWidget* client)
     };
     auto* command10 = named(new QPushButton(QStringLiteral("缓存存储"), cache), "Command10");
     command10->setMinimumHeight(30);
+    command10->setMaximumWidth(58);
     cacheLayout->addWidget(command10);
     m_views.Combo6 = addList("Label11", "起始区段", "Combo6", numbered(0, 15, 1));
     auto* command13 = named(new QPushButton(QStringLiteral("缓存播放"), cache), "Command13");
     command13->setMinimumHeight(30);
+    command13->setMaximumWidth(58);
     cacheLayout->addWidget(command13);
     m_views.Combo7 = addList("Label12", "重播次数", "Combo7", numbered(1, 15, 2));
 }

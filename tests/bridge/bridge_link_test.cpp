@@ -3,6 +3,7 @@
 #include "core/frame.h"
 #include "sim/simulated_bridge.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -344,6 +345,27 @@ TEST(BridgeSend, FailedWriteIsReportedAndTheDeviceReopened)
     link.send(stopFrame(), 3);
     EXPECT_EQ(device.written, reportBytes(stopFrame()));
     EXPECT_EQ(host.messages.size(), 1);
+}
+
+TEST(BridgeSend, ALate0x5EDoesNotReleaseTheNextFrame)
+{
+    ScriptedDevice device;
+    ScriptedBackend backend(device);
+    RecordingHost host;
+    bridge::BridgeLink link(backend, host);
+    link.setAckTimeoutMs(30);
+    ASSERT_TRUE(link.FindTheHid());
+    // The board's answer to the last report of a frame, still queued when the next one starts.
+    QSignalSpy arrived(&link, &bridge::BridgeLink::inputActivity);
+    device.pushCode(0x5E);
+    ASSERT_TRUE(arrived.wait(5000));
+
+    link.send(synthesisOf(57), 61);
+
+    const QByteArray closing = QByteArray::fromHex("00BC") + QByteArray(31, '\0');
+    EXPECT_EQ(device.written, (QList<QByteArray>{reportBytes(synthesisOf(57)).first(), closing}));
+    EXPECT_EQ(host.acks, 1);
+    EXPECT_EQ(host.ownLines(), (QStringList{kOperationFailed, kNoAnswer}));
 }
 
 // ---------------------------------------------------------------- discovery
