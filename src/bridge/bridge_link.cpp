@@ -96,7 +96,8 @@ BridgeLink::WriteResult BridgeLink::WriteBridgeReport(QByteArray& report)
         report.resize(kReportSize, char(kReportId));
     report[0] = char(kReportId);
     // hidapi 0.13 cannot tell the device's output report length; the bridge's is 33 bytes.
-    const int written = m_device->write(QByteArrayView(report).first(std::min<qsizetype>(report.size(), kReportSize)));
+    const int written =
+        m_device->write(QByteArrayView(report).first(std::min<qsizetype>(report.size(), kReportSize)));
     if (written < 0) {
         m_lastError = m_device->lastError();
         // The next discovery starts afresh rather than trusting a handle that failed.

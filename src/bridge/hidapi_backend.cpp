@@ -27,7 +27,9 @@ QString errorText(hid_device* device)
 // copies are never read and the kernel drops them once its small queue is full.
 class HidapiDevice : public HidDevice {
 public:
-    HidapiDevice(hid_device* writeHandle, hid_device* readHandle) : m_write(writeHandle), m_read(readHandle) {}
+    HidapiDevice(hid_device* writeHandle, hid_device* readHandle) : m_write(writeHandle), m_read(readHandle)
+    {
+    }
     ~HidapiDevice() override
     {
         hid_close(m_read);
@@ -37,7 +39,8 @@ public:
     int write(QByteArrayView report) override
     {
         const QByteArrayView out = report.first(std::min<qsizetype>(report.size(), kOutputReportBytes));
-        const int written = hid_write(m_write, reinterpret_cast<const unsigned char*>(out.data()), size_t(out.size()));
+        const int written =
+            hid_write(m_write, reinterpret_cast<const unsigned char*>(out.data()), size_t(out.size()));
         if (written < 0)
             setError(errorText(m_write));
         return written;

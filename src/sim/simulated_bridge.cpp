@@ -30,7 +30,8 @@ struct DeviceQueue {
 };
 
 struct BridgeBoard {
-    explicit BridgeBoard(SimulatedBridge::Options o) : options(std::move(o)), chip(options.chip), start(Clock::now())
+    explicit BridgeBoard(SimulatedBridge::Options o)
+        : options(std::move(o)), chip(options.chip), start(Clock::now())
     {
         powerOn();
     }
@@ -236,7 +237,9 @@ using detail::BridgeBoard;
 
 SimulatedBridge::SimulatedBridge() : SimulatedBridge(Options()) {}
 
-SimulatedBridge::SimulatedBridge(Options options) : m_board(std::make_shared<BridgeBoard>(std::move(options))) {}
+SimulatedBridge::SimulatedBridge(Options options) : m_board(std::make_shared<BridgeBoard>(std::move(options)))
+{
+}
 
 SimulatedBridge::~SimulatedBridge()
 {

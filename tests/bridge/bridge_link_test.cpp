@@ -133,8 +133,8 @@ TEST(BridgeSend, LongFrameGoesAsSixteenAcknowledgedReportsAndALastOne)
 
     // The board's answer to the whole frame and the chip's own come in through the poll.
     ASSERT_TRUE(rig.pollUntil([&] { return rig.host.lines.size() >= 2; }));
-    EXPECT_EQ(rig.host.lines.first(2),
-              (QStringList{QStringLiteral("<-0xAA接收成功，芯片原状态空闲"), QStringLiteral("<-0x41  接收成功")}));
+    EXPECT_EQ(rig.host.lines.first(2), (QStringList{QStringLiteral("<-0xAA接收成功，芯片原状态空闲"),
+                                                    QStringLiteral("<-0x41  接收成功")}));
     EXPECT_EQ(rig.host.acks, 17);
 }
 
@@ -338,7 +338,9 @@ TEST(BridgeSend, FailedWriteIsReportedAndTheDeviceReopened)
     link.send(stopFrame(), 3);
 
     EXPECT_EQ(host.messages, QStringList{kNotConnected});
-    EXPECT_EQ(host.lines, (QStringList{kOperationFailed, QStringLiteral("USB桥写入失败（scripted failure），本帧余下部分已放弃")}));
+    EXPECT_EQ(host.lines,
+              (QStringList{kOperationFailed,
+                           QStringLiteral("USB桥写入失败（scripted failure），本帧余下部分已放弃")}));
     EXPECT_FALSE(link.deviceOpen());
 
     device.failWrites = false;
@@ -373,7 +375,10 @@ TEST(BridgeSend, ALate0x5EDoesNotReleaseTheNextFrame)
 // Lists devices of its own ahead of the board's; none of them opens.
 class CrowdedBackend : public bridge::HidBackend {
 public:
-    CrowdedBackend(bridge::HidBackend& board, QList<bridge::HidDeviceInfo> before) : m_board(board), m_before(before) {}
+    CrowdedBackend(bridge::HidBackend& board, QList<bridge::HidDeviceInfo> before)
+        : m_board(board), m_before(before)
+    {
+    }
     QList<bridge::HidDeviceInfo> enumerate(quint16 vendorId, quint16 productId) override
     {
         return m_before + m_board.enumerate(vendorId, productId);
@@ -412,8 +417,17 @@ TEST(BridgeDiscovery, FirstOpenableBridgeOnly)
     };
     const QList<Case> cases = {
         {"another product id is not taken", {foreign}, true, true, {boardPath}, {}},
-        {"a bridge that does not open is skipped", {locked}, true, true, {QStringLiteral("locked-bridge"), boardPath}, {}},
-        {"only a bridge that does not open", {locked}, false, false, {QStringLiteral("locked-bridge")},
+        {"a bridge that does not open is skipped",
+         {locked},
+         true,
+         true,
+         {QStringLiteral("locked-bridge"), boardPath},
+         {}},
+        {"only a bridge that does not open",
+         {locked},
+         false,
+         false,
+         {QStringLiteral("locked-bridge")},
          {QStringLiteral("无访问权限：locked-bridge")}},
     };
     for (const Case& c : cases) {
@@ -440,7 +454,10 @@ TEST(BridgeDiscovery, TwoBridgesTheFirstIsUsed)
     // Both boards listed, in this order, by one backend.
     struct Both : bridge::HidBackend {
         Both(bridge::HidBackend& a, bridge::HidBackend& b) : a(a), b(b) {}
-        QList<bridge::HidDeviceInfo> enumerate(quint16 v, quint16 p) override { return a.enumerate(v, p) + b.enumerate(v, p); }
+        QList<bridge::HidDeviceInfo> enumerate(quint16 v, quint16 p) override
+        {
+            return a.enumerate(v, p) + b.enumerate(v, p);
+        }
         std::unique_ptr<bridge::HidDevice> open(const QString& path, QString* error) override
         {
             return path == QStringLiteral("sim:second") ? b.open(path, error) : a.open(path, error);

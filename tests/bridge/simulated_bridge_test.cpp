@@ -69,7 +69,8 @@ TEST(SimulatedBridge, AnswersByTheChipsStateBeforeEachFrame)
         {"status query while paused", 10, query, hex("5E AB"), State::Paused},
         {"resume", 10, frame::control(frame::Command::Resume), hex("5E AB"), State::Speaking},
         {"end of speech", 5000, {}, {}, State::Idle},
-        {"62 bytes while idle", 0, frame::synthesis(1, QByteArray(57, 'x')), hex("5E 5E 5E AA"), State::Speaking},
+        {"62 bytes while idle", 0, frame::synthesis(1, QByteArray(57, 'x')), hex("5E 5E 5E AA"),
+         State::Speaking},
         {"two typed bytes, no acknowledgement", 0, hex("FD 00"), hex("AC"), State::Speaking},
         {"status query while idle", 60000, query, hex("5E AA"), State::Idle},
     };

@@ -1,0 +1,148 @@
+// What the USB bridge costs the UI thread: a whole 517-byte frame through the simulated board
+// (16 acknowledged full reports and a last report), cutting such a frame into reports, one
+// 1 ms poll with nothing queued, and the event loop's longest gap between 1 ms ticks while the
+// bridge is polled with nothing to read, and while frames are being sent.
+
+#include "bridge/bridge_link.h"
+#include "bridge/bridge_reports.h"
+#include "core/frame.h"
+#include "sim/simulated_bridge.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct CountingHost : bridge::BridgeHost {
+    void showMessage(const QString&) override { ++messages; }
+    void appendLogLine(const QString&, bool) override { ++lines; }
+    void bridgeAcknowledged() override { ++acks; }
+    int messages = 0;
+    int lines = 0;
+    int acks = 0;
+};
+
+const QByteArray& frame517()
+{
+    static const QByteArray frame = frame::synthesis(1, QByteArray(frame::kBridgeMaxTextBytes, 'a'));
+    return frame;
+}
+
+void FrameThroughSimulatedBridge(benchmark::State& state)
+{
+    sim::SimulatedBridge board;
+    CountingHost host;
+    bridge::BridgeLink link(board, host);
+    link.FindTheHid();
+    for (auto _ : state)
+        link.send(frame517(), int(frame517().size()) - 1);
+    if (host.messages != 0)
+        state.SkipWithError("the simulated bridge did not answer");
+    state.SetItemsProcessed(state.iterations());
+    state.counters["acks_per_frame"] = double(host.acks) / double(state.iterations());
+}
+BENCHMARK(FrameThroughSimulatedBridge)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void CutFrame517(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bridge::cutFrame(frame517(), int(frame517().size()) - 1));
+}
+BENCHMARK(CutFrame517);
+
+void PollWithNothingQueued(benchmark::State& state)
+{
+    sim::SimulatedBridge board;
+    CountingHost host;
+    bridge::BridgeLink link(board, host);
+    link.FindTheHid();
+    for (auto _ : state)
+        link.Timer2_Timer();
+}
+BENCHMARK(PollWithNothingQueued);
+
+// Runs the event loop for a second with the console's 1 ms poll and a 1 ms probe timer, plus
+// whatever `work` sets up, and reports the longest gap between two probe ticks and the longest
+// single poll.
+void measureStall(benchmark::State& state, bool sending)
+{
+    sim::SimulatedBridge board;
+    CountingHost host;
+    bridge::BridgeLink link(board, host);
+    link.FindTheHid();
+
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    qint64 longestPoll = 0;
+    int frames = 0;
+    QTimer timer2;
+    timer2.setTimerType(Qt::PreciseTimer);
+    timer2.setInterval(1);
+    QObject::connect(&timer2, &QTimer::timeout, &link, [&] {
+        const qint64 start = clock.nsecsElapsed();
+        link.Timer2_Timer();
+        longestPoll = std::max(longestPoll, clock.nsecsElapsed() - start);
+    });
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, &link, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    QTimer sender;
+    sender.setInterval(0);
+    QObject::connect(&sender, &QTimer::timeout, &link, [&] {
+        link.send(frame517(), int(frame517().size()) - 1);
+        ++frames;
+    });
+
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        clock.start();
+        lastTick = 0;
+        timer2.start();
+        probe.start();
+        if (sending)
+            sender.start();
+        loop.exec();
+        sender.stop();
+        probe.stop();
+        timer2.stop();
+    }
+    state.counters["longest_gap_ms"] = double(longestGap) / 1e6;
+    state.counters["longest_poll_us"] = double(longestPoll) / 1e3;
+    if (sending)
+        state.counters["frames"] = frames;
+}
+
+void EventLoopStallWhilePollingQuietBridge(benchmark::State& state)
+{
+    measureStall(state, false);
+}
+BENCHMARK(EventLoopStallWhilePollingQuietBridge)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void EventLoopStallWhileSendingFrames(benchmark::State& state)
+{
+    measureStall(state, true);
+}
+BENCHMARK(EventLoopStallWhileSendingFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
