@@ -10,15 +10,56 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <cstdio>
 #include <memory>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// SIGTERM (a logout, a service manager) and SIGINT close the window as the user would, so the
+// port is closed and the log exported. The handler only writes a byte; the event loop does the
+// rest.
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    (void)!::write(g_signalPipe[1], &byte, 1);
+}
+
+void closeOnSignals(QWidget* window)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+        char byte;
+        (void)!::read(g_signalPipe[0], &byte, 1);
+        window->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tqx-console"));
     QApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Console for the TQX2740 text-to-speech chip."));
@@ -88,6 +129,7 @@ int main(int argc, char** argv)
         devices << map.device(n);
     window.setPortDevices(devices);
     window.attach(&controller);
+    closeOnSignals(&window);
 
     // Message boxes of the start-up appear before the window.
     controller.Form_Load();

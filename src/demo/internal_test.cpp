@@ -116,7 +116,8 @@ QList<QList<int>> internalTestFrames()
     QList<QList<int>> frames(kTestFrameCount);
     const auto put = [&frames](TestFrame f, const QByteArray& bytes) { frames[int(f)] = values(bytes); };
     put(TestFrame::Welcome, gbkSynthesis(QStringLiteral("欢迎观看语音合成系统的演示")));
-    put(TestFrame::Polyphone, gbkSynthesis(QStringLiteral("银行行长穿过人行道向骑着自行车的银行职员行走过去")));
+    put(TestFrame::Polyphone,
+        gbkSynthesis(QStringLiteral("银行行长穿过人行道向骑着自行车的银行职员行走过去")));
     put(TestFrame::Mixed, gbkSynthesis(mixedText()));
     put(TestFrame::Stop, frame::control(frame::Command::Stop));
     put(TestFrame::Pause, frame::control(frame::Command::Pause));
@@ -158,7 +159,8 @@ QList<Step> internalTestSchedule()
     for (const PauseRun& r : kPauseRuns) {
         s << send(r.speech) << wait(kPauseStepMs);
         for (int i = 0; i < r.pairs; ++i)
-            s << send(TestFrame::Pause) << wait(kPauseStepMs) << send(TestFrame::Resume) << wait(kPauseStepMs);
+            s << send(TestFrame::Pause) << wait(kPauseStepMs) << send(TestFrame::Resume)
+              << wait(kPauseStepMs);
         s << send(TestFrame::Stop) << wait(kAfterStopMs);
     }
 

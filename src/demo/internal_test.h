@@ -120,12 +120,12 @@ public:
     void stop();
     bool isRunning() const { return m_running; }
 
-    int nextStep() const { return m_next; }           // index into schedule()
-    int cyclesCompleted() const { return m_cycles; }  // final waits that have ended
+    int nextStep() const { return m_next; }          // index into schedule()
+    int cyclesCompleted() const { return m_cycles; } // final waits that have ended
     const QList<Step>& schedule() const { return m_schedule; }
 
-    static QString stoppedLine();                     // the line stop() writes
-    static QString failedLine(const Step& step);      // the line a failed step writes
+    static QString stoppedLine();                // the line stop() writes
+    static QString failedLine(const Step& step); // the line a failed step writes
 
 Q_SIGNALS:
     // The test has ended: failed is true when a step failed, false when stop() ended it.

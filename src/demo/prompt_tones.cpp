@@ -50,7 +50,8 @@ const QStringList kLines = {
     QStringLiteral("soundf    soundg    soundh    soundi     soundj  "),
     QStringLiteral("soundk    soundl     soundm   soundn    soundo   "),
     QStringLiteral("soundp    soundq    soundr    soundt     soundu    "),
-    QStringLiteral("soundv    soundw    soundx   soundy       "),};
+    QStringLiteral("soundv    soundw    soundx   soundy       "),
+};
 
 } // namespace
 

@@ -56,7 +56,8 @@ TEST_P(Loaders, ReplaceTheBoxWithOneCopyAndNothingSelected)
 INSTANTIATE_TEST_SUITE_P(
     Both, Loaders,
     ::testing::Values(Loader{"DemoText", &core::ConsoleController::Command31_Click, &demo::demoText},
-                      Loader{"PromptTones", &core::ConsoleController::Command32_Click, &demo::promptToneCatalogue}),
+                      Loader{"PromptTones", &core::ConsoleController::Command32_Click,
+                             &demo::promptToneCatalogue}),
     [](const ::testing::TestParamInfo<Loader>& info) { return std::string(info.param.name); });
 
 TEST(DemoTextInTheWindow, SynthesisAfterLoadingSendsTheLeadingPartThatFits)
@@ -158,7 +159,8 @@ TEST(InternalTestInTheWindow, OneCycleInUtf16ModeOnAReplacedClockThenTheWindowCl
     f.controller().Form_Unload();
     EXPECT_FALSE(f.controller().internalTestRunning());
     EXPECT_FALSE(timer.pending());
-    EXPECT_TRUE(f.controller().logText().endsWith(demo::InternalTestRunner::stoppedLine() + QStringLiteral("\r\n")));
+    EXPECT_TRUE(
+        f.controller().logText().endsWith(demo::InternalTestRunner::stoppedLine() + QStringLiteral("\r\n")));
 }
 
 } // namespace

@@ -9,13 +9,20 @@
 namespace {
 
 const QStringList kHeadings = {
-    QStringLiteral("【多音字演示】"),     QStringLiteral("【智能数字符号处理】"),
-    QStringLiteral("【姓氏识别】"),       QStringLiteral("【自动变声调识别】"),
-    QStringLiteral("【提示音识别】"),     QStringLiteral("【音量调节】"),
-    QStringLiteral("【语速调节】"),       QStringLiteral("【语调调节】"),
-    QStringLiteral("【发音风格演示】"),   QStringLiteral("【发音人演示】"),
-    QStringLiteral("【其它控制标记演示】"), QStringLiteral("【英文字母混读】"),
-    QStringLiteral("【行业应用】"),       QStringLiteral("【短信等乱序接收后的正常播报】 -- 此功能为特殊应用"),
+    QStringLiteral("【多音字演示】"),
+    QStringLiteral("【智能数字符号处理】"),
+    QStringLiteral("【姓氏识别】"),
+    QStringLiteral("【自动变声调识别】"),
+    QStringLiteral("【提示音识别】"),
+    QStringLiteral("【音量调节】"),
+    QStringLiteral("【语速调节】"),
+    QStringLiteral("【语调调节】"),
+    QStringLiteral("【发音风格演示】"),
+    QStringLiteral("【发音人演示】"),
+    QStringLiteral("【其它控制标记演示】"),
+    QStringLiteral("【英文字母混读】"),
+    QStringLiteral("【行业应用】"),
+    QStringLiteral("【短信等乱序接收后的正常播报】 -- 此功能为特殊应用"),
 };
 
 class DemoText : public ::testing::Test {
@@ -74,7 +81,8 @@ TEST_F(DemoText, ExampleLinesIndentedAndSectionsClosedByTheirBlankLines)
         for (const QString& line : b.mid(1, b.size() - 1 - closing)) {
             if (line.isEmpty())
                 continue;
-            EXPECT_TRUE(line.startsWith(QStringLiteral("    ")) && line[4] != QLatin1Char(' ')) << line.toStdString();
+            EXPECT_TRUE(line.startsWith(QStringLiteral("    ")) && line[4] != QLatin1Char(' '))
+                << line.toStdString();
         }
     }
 }
@@ -123,7 +131,8 @@ TEST_F(DemoText, WebAddressesAreFictionalAndOfTheirLengths)
     EXPECT_EQ(host.size(), 14);
     EXPECT_TRUE(reserved.match(host).hasMatch()) << host.toStdString();
     EXPECT_EQ(text::toGbk(host).size(), 14) << "ASCII only";
-    EXPECT_TRUE(lines.contains(QStringLiteral("    ") + host + QStringLiteral("。UTF-16。-0.02。-0.17%。-12.6℃。")));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("    ") + host + QStringLiteral("。UTF-16。-0.02。-0.17%。-12.6℃。")));
 
     const QString address = demo::demoWebAddress();
     EXPECT_EQ(address.size(), 24);

@@ -88,8 +88,8 @@ TEST(InternalTestOnTheChip, AWholeCycleReachesTheChipAndTheWindowStaysServiced)
     EXPECT_EQ(received.count(), sent);
     for (const QList<QVariant>& frame : received)
         EXPECT_EQ(frame[1].value<sim::VirtualChip::FrameOutcome>(), sim::VirtualChip::FrameOutcome::Accepted)
-            << frame[0].toByteArray().left(8).toHex(' ').toStdString() << ", " << frame[0].toByteArray().size()
-            << " bytes";
+            << frame[0].toByteArray().left(8).toHex(' ').toStdString() << ", "
+            << frame[0].toByteArray().size() << " bytes";
     EXPECT_GT(controller.logText().count(QStringLiteral("<---- 返回：41  接收成功")), 0);
     EXPECT_FALSE(controller.internalTestRunning());
 

@@ -53,11 +53,21 @@ QString render(const QList<Step>& schedule)
     QStringList out;
     for (const Step& s : schedule) {
         switch (s.kind) {
-        case Step::Send: out << kShort[int(s.frame)]; break;
-        case Step::Wait: out << QString::number(s.ms); break;
-        case Step::LoadDemoText: out << QStringLiteral("L"); break;
-        case Step::Synthesize: out << QStringLiteral("S"); break;
-        case Step::FinalWait: out << QStringLiteral("F"); break;
+        case Step::Send:
+            out << kShort[int(s.frame)];
+            break;
+        case Step::Wait:
+            out << QString::number(s.ms);
+            break;
+        case Step::LoadDemoText:
+            out << QStringLiteral("L");
+            break;
+        case Step::Synthesize:
+            out << QStringLiteral("S");
+            break;
+        case Step::FinalWait:
+            out << QStringLiteral("F");
+            break;
         }
     }
     return out.join(QLatin1Char(' '));
@@ -123,7 +133,8 @@ TEST(InternalTestFrames, LengthFieldsCountWhatFollowsAndTextIsAlwaysGbk)
         if (quint8(bytes[3]) == 0x01) {
             EXPECT_EQ(bytes[4], 0x01);
         }
-        EXPECT_TRUE(std::all_of(frames[f].begin(), frames[f].end(), [](int v) { return v >= 0 && v <= 255; }));
+        EXPECT_TRUE(
+            std::all_of(frames[f].begin(), frames[f].end(), [](int v) { return v >= 0 && v <= 255; }));
     }
 }
 
@@ -236,7 +247,8 @@ TEST_P(RunnerCycle, WalksOneWholeCycleThenStartsOverWithPhaseMarker1)
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RunnerCycle,
-                         ::testing::Values(CycleCase{4091, 670900, "500000"}, CycleCase{512, 240900, "70000"}));
+                         ::testing::Values(CycleCase{4091, 670900, "500000"},
+                                           CycleCase{512, 240900, "70000"}));
 
 TEST_F(Runner, StopsByCodeDuringAWaitAndAStaleWaitEndsNothing)
 {

@@ -33,22 +33,22 @@ TEST_P(HexParseTable, GivesTheTypedBytesOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HexParseTable,
-    ::testing::Values(
-        HexCase{"InitialTextWithItsLineBreak", kInitialText, true,
-                "FD001E0101BBB6D3ADB9DBBFB4D3EFD2F4BACFB3C9CFB5CDB3B5C4D1DDCABEA3A1"},
-        HexCase{"LowerCase", QStringLiteral("fd 00 01 21"), true, "FD000121"},
-        HexCase{"AnySeparator", QStringLiteral("FD,00;01/21"), true, "FD000121"},
-        HexCase{"TwoSeparatorsShiftThePairs", QStringLiteral("FD  00"), false, ""},
-        HexCase{"IncompleteLastPairDropped", QStringLiteral("FD 0"), true, "FD"},
-        HexCase{"OnePairNoSeparator", QStringLiteral("FD"), true, "FD"},
-        HexCase{"DigitsWhereASeparatorBelongs", QStringLiteral("FD0001"), false, ""},
-        HexCase{"DigitSeparatorLateInTheText", QStringLiteral("FD 00 0102 03"), false, ""},
-        HexCase{"TrailingCharacterAfterTheLastPairDropped", QStringLiteral("FD 001"), true, "FD00"},
-        HexCase{"OneCharacter", QStringLiteral("F"), false, ""},
-        HexCase{"Empty", QString(), true, ""},
-        HexCase{"NonHexDigit", QStringLiteral("FD 0G"), false, ""},
-        HexCase{"FullWidthDigitsAreNotHex", QStringLiteral("FD ０１"), false, ""},
-        HexCase{"LineBreakBetweenPairs", QStringLiteral("FD\r\n00"), false, ""}),
+    ::testing::Values(HexCase{"InitialTextWithItsLineBreak", kInitialText, true,
+                              "FD001E0101BBB6D3ADB9DBBFB4D3EFD2F4BACFB3C9CFB5CDB3B5C4D1DDCABEA3A1"},
+                      HexCase{"LowerCase", QStringLiteral("fd 00 01 21"), true, "FD000121"},
+                      HexCase{"AnySeparator", QStringLiteral("FD,00;01/21"), true, "FD000121"},
+                      HexCase{"TwoSeparatorsShiftThePairs", QStringLiteral("FD  00"), false, ""},
+                      HexCase{"IncompleteLastPairDropped", QStringLiteral("FD 0"), true, "FD"},
+                      HexCase{"OnePairNoSeparator", QStringLiteral("FD"), true, "FD"},
+                      HexCase{"DigitsWhereASeparatorBelongs", QStringLiteral("FD0001"), false, ""},
+                      HexCase{"DigitSeparatorLateInTheText", QStringLiteral("FD 00 0102 03"), false, ""},
+                      HexCase{"TrailingCharacterAfterTheLastPairDropped", QStringLiteral("FD 001"), true,
+                              "FD00"},
+                      HexCase{"OneCharacter", QStringLiteral("F"), false, ""},
+                      HexCase{"Empty", QString(), true, ""},
+                      HexCase{"NonHexDigit", QStringLiteral("FD 0G"), false, ""},
+                      HexCase{"FullWidthDigitsAreNotHex", QStringLiteral("FD ０１"), false, ""},
+                      HexCase{"LineBreakBetweenPairs", QStringLiteral("FD\r\n00"), false, ""}),
     [](const ::testing::TestParamInfo<HexCase>& info) { return std::string(info.param.name); });
 
 TEST(SynthesisHeader, CarriesTheChosenEncodingAndTheBytesUnconverted)
