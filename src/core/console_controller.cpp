@@ -8,9 +8,11 @@
 #include "serial/precise_timer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
+#include "text/text_stats.h"
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 
 namespace core {
 
@@ -119,6 +121,9 @@ void ConsoleController::Form_Load()
         openPort(true);
     m_timer2.start();
     sendTextChanged();
+    // The first Big5 preview builds ICU's Big5 data (about 50 ms): done aside, not when the
+    // user first chooses BIG5.
+    QThreadPool::globalInstance()->start([] { text::analyze(u"文", 2, frame::kBridgeMaxTextBytes); });
 }
 
 void ConsoleController::Form_Unload()

@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kDefaultSliderPosition = 6;
 
+// FrameLastIndex is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
+constexpr int kMaxTypedFrameBytes = 32767;
+const QString kTypedFrameTooLong = QStringLiteral("编码太长：一帧最多可发送32767个字节");
+
 } // namespace
 
 bool ConsoleController::trimSelectionToFrame()
@@ -97,7 +101,9 @@ void ConsoleController::sendTextChanged()
     if (!m_v.status || MaxTextBytes <= 0)
         return;
     view::TextBox& box = *m_v.Text3;
-    const QString selection = box.selLength() > 0 ? box.selText() : box.text();
+    // Nothing selected: "合成" takes the whole text, of which one frame holds at most
+    // MaxTextBytes characters; one more tells whether it will be trimmed.
+    const QString selection = box.selLength() > 0 ? box.selText() : box.leftText(MaxTextBytes + 1);
     const text::TextStats stats = text::analyze(selection, EncodingMode, MaxTextBytes);
     QString line = QStringLiteral("合成将发送 %1 个文本字节").arg(stats.textBytes);
     if (stats.trimmed)
@@ -153,6 +159,10 @@ void ConsoleController::Command29_Click()
     }
     if (parsed.bytes.isEmpty())
         return;
+    if (parsed.bytes.size() > kMaxTypedFrameBytes) {
+        m_v.messages->showMessage(kTypedFrameTooLong);
+        return;
+    }
     FrameBuff = parsed.bytes;
     FrameLastIndex = qint16(FrameBuff.size() - 1);
     LogSentFrame(FrameBuff);
@@ -170,8 +180,8 @@ void ConsoleController::Command30_Click()
     if (parsed.bytes.isEmpty())
         return;
     const std::optional<QByteArray> frame = tools::withSynthesisHeader(parsed.bytes, EncodingMode);
-    if (!frame) {
-        m_v.messages->showMessage(tools::kHexTooLongMessage);
+    if (!frame || frame->size() > kMaxTypedFrameBytes) {
+        m_v.messages->showMessage(frame ? kTypedFrameTooLong : tools::kHexTooLongMessage);
         return;
     }
     FrameBuff = *frame;

@@ -20,6 +20,8 @@ public:
     virtual int selStart() const = 0;
     virtual int selLength() const = 0;
     virtual QString selText() const { return text().mid(selStart(), selLength()); }
+    // The first `count` characters, without copying a long text whole.
+    virtual QString leftText(int count) const { return text().left(count); }
     virtual void setSelection(int start, int length) = 0;
     virtual void setFocus() = 0;
 };

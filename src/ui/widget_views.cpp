@@ -31,6 +31,19 @@ QString toWidgetText(QString text)
 
 // ---------------------------------------------------------------- PlainTextBox
 
+PlainTextBox::PlainTextBox(QPlainTextEdit* edit) : m_edit(edit)
+{
+    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit, [this](int from, int, int added) {
+        if (m_lineSeparators || added <= 0 || !m_edit)
+            return;
+        QTextCursor cursor(m_edit->document());
+        cursor.setPosition(from);
+        cursor.setPosition(from + added, QTextCursor::KeepAnchor);
+        if (cursor.selectedText().contains(QChar::LineSeparator))
+            m_lineSeparators = true;
+    });
+}
+
 QString PlainTextBox::rawText() const
 {
     // toRawText keeps non-breaking spaces and the separators as they are stored.
@@ -53,12 +66,20 @@ QString PlainTextBox::text() const
 
 void PlainTextBox::setText(const QString& text)
 {
-    if (m_edit)
-        m_edit->setPlainText(toWidgetText(text));
+    if (!m_edit)
+        return;
+    m_edit->setPlainText(toWidgetText(text));
+    m_lineSeparators = false;
 }
 
 int PlainTextBox::length() const
 {
+    if (!m_edit)
+        return 0;
+    if (fastPositions()) {
+        const QTextDocument* doc = m_edit->document();
+        return (doc->characterCount() - 1) + (doc->blockCount() - 1);
+    }
     const QString raw = rawText();
     int breaks = 0;
     for (const QChar c : raw)
@@ -68,8 +89,13 @@ int PlainTextBox::length() const
 
 int PlainTextBox::toCrLf(int widgetPosition) const
 {
+    if (!m_edit)
+        return 0;
+    const QTextDocument* doc = m_edit->document();
+    const int end = std::clamp(widgetPosition, 0, doc->characterCount() - 1);
+    if (fastPositions())
+        return end + doc->findBlock(end).blockNumber();
     const QString raw = rawText();
-    const int end = std::clamp(widgetPosition, 0, int(raw.size()));
     int breaks = 0;
     for (int i = 0; i < end; ++i)
         breaks += isBreak(raw[i]);
@@ -79,6 +105,23 @@ int PlainTextBox::toCrLf(int widgetPosition) const
 int PlainTextBox::toWidget(int crLfPosition) const
 {
     // A position between the CR and the LF of a break falls back to the break itself.
+    if (!m_edit)
+        return 0;
+    const QTextDocument* doc = m_edit->document();
+    if (fastPositions()) {
+        // The last paragraph whose start, counted with CR LF breaks, is at or before the position.
+        int lo = 0, hi = doc->blockCount() - 1;
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (doc->findBlockByNumber(mid).position() + mid <= crLfPosition)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        const QTextBlock block = doc->findBlockByNumber(lo);
+        const int within = std::max(0, crLfPosition - (block.position() + lo));
+        return block.position() + std::min(within, block.length() - 1);
+    }
     const QString raw = rawText();
     int crlf = 0;
     for (int i = 0; i < raw.size(); ++i) {
@@ -103,9 +146,35 @@ int PlainTextBox::selLength() const
     return toCrLf(cursor.selectionEnd()) - toCrLf(cursor.selectionStart());
 }
 
+namespace {
+
+QString crLfFromSelection(QString selected)
+{
+    QString out;
+    out.reserve(selected.size() + selected.size() / 16);
+    for (const QChar c : selected) {
+        if (isBreak(c))
+            out += QLatin1String("\r\n");
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 QString PlainTextBox::selText() const
 {
-    return text().mid(selStart(), selLength());
+    return m_edit ? crLfFromSelection(m_edit->textCursor().selectedText()) : QString();
+}
+
+QString PlainTextBox::leftText(int count) const
+{
+    if (!m_edit)
+        return QString();
+    QTextCursor cursor(m_edit->document());
+    cursor.setPosition(toWidget(count), QTextCursor::KeepAnchor);
+    return crLfFromSelection(cursor.selectedText()).left(count);
 }
 
 void PlainTextBox::setSelection(int start, int length)

@@ -19,13 +19,14 @@ namespace ui {
 // the two characters "\r\n", and positions are converted both ways.
 class PlainTextBox : public view::TextBox {
 public:
-    explicit PlainTextBox(QPlainTextEdit* edit) : m_edit(edit) {}
+    explicit PlainTextBox(QPlainTextEdit* edit);
     QString text() const override;
     void setText(const QString& text) override;
     int length() const override;
     int selStart() const override;
     int selLength() const override;
     QString selText() const override;
+    QString leftText(int count) const override;
     void setSelection(int start, int length) override;
     void setFocus() override;
 
@@ -35,7 +36,12 @@ public:
 
 private:
     QString rawText() const;
+    // Positions are converted through the paragraph structure (logarithmic in the text's
+    // size) unless a line separator (Shift+Enter, U+2028) has ever been inserted; then by a
+    // scan of the text.
+    bool fastPositions() const { return !m_lineSeparators; }
     QPointer<QPlainTextEdit> m_edit;
+    bool m_lineSeparators = false;
 };
 
 // The work log: appended at its end through a cursor of its own (constant time, the user's

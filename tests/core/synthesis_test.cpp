@@ -241,6 +241,17 @@ TEST(TypedHex, BothButtonsSendWhatIsTyped)
     f.controller().Command29_Click();
     EXPECT_TRUE(f.link.writes.isEmpty());
     EXPECT_EQ(f.w.messages.shown.size(), 1);
+
+    // The record's count is 16-bit: a frame too long for it is refused, not logged as negative.
+    QString huge;
+    for (int i = 0; i < 32768; ++i)
+        huge += QStringLiteral("00 ");
+    f.w.Text5.setText(huge);
+    f.controller().Command29_Click();
+    f.controller().Command30_Click();
+    EXPECT_TRUE(f.link.writes.isEmpty());
+    ASSERT_EQ(f.w.messages.shown.size(), 3);
+    EXPECT_TRUE(f.w.messages.shown[1].contains(QStringLiteral("32767")));
 }
 
 TEST(SpeechAttributes, SlidersVoicesAndReset)
