@@ -1,10 +1,12 @@
 // What the USB bridge costs the UI thread: a whole 517-byte frame through the simulated board
 // (16 acknowledged full reports and a last report), cutting such a frame into reports, one
-// 1 ms poll with nothing queued, and the event loop's longest gap between 1 ms ticks while the
-// bridge is polled with nothing to read, and while frames are being sent.
+// 1 ms poll with nothing queued, one enumeration of the real HID devices, and the event loop's
+// longest gap between 1 ms ticks while the bridge is polled with nothing to read, and while
+// frames are being sent.
 
 #include "bridge/bridge_link.h"
 #include "bridge/bridge_reports.h"
+#include "bridge/hidapi_backend.h"
 #include "core/frame.h"
 #include "sim/simulated_bridge.h"
 
@@ -64,9 +66,19 @@ void PollWithNothingQueued(benchmark::State& state)
 }
 BENCHMARK(PollWithNothingQueued);
 
-// Runs the event loop for a second with the console's 1 ms poll and a 1 ms probe timer, plus
-// whatever `work` sets up, and reports the longest gap between two probe ticks and the longest
-// single poll.
+// Discovery runs before every report; this is what the enumeration of the real HID devices
+// costs on the machine at hand.
+void HidapiEnumerate(benchmark::State& state)
+{
+    bridge::HidapiBackend backend;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(backend.enumerate(bridge::kBridgeVendorId, bridge::kBridgeProductId));
+}
+BENCHMARK(HidapiEnumerate)->Unit(benchmark::kMicrosecond);
+
+// Runs the event loop for a second with the console's 1 ms poll and a 1 ms probe timer, and
+// when sending, a 517-byte frame whenever the loop is free; reports the longest gap between two probe ticks
+// and the longest single poll.
 void measureStall(benchmark::State& state, bool sending)
 {
     sim::SimulatedBridge board;

@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QString>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -75,7 +76,7 @@ public:
     // The window is closing: ends any wait, drops the frames held back, closes the device.
     void abort();
 
-    void setAckTimeoutMs(int ms) { m_ackTimeoutMs = ms; }
+    void setAckTimeoutMs(int ms) { m_ackTimeoutMs = std::max(1, ms); }
     int ackTimeoutMs() const { return m_ackTimeoutMs; }
     bool sending() const { return m_sending; }
     int heldFrames() const { return int(m_held.size()); }
