@@ -1,0 +1,137 @@
+// The console on the USB bridge: the controller with the simulated bridge board, its notice and
+// discovery, synthesis through 33-byte reports, and continuous playback that moves on through
+// a long text at each acknowledgement.
+
+#include "bridge/bridge_link.h"
+#include "core/console_controller.h"
+#include "core/memory_views.h"
+#include "sim/simulated_bridge.h"
+#include "support/fake_serial_link.h"
+#include "support/pty_pair.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testing_support::waitFor;
+
+namespace {
+
+class BridgeConsole {
+public:
+    explicit BridgeConsole(bool plugged = true)
+    {
+        if (!plugged)
+            board.unplug();
+        controller = std::make_unique<core::ConsoleController>(
+            w.views(), link, board, core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
+        controller->Form_Load();
+        w.messages.shown.clear(); // no serial port here: that message is not this test's business
+        w.Option3.setChecked(false);
+        w.Option4.setChecked(true);
+        controller->Option4_Click();
+    }
+    QList<int> frameSizes() const
+    {
+        QList<int> sizes;
+        for (const QByteArray& f : board.framesToChip())
+            sizes << int(f.size());
+        return sizes;
+    }
+
+    QTemporaryDir dir;
+    view::MemoryWindow w;
+    testing_support::FakeSerialLink link;
+    sim::SimulatedBridge board;
+    std::unique_ptr<core::ConsoleController> controller;
+};
+
+const QString kNotice = QStringLiteral("512字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！");
+
+TEST(BridgeConsole, SelectingTheBridgeShowsTheNoticeAndFindsTheBoard)
+{
+    BridgeConsole c;
+    ASSERT_EQ(c.w.messages.shown.size(), 1);
+    EXPECT_TRUE(c.w.messages.shown[0].startsWith(kNotice));
+    EXPECT_TRUE(c.controller->UsbMode);
+    EXPECT_EQ(c.controller->MaxTextBytes, 512);
+    EXPECT_TRUE(c.controller->bridgeLink().BridgePresent);
+}
+
+TEST(BridgeConsole, WithoutABoardTheNoticeIsFollowedByTheFailureAndNothingIsSent)
+{
+    BridgeConsole c(false);
+    ASSERT_EQ(c.w.messages.shown.size(), 2);
+    EXPECT_TRUE(c.w.messages.shown[0].startsWith(kNotice));
+    EXPECT_EQ(c.w.messages.shown[1], QStringLiteral("USB连接失败"));
+    EXPECT_TRUE(c.controller->UsbMode);
+    c.controller->Command7_Click();
+    EXPECT_EQ(c.w.messages.shown.size(), 3);
+    EXPECT_EQ(c.controller->logText().count(QStringLiteral("操作失败请先联接")), 1);
+    EXPECT_TRUE(c.link.writes.isEmpty()); // never the serial port, though it is open
+
+    // Plugged in later: the next write finds it.
+    c.board.plug();
+    c.controller->Command7_Click();
+    EXPECT_EQ(c.w.messages.shown.size(), 3);
+    EXPECT_EQ(c.frameSizes(), QList<int>{4});
+}
+
+TEST(BridgeConsole, TheLargestSynthesisGoesOutAsOneFrameOfReports)
+{
+    BridgeConsole c;
+    c.w.Text3.setText(QString(257, QChar(0x4F60)));
+    c.controller->Command6_Click();
+    EXPECT_EQ(c.w.Text3.selLength(), 256);
+    EXPECT_EQ(c.frameSizes(), QList<int>{517});
+    EXPECT_EQ(c.board.reportsReceived().size(), 17); // 16 full reports and the last one
+    EXPECT_TRUE(c.link.writes.isEmpty());
+    // The board's answers reach the log through the poll of Timer2.
+    ASSERT_TRUE(waitFor([&] { return c.controller->logText().contains(QStringLiteral("<-0xAA接收成功，芯片原状态空闲")); }));
+}
+
+TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPiece)
+{
+    BridgeConsole c;
+    c.w.Text3.setText(QString(1200, QLatin1Char('a')));
+    c.w.Text2.setText(QStringLiteral("60"));
+    c.controller->Command3_Click();
+    ASSERT_TRUE(waitFor([&] { return c.frameSizes().size() >= 3; }, 5000));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(c.frameSizes(), (QList<int>{517, 517, 181}));
+    EXPECT_FALSE(c.controller->ContinuePending);
+    EXPECT_EQ(c.w.Text3.selStart() + c.w.Text3.selLength(), 1200);
+}
+
+TEST(ContinuousPlayback, CountdownOfOneSecondEndsTheRun)
+{
+    BridgeConsole c;
+    c.w.Text3.setText(QStringLiteral("你好"));
+    c.w.Text2.setText(QStringLiteral("1"));
+    c.controller->Command3_Click();
+    EXPECT_TRUE(c.controller->ContinuePending);
+    EXPECT_TRUE(c.controller->timer1().isActive());
+    ASSERT_TRUE(waitFor([&] { return !c.controller->timer1().isActive(); }, 2500));
+    EXPECT_FALSE(c.controller->ContinuePending);
+    EXPECT_LE(c.controller->ContinueSeconds, 0);
+}
+
+TEST(ContinuousPlayback, TheSecondsBoxTakesDigitsOnly)
+{
+    BridgeConsole c;
+    const qsizetype before = c.w.messages.shown.size();
+    c.w.Text2.setText(QStringLiteral("12a"));
+    c.controller->Text2_Change();
+    ASSERT_EQ(c.w.messages.shown.size(), before + 1);
+    EXPECT_EQ(c.w.messages.shown.last(), QStringLiteral("请输入大于等于1的整数"));
+    EXPECT_EQ(c.w.Text2.text(), QString());
+
+    // An empty box with no time left, and 0, send nothing.
+    c.controller->Command3_Click();
+    EXPECT_EQ(c.w.messages.shown.last(), QStringLiteral("请输入大于等于1的整数"));
+    c.w.Text2.setText(QStringLiteral("0"));
+    c.controller->Command3_Click();
+    EXPECT_EQ(c.w.messages.shown.size(), before + 3);
+    EXPECT_TRUE(c.board.framesToChip().isEmpty());
+}
+
+} // namespace
