@@ -106,7 +106,8 @@ void probe(int speedIndex, int rounds, int garbage)
     views.Text4 = &log;
     serial::QtSerialLink link;
     testing_support::NoHidBackend hid;
-    core::ConsoleController controller(views, link, hid, core::ConsolePaths{dir.path(), dir.path(), dir.path(), false});
+    core::ConsoleController controller(views, link, hid,
+                                       core::ConsolePaths{dir.path(), dir.path(), dir.path(), false});
     serial::PortMap map;
     map.set(1, chip.slavePath());
     controller.setPortMap(map);
@@ -149,11 +150,12 @@ void probe(int speedIndex, int rounds, int garbage)
     const qsizetype logGrowth = controller.logText().size() - logBefore;
 
     std::sort(latencies.begin(), latencies.end());
-    std::printf("baud %d: window %.3f ms; %d rounds; reply-to-log latency median %.3f ms, p99 %.3f ms, max %.3f ms;"
-                " longest stall %.3f ms during rounds, %.3f ms during %d garbage bytes (log grew %lld chars)\n",
-                baud, serial::burstWindowMicros(baud) / 1000.0, completed, median(latencies),
-                latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100], latencies.empty() ? 0 : latencies.back(),
-                roundStall, garbageStall, garbage, (long long)logGrowth);
+    std::printf(
+        "baud %d: window %.3f ms; %d rounds; reply-to-log latency median %.3f ms, p99 %.3f ms, max %.3f ms;"
+        " longest stall %.3f ms during rounds, %.3f ms during %d garbage bytes (log grew %lld chars)\n",
+        baud, serial::burstWindowMicros(baud) / 1000.0, completed, median(latencies),
+        latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100],
+        latencies.empty() ? 0 : latencies.back(), roundStall, garbageStall, garbage, (long long)logGrowth);
     std::fflush(stdout);
 }
 

@@ -29,7 +29,8 @@ public:
     int read(QByteArray& report, int timeoutMs) override
     {
         std::unique_lock lock(m_mutex);
-        if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_script.empty(); }))
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [this] { return !m_script.empty(); }))
             return 0;
         report = std::move(m_script.front());
         m_script.pop_front();

@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const int mode = 2 + data[0] % 3;
     const int limit = (data[0] & 0x80) ? 512 : 4091;
     const size_t selectionBytes = std::min<size_t>(size - 2, size_t(data[1]) * 2);
-    const QString selection = QString::fromUtf16(reinterpret_cast<const char16_t*>(data + 2), qsizetype(selectionBytes / 2));
-    const QByteArray tableBytes(reinterpret_cast<const char*>(data + 2 + selectionBytes), qsizetype(size - 2 - selectionBytes));
+    const QString selection =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(data + 2), qsizetype(selectionBytes / 2));
+    const QByteArray tableBytes(reinterpret_cast<const char*>(data + 2 + selectionBytes),
+                                qsizetype(size - 2 - selectionBytes));
     const text::ConversionTable table = text::ConversionTable::fromBytes(tableBytes);
     const QString trimmed = selection.left(text::trimLength(selection, limit, mode));
     const text::EncodeResult result = text::encodeText(trimmed, mode, limit, table);

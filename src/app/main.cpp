@@ -65,17 +65,20 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Console for the TQX2740 text-to-speech chip."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption emulator(QStringLiteral("emulator"),
-                                      QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it."));
+    const QCommandLineOption emulator(
+        QStringLiteral("emulator"),
+        QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it."));
     const QCommandLineOption timeScale(QStringLiteral("time-scale"),
                                        QStringLiteral("Speed of the virtual chip's clock (default 1)."),
                                        QStringLiteral("factor"), QStringLiteral("1"));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Map a port entry to a device, e.g. COM2=/dev/ttyUSB1 (repeatable)."),
-                                  QStringLiteral("COMn=DEVICE"));
-    const QCommandLineOption workdir(QStringLiteral("workdir"),
-                                     QStringLiteral("Folder of 初始默认文本.txt and LOG.txt (default: the current folder)."),
-                                     QStringLiteral("dir"));
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Map a port entry to a device, e.g. COM2=/dev/ttyUSB1 (repeatable)."),
+        QStringLiteral("COMn=DEVICE"));
+    const QCommandLineOption workdir(
+        QStringLiteral("workdir"),
+        QStringLiteral("Folder of 初始默认文本.txt and LOG.txt (default: the current folder)."),
+        QStringLiteral("dir"));
     parser.addOptions({emulator, timeScale, port, workdir});
     parser.process(app);
 

@@ -20,9 +20,10 @@ namespace {
 
 const QString kInitialTextFile = QStringLiteral("初始默认文本.txt");
 
-const QString kBridgeNoticeText = QStringLiteral(
-    "字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！长文本请在F320中直接测试！目前F320最多仅能缓存此字节数！"
-    "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！");
+const QString kBridgeNoticeText =
+    QStringLiteral("字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！长文本请在F320中直接测试！目前F3"
+                   "20最多仅能缓存此字节数！"
+                   "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！");
 
 // A line break in the send-text box counts as CR LF whatever the file used.
 QString normalizeLineBreaks(QString text)
@@ -80,7 +81,6 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_serial, &serial::SerialLink::lost, this, &ConsoleController::serialLostDevice);
     connect(m_burstTimer.get(), &serial::PreciseTimer::timeout, this, &ConsoleController::burstGathered);
 }
-
 
 // ---------------------------------------------------------------- start-up and shut-down
 
@@ -150,7 +150,8 @@ void ConsoleController::loadInitialText()
     // that cannot be written still lets an existing file be read.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) {
         m_v.Text3->setText(QString());
-        appendLogLine(QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
+        appendLogLine(
+            QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -223,8 +224,8 @@ void ConsoleController::LogSentFrame(const QByteArray& frame)
         bytes += QLatin1Char(kHex[b & 0x0F]);
         bytes += QLatin1Char(' ');
     }
-    const QString record = QStringLiteral("发出一帧，字节数 ") + QString::number(count) + QStringLiteral("\r\n----> ") +
-                           bytes + QStringLiteral("\r\n");
+    const QString record = QStringLiteral("发出一帧，字节数 ") + QString::number(count) +
+                           QStringLiteral("\r\n----> ") + bytes + QStringLiteral("\r\n");
     appendLog(record);
     m_v.Text4->moveCaretToEnd();
 }

@@ -61,8 +61,8 @@ class ConsoleController : public QObject {
     Q_OBJECT
 public:
     // The controller takes ownership of neither views nor links; they outlive it.
-    ConsoleController(const view::Views& views, serial::SerialLink& serialLink, bridge::HidBackend& hidBackend,
-                      ConsolePaths paths, QObject* parent = nullptr);
+    ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
+                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent = nullptr);
     ~ConsoleController() override;
 
     void setPortMap(const serial::PortMap& map) { m_portMap = map; }

@@ -103,7 +103,8 @@ void ConsoleController::watchLostPort()
         return;
     m_serialLost = false;
     m_lostPortWatch.stop();
-    appendLogLine(QStringLiteral("串口设备已恢复：COM%1（%2），串口已重新打开").arg(ComPortNumber).arg(m_lostDevice));
+    appendLogLine(
+        QStringLiteral("串口设备已恢复：COM%1（%2），串口已重新打开").arg(ComPortNumber).arg(m_lostDevice));
     updatePortStatus();
 }
 

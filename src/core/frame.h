@@ -10,7 +10,7 @@
 namespace frame {
 
 constexpr std::uint8_t kHead = 0xFD;
-constexpr int kHeaderSize = 5;          // head, length (2), command, encoding or segment byte
+constexpr int kHeaderSize = 5; // head, length (2), command, encoding or segment byte
 constexpr int kSerialMaxTextBytes = 4091;
 constexpr int kBridgeMaxTextBytes = 512;
 constexpr int kDispatchPieceBytes = 2000; // longer synthesis frames go out in two pieces

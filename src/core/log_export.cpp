@@ -50,16 +50,20 @@ ExportResult exportLogBlock(const QString& logText, const QString& workingDir, c
         result.writtenTo = logPath;
         return result;
     }
-    const QString fallback = QDir(fallbackDir).filePath(
-        QStringLiteral("LOG-%1.txt").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+    const QString fallback =
+        QDir(fallbackDir)
+            .filePath(QStringLiteral("LOG-%1.txt")
+                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
     QString fallbackReason;
     QDir().mkpath(fallbackDir);
     if (!fallbackDir.isEmpty() && appendBytes(fallback, block, &fallbackReason)) {
         result.writtenTo = fallback;
-        result.message = QStringLiteral("工作记录无法写入%1（%2）。\n本次工作记录已保存到：%3").arg(logPath, reason, fallback);
+        result.message = QStringLiteral("工作记录无法写入%1（%2）。\n本次工作记录已保存到：%3")
+                             .arg(logPath, reason, fallback);
     } else {
         result.message = QStringLiteral("工作记录无法写入%1（%2），也无法另存（%3）。本次工作记录未能保存。")
-                             .arg(logPath, reason, fallbackReason.isEmpty() ? QStringLiteral("无备用目录") : fallbackReason);
+                             .arg(logPath, reason,
+                                  fallbackReason.isEmpty() ? QStringLiteral("无备用目录") : fallbackReason);
     }
     return result;
 }

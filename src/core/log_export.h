@@ -9,8 +9,8 @@ namespace core {
 
 struct ExportResult {
     bool ok = false;
-    QString writtenTo;  // the file that holds the block
-    QString message;    // for the user when !ok
+    QString writtenTo; // the file that holds the block
+    QString message;   // for the user when !ok
 };
 
 QByteArray exportBlock(const QString& logText);

@@ -130,7 +130,8 @@ bool LogJournal::flush(int timeoutMs)
         return true;
     std::unique_lock lock(m_mutex);
     m_wake.notify_one();
-    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_queue.empty() && !m_busy; });
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_queue.empty() && !m_busy; });
 }
 
 void LogJournal::finish()

@@ -41,7 +41,7 @@ bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, Q
         // QSerialPort reports a port held by another program (its lock file) as a permission
         // error too; the device node's access bits tell the two apart.
         kind = QFileInfo(device).exists() && !QFileInfo(device).isWritable() ? OpenError::Permission
-                                                                              : OpenError::Busy;
+                                                                             : OpenError::Busy;
         break;
     default:
         kind = device.isEmpty() || !QFileInfo::exists(device) ? OpenError::NotFound : OpenError::Other;

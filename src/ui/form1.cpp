@@ -42,8 +42,7 @@ QStringList numbered(int from, int to, int width)
 
 } // namespace
 
-template <typename W>
-W* Form1::named(W* widget, const char* name)
+template <typename W> W* Form1::named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -131,7 +130,7 @@ void Form1::buildCommandRow(QWidget* client)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     const std::pair<const char*, const char*> buttons[] = {
-        {"Command6", "合成"},  {"Command7", "停止"},  {"Command8", "暂停"},     {"Command9", "恢复"},
+        {"Command6", "合成"},  {"Command7", "停止"},  {"Command8", "暂停"},    {"Command9", "恢复"},
         {"Command28", "查询"}, {"Command11", "唤醒"}, {"Command5", "STANDBY"}, {"Command15", "清空"},
     };
     for (const auto& [name, caption] : buttons) {
@@ -148,7 +147,8 @@ void Form1::buildCommandRow(QWidget* client)
     auto* cacheLayout = new QHBoxLayout(cache);
     cacheLayout->setContentsMargins(0, 0, 0, 0);
     cacheLayout->setSpacing(2);
-    auto addList = [&](const char* labelName, const char* labelText, const char* comboName, const QStringList& items) {
+    auto addList = [&](const char* labelName, const char* labelText, const char* comboName,
+                       const QStringList& items) {
         auto* column = new QVBoxLayout;
         column->setSpacing(1);
         auto* label = named(new QLabel(QString::fromUtf8(labelText), cache), labelName);
@@ -213,14 +213,16 @@ void Form1::buildLogArea(QWidget* client)
 
 void Form1::buildHexArea(QWidget* client)
 {
-    auto* frame = named(new QGroupBox(QStringLiteral("发送编码--（用户自已自由定义要发送的16进制编码）（可测试任意编码格式）"
-                                                     "（格式严格匹配，格式为：2位16进制数值+1个空格符）"),
-                                      client),
-                        "Frame3");
+    auto* frame = named(
+        new QGroupBox(QStringLiteral("发送编码--（用户自已自由定义要发送的16进制编码）（可测试任意编码格式）"
+                                     "（格式严格匹配，格式为：2位16进制数值+1个空格符）"),
+                      client),
+        "Frame3");
     place(frame, 0, 7560, 11940, 1965, 1, 4);
     auto* text5 = named(new QPlainTextEdit(frame), "Text5");
-    text5->setPlainText(QStringLiteral("FD 00 1E 01 01 BB B6 D3 AD B9 DB BF B4 D3 EF D2 F4 BA CF B3 C9 CF B5 CD B3 B5 "
-                                       "C4 D1 DD CA BE A3 A1\n"));
+    text5->setPlainText(
+        QStringLiteral("FD 00 1E 01 01 BB B6 D3 AD B9 DB BF B4 D3 EF D2 F4 BA CF B3 C9 CF B5 CD B3 B5 "
+                       "C4 D1 DD CA BE A3 A1\n"));
     text5->setAccessibleName(QStringLiteral("发送编码"));
     text5->setTabChangesFocus(true);
     auto textBox = std::make_unique<PlainTextBox>(text5);
@@ -337,7 +339,8 @@ void Form1::buildSpeechAttributes(QWidget* client)
         *slot = m_sliders.back().get();
         ++row;
     }
-    grid->addWidget(named(new QPushButton(QStringLiteral("控制标记恢复默认值[d]"), frame), "Command34"), row, 0, 1, 2);
+    grid->addWidget(named(new QPushButton(QStringLiteral("控制标记恢复默认值[d]"), frame), "Command34"), row,
+                    0, 1, 2);
 }
 
 void Form1::buildOther(QWidget* client)
@@ -378,8 +381,8 @@ void Form1::buildInternalAndHidden(QWidget* client)
     auto* label6 = named(new QLabel(QStringLiteral("每"), client), "Label6");
     auto* label7 = named(new QLabel(QStringLiteral("秒"), client), "Label7");
     auto* command4 = named(new QPushButton(QStringLiteral("重复播放--测试用"), client), "Command4");
-    for (QWidget* w : {static_cast<QWidget*>(text1), static_cast<QWidget*>(label6), static_cast<QWidget*>(label7),
-                       static_cast<QWidget*>(command4)})
+    for (QWidget* w : {static_cast<QWidget*>(text1), static_cast<QWidget*>(label6),
+                       static_cast<QWidget*>(label7), static_cast<QWidget*>(command4)})
         w->hide();
 }
 
@@ -435,8 +438,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         relayout();
     if (event->type() == QEvent::KeyPress && watched->objectName() == QLatin1String("Text3")) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
-            if (auto* button = findChild<QPushButton*>(QStringLiteral("Command6")); button && button->isEnabled())
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            if (auto* button = findChild<QPushButton*>(QStringLiteral("Command6"));
+                button && button->isEnabled())
                 button->click();
             return true;
         }

@@ -53,7 +53,8 @@ private:
         QWidget* widget;
         QRect rect;     // at the design size, in pixels
         int growWidth;  // share of extra width: 0 none, 1 grows, 2 moves right
-        int growHeight; // 0 none, 1 grows with the send text, 2 moves with the log, 3 grows with the log, 4 moves to the bottom
+        int growHeight; // 0 none, 1 grows with the send text, 2 moves with the log, 3 grows with the log, 4
+                        // moves to the bottom
     };
     void buildSendArea(QWidget* client);
     void buildCommandRow(QWidget* client);
@@ -66,8 +67,7 @@ private:
     void buildStatusBar();
     void relayout();
     void place(QWidget* widget, int left, int top, int width, int height, int growWidth, int growHeight);
-    template <typename W>
-    W* named(W* widget, const char* name);
+    template <typename W> W* named(W* widget, const char* name);
 
     QWidget* m_client = nullptr;
     std::vector<Placed> m_placed;

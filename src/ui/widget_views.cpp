@@ -33,15 +33,16 @@ QString toWidgetText(QString text)
 
 PlainTextBox::PlainTextBox(QPlainTextEdit* edit) : m_edit(edit)
 {
-    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit, [this](int from, int, int added) {
-        if (m_lineSeparators || added <= 0 || !m_edit)
-            return;
-        QTextCursor cursor(m_edit->document());
-        cursor.setPosition(from);
-        cursor.setPosition(from + added, QTextCursor::KeepAnchor);
-        if (cursor.selectedText().contains(QChar::LineSeparator))
-            m_lineSeparators = true;
-    });
+    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
+                     [this](int from, int, int added) {
+                         if (m_lineSeparators || added <= 0 || !m_edit)
+                             return;
+                         QTextCursor cursor(m_edit->document());
+                         cursor.setPosition(from);
+                         cursor.setPosition(from + added, QTextCursor::KeepAnchor);
+                         if (cursor.selectedText().contains(QChar::LineSeparator))
+                             m_lineSeparators = true;
+                     });
 }
 
 QString PlainTextBox::rawText() const

@@ -77,7 +77,8 @@ TEST(StartUp, NoPortForCom1GivesOneMessageAndTheWindowStillLogs)
     ConsoleFixture f(/*com1Exists=*/false);
     f.load();
     ASSERT_EQ(f.w.messages.shown.size(), 1);
-    EXPECT_EQ(f.w.messages.shown[0], QStringLiteral("串口不存在或被占用,若电脑没有串口，请使用USB转串口设备"));
+    EXPECT_EQ(f.w.messages.shown[0],
+              QStringLiteral("串口不存在或被占用,若电脑没有串口，请使用USB转串口设备"));
     f.controller().Command7_Click();
     EXPECT_EQ(f.controller().logText(), record("FD000102"));
     EXPECT_TRUE(f.link.writes.isEmpty());
@@ -181,7 +182,8 @@ TEST(Export, TwoRunsAppendTwoBlocksInCodePage936)
     QFile log(QDir(first.workDir()).filePath(QStringLiteral("LOG.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray gbkExport = QByteArray::fromHex("B5BCB3F6CAFDBEDD"); // 导出数据
-    const QByteArray gbkRecord = QByteArray::fromHex("B7A2B3F6D2BBD6A1A3ACD7D6BDDACAFD20") + "4\r\n----> FD 00 01 02 \r\n";
+    const QByteArray gbkRecord =
+        QByteArray::fromHex("B7A2B3F6D2BBD6A1A3ACD7D6BDDACAFD20") + "4\r\n----> FD 00 01 02 \r\n";
     const QByteArray gbkReply = "<---- " + QByteArray::fromHex("B7B5BBD8A3BA") + "41  " +
                                 QByteArray::fromHex("BDD3CAD5B3C9B9A6") + "\r\n";
     EXPECT_EQ(log.readAll(), gbkExport + "\r\n" + gbkRecord + gbkReply + "\r\n" + gbkExport + "\r\n\r\n");

@@ -23,12 +23,16 @@ TEST(Frame, BuildsEveryKindOfFrameTheConsoleSends)
         {"wake-up", frame::control(frame::Command::WakeUp), "FD0001FF"},
         {"version query", frame::control(frame::Command::VersionQuery), "FD000158"},
         {"standby", frame::control(frame::Command::Standby), "FD000122"},
-        {"你好 in GBK", frame::synthesis(1, hex("C4E3BAC3")), "FD0006010" "1C4E3BAC3"},
+        {"你好 in GBK", frame::synthesis(1, hex("C4E3BAC3")),
+         "FD0006010"
+         "1C4E3BAC3"},
         {"volume [v5]", frame::synthesis(1, "[v5]"), "FD000601015B76355D"},
-        {"cache play once, GBK", frame::build(frame::Command::CachePlay, QByteArray(1, char(frame::cachePlayByte(1, 1)))),
+        {"cache play once, GBK",
+         frame::build(frame::Command::CachePlay, QByteArray(1, char(frame::cachePlayByte(1, 1)))),
          "FD00023211"},
         {"cache play 15 times, UTF-16 BE",
-         frame::build(frame::Command::CachePlay, QByteArray(1, char(frame::cachePlayByte(15, 4)))), "FD000232F4"},
+         frame::build(frame::Command::CachePlay, QByteArray(1, char(frame::cachePlayByte(15, 4)))),
+         "FD000232F4"},
     };
     for (const FrameCase& c : cases)
         EXPECT_EQ(c.frame.toHex().toUpper(), QByteArray(c.expected)) << c.name;

@@ -38,9 +38,9 @@ TEST(Journal, AKilledConsoleIsRecoveredAtTheNextStart)
     ConsoleFixture next(true, dir.path());
     next.load();
     const QByteArray log = readFile(QDir(dir.path()).filePath(QStringLiteral("LOG.txt")));
-    const QByteArray expected =
-        text::toGbk(QStringLiteral("导出数据\r\n发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n发出一帧，字节数 4\r\n"
-                                   "----> FD 00 01 03 \r\n<---- 返回：41  接收成功\r\n\r\n"));
+    const QByteArray expected = text::toGbk(
+        QStringLiteral("导出数据\r\n发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n发出一帧，字节数 4\r\n"
+                       "----> FD 00 01 03 \r\n<---- 返回：41  接收成功\r\n\r\n"));
     EXPECT_EQ(log, expected);
     EXPECT_TRUE(next.controller().logText().contains(QStringLiteral("已从日志备份补写到LOG.txt")));
 

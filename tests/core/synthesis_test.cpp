@@ -27,16 +27,32 @@ struct TextCase {
 TEST(Synthesis, WorkedFramesInEveryEncoding)
 {
     const TextCase cases[] = {
-        {"你好 GB2312", "你好", 0, "FD0006010" "0C4E3BAC3"},
-        {"你好 GBK", "你好", 1, "FD0006010" "1C4E3BAC3"},
-        {"你好 BIG5", "你好", 2, "FD0006010" "2A7 41A6 6E"},
-        {"你好 UTF-16 LE", "你好", 3, "FD0006010" "3604F7D59"},
-        {"你好 UTF-16 BE", "你好", 4, "FD0006010" "44F60597D"},
-        {"A文 GBK", "A文", 1, "FD000501014" "1CEC4"},
-        {"A文 BIG5", "A文", 2, "FD000501024" "1A4E5"},
+        {"你好 GB2312", "你好", 0,
+         "FD0006010"
+         "0C4E3BAC3"},
+        {"你好 GBK", "你好", 1,
+         "FD0006010"
+         "1C4E3BAC3"},
+        {"你好 BIG5", "你好", 2,
+         "FD0006010"
+         "2A7 41A6 6E"},
+        {"你好 UTF-16 LE", "你好", 3,
+         "FD0006010"
+         "3604F7D59"},
+        {"你好 UTF-16 BE", "你好", 4,
+         "FD0006010"
+         "44F60597D"},
+        {"A文 GBK", "A文", 1,
+         "FD000501014"
+         "1CEC4"},
+        {"A文 BIG5", "A文", 2,
+         "FD000501024"
+         "1A4E5"},
         {"A文 UTF-16 LE", "A文", 3, "FD0006010341008765"},
         {"A文 UTF-16 BE", "A文", 4, "FD0006010400416587"},
-        {"line break as CR LF", "A\r\nB", 1, "FD000601014" "10D0A42"},
+        {"line break as CR LF", "A\r\nB", 1,
+         "FD000601014"
+         "10D0A42"},
     };
     for (const TextCase& c : cases) {
         ConsoleFixture f;
@@ -76,7 +92,8 @@ TEST(Synthesis, OnlyTheSelectedCharactersAreSent)
     f.w.Text3.setText(QStringLiteral("欢迎A你好B"));
     f.w.Text3.setSelection(2, 3);
     f.controller().Command6_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD00070101" "41C4E3BAC3"));
+    EXPECT_EQ(f.takeWritten(), hex("FD00070101"
+                                   "41C4E3BAC3"));
     EXPECT_EQ(f.w.Text3.selStart(), 2);
     EXPECT_EQ(f.w.Text3.selLength(), 3);
 }
@@ -121,7 +138,8 @@ TEST(Synthesis, TrimmedToOneSerialFrameAndSplitAbove2000Bytes)
         EXPECT_EQ(f.w.Text3.selLength(), c.keptChars) << c.name;
         EXPECT_EQ(f.controller().FrameByteCount, c.frameBytes) << c.name;
         EXPECT_EQ(f.controller().logText().count(QStringLiteral("发出一帧")), 1) << c.name;
-        EXPECT_TRUE(f.controller().logText().startsWith(QStringLiteral("发出一帧，字节数 %1\r\n").arg(c.frameBytes)))
+        EXPECT_TRUE(
+            f.controller().logText().startsWith(QStringLiteral("发出一帧，字节数 %1\r\n").arg(c.frameBytes)))
             << c.name;
         QList<int> pieces;
         for (const QByteArray& w : f.link.writes)
@@ -184,7 +202,8 @@ TEST(ChipCache, StoreAndPlayFrames)
     f.controller().Combo5_Click();
     f.w.Text3.setSelection(0, 0);
     f.controller().Command10_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD000631" "03604F7D59"));
+    EXPECT_EQ(f.takeWritten(), hex("FD000631"
+                                   "03604F7D59"));
 
     f.w.Combo5.setCurrentIndex(1);
     f.controller().Combo5_Click();

@@ -23,7 +23,8 @@ public:
         if (!plugged)
             board.unplug();
         controller = std::make_unique<core::ConsoleController>(
-            w.views(), link, board, core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
+            w.views(), link, board,
+            core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
         controller->Form_Load();
         w.messages.shown.clear(); // no serial port here: that message is not this test's business
         w.Option3.setChecked(false);
@@ -86,7 +87,8 @@ TEST(BridgeConsole, TheLargestSynthesisGoesOutAsOneFrameOfReports)
     EXPECT_EQ(c.board.reportsReceived().size(), 17); // 16 full reports and the last one
     EXPECT_TRUE(c.link.writes.isEmpty());
     // The board's answers reach the log through the poll of Timer2.
-    ASSERT_TRUE(waitFor([&] { return c.controller->logText().contains(QStringLiteral("<-0xAA接收成功，芯片原状态空闲")); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return c.controller->logText().contains(QStringLiteral("<-0xAA接收成功，芯片原状态空闲")); }));
 }
 
 TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPiece)

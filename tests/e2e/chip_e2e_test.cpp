@@ -60,7 +60,8 @@ TEST(ChipEndToEnd, SynthesisReachesTheChipAndItsRepliesAreLogged)
     ASSERT_TRUE(waitFor([&] { return frames.count() >= 1; }));
     EXPECT_EQ(frames[0][0].toByteArray(), QByteArray::fromHex("FD00060101C4E3BAC3"));
     ASSERT_TRUE(c.waitForLog(kIdle));
-    EXPECT_EQ(c.log(), QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n") + kReceived + kIdle);
+    EXPECT_EQ(c.log(), QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n") +
+                           kReceived + kIdle);
 }
 
 TEST(ChipEndToEnd, StopPauseResumeAndTheStatusQueryDuringSpeech)
@@ -142,7 +143,8 @@ TEST(ChipEndToEnd, ContinuousPlaybackRepeatsUntilStoppedAndSurvivesPauseResume)
     c.controller->Command8_Click();
     c.controller->Command9_Click();
     ASSERT_TRUE(c.waitForLog(QStringLiteral("发出一帧，字节数 9"), framesSoFar + 2));
-    EXPECT_TRUE(c.controller->ContinuePending || c.log().endsWith(QStringLiteral("----> FD 00 06 01 01 C4 E3 BA C3 \r\n")));
+    EXPECT_TRUE(c.controller->ContinuePending ||
+                c.log().endsWith(QStringLiteral("----> FD 00 06 01 01 C4 E3 BA C3 \r\n")));
     c.controller->Command7_Click();
     EXPECT_FALSE(c.controller->ContinuePending);
     waitFor([] { return false; }, 300);

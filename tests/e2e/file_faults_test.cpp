@@ -28,7 +28,8 @@ TEST(FileFaults, LogOnAFullDiskIsSavedElsewhereWithAMessage)
     if (!QFile::exists(QStringLiteral("/dev/full")))
         GTEST_SKIP() << "no /dev/full on this system";
     ConsoleFixture f;
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), QDir(f.workDir()).filePath(QStringLiteral("LOG.txt"))));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/dev/full"), QDir(f.workDir()).filePath(QStringLiteral("LOG.txt"))));
     f.load();
     f.controller().Command7_Click();
     f.controller().Form_Unload();
@@ -99,7 +100,8 @@ TEST(FileFaults, ReadOnlyWorkingFolderAtStartUp)
     ConsoleFixture f(true, dir.path());
     f.load();
     EXPECT_EQ(f.w.Text3.text(), QString());
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(FileFaults, InitialTextThatIsNotValidGbkShowsReplacementCharacters)

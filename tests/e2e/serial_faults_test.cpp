@@ -106,7 +106,8 @@ TEST(SerialEndToEnd, RepliesStayUnreadWhileInterpretationIsOff)
     ASSERT_TRUE(waitFor([&] { return !s.controller->logText().isEmpty(); }));
     waitFor([] { return false; }, 50);
     // Both bytes are read by the next burst.
-    EXPECT_EQ(s.controller->logText(), QStringLiteral("<---- 返回：41  接收成功\r\n<---- 返回：4F  芯片空闲\r\n"));
+    EXPECT_EQ(s.controller->logText(),
+              QStringLiteral("<---- 返回：41  接收成功\r\n<---- 返回：4F  芯片空闲\r\n"));
 }
 
 TEST(SerialEndToEnd, ChoosingTheOpenPortAgainReopensIt)

@@ -59,7 +59,8 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
 
     // Counted from here: the power-on 0x4A was sent before the port opened.
     quint64 repliesSent = 0;
-    QObject::connect(&chip, &sim::PtyChip::bytesSent, &chip, [&](const QByteArray& b) { repliesSent += b.size(); });
+    QObject::connect(&chip, &sim::PtyChip::bytesSent, &chip,
+                     [&](const QByteArray& b) { repliesSent += b.size(); });
     w.Text3.setText(QStringLiteral("你好"));
     w.Text2.setText(QStringLiteral("1000000"));
     const qint64 rssBefore = residentBytes();
@@ -69,7 +70,9 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
     // End the run without a frame of its own, so that every reply still has a burst to itself.
     c.ContinueSeconds = 0;
     c.ContinuePending = false;
-    waitFor([&] { return chip.chip().state() == sim::VirtualChip::State::Idle && link.bytesAvailable() == 0; }, 2000);
+    waitFor(
+        [&] { return chip.chip().state() == sim::VirtualChip::State::Idle && link.bytesAvailable() == 0; },
+        2000);
     waitFor([] { return false; }, 300);
 
     const qsizetype records = c.logText().count(record);
@@ -77,7 +80,8 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
     EXPECT_GE(records, rounds);
     EXPECT_EQ(quint64(records), chip.chip().framesAccepted());
     EXPECT_EQ(quint64(replyLines), repliesSent);
-    EXPECT_EQ(c.logText().count(QStringLiteral("4F  芯片空闲")), c.logText().count(QStringLiteral("41  接收成功")));
+    EXPECT_EQ(c.logText().count(QStringLiteral("4F  芯片空闲")),
+              c.logText().count(QStringLiteral("41  接收成功")));
     const qint64 logBytes = c.logText().size() * qint64(sizeof(QChar));
     const qint64 growth = residentBytes() - rssBefore;
     std::printf("soak: %lld rounds, %lld reply lines, log %lld bytes, resident growth %lld bytes\n",

@@ -84,10 +84,12 @@ public:
     QByteArray readExactly(int count, int ms = 3000)
     {
         QByteArray out;
-        waitFor([&] {
-            out += drain();
-            return out.size() >= count;
-        }, ms);
+        waitFor(
+            [&] {
+                out += drain();
+                return out.size() >= count;
+            },
+            ms);
         return out;
     }
     // Line speed of the slave as the master side sees it.

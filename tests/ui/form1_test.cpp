@@ -38,8 +38,7 @@ class Form1Test : public QObject {
             controller->Form_Load();
             form.show();
         }
-        template <typename W>
-        W* get(const char* name)
+        template <typename W> W* get(const char* name)
         {
             return form.findChild<W*>(QString::fromLatin1(name));
         }
@@ -51,14 +50,30 @@ private Q_SLOTS:
         Window w;
         QCOMPARE(w.form.windowTitle(), QStringLiteral("Korvena-TQX2740语音合成芯片-PC端演示程序 V3.0"));
         const std::pair<const char*, const char*> buttons[] = {
-            {"Command6", "合成"},          {"Command7", "停止"},           {"Command8", "暂停"},
-            {"Command9", "恢复"},          {"Command28", "查询"},          {"Command11", "唤醒"},
-            {"Command5", "STANDBY"},       {"Command15", "清空"},          {"Command10", "缓存存储"},
-            {"Command13", "缓存播放"},     {"Command29", "直接播放"},      {"Command30", "添加命令头播放(自动)"},
-            {"Command1", "清空发送区"},    {"Command34", "控制标记恢复默认值[d]"}, {"Command2", "清空--工作记录"},
-            {"Command31", "载入--演示文本"}, {"Command32", "载入----提示音"}, {"Command14", "内部测试"},
-            {"Command3", "内部连续播放"},  {"Command12", "内部版本查询"},  {"Command4", "重复播放--测试用"},
-            {"Command20", "插入"},         {"Command27", "同时发送"},      {"Command26", "输出方式设置"},
+            {"Command6", "合成"},
+            {"Command7", "停止"},
+            {"Command8", "暂停"},
+            {"Command9", "恢复"},
+            {"Command28", "查询"},
+            {"Command11", "唤醒"},
+            {"Command5", "STANDBY"},
+            {"Command15", "清空"},
+            {"Command10", "缓存存储"},
+            {"Command13", "缓存播放"},
+            {"Command29", "直接播放"},
+            {"Command30", "添加命令头播放(自动)"},
+            {"Command1", "清空发送区"},
+            {"Command34", "控制标记恢复默认值[d]"},
+            {"Command2", "清空--工作记录"},
+            {"Command31", "载入--演示文本"},
+            {"Command32", "载入----提示音"},
+            {"Command14", "内部测试"},
+            {"Command3", "内部连续播放"},
+            {"Command12", "内部版本查询"},
+            {"Command4", "重复播放--测试用"},
+            {"Command20", "插入"},
+            {"Command27", "同时发送"},
+            {"Command26", "输出方式设置"},
         };
         for (const auto& [name, caption] : buttons) {
             auto* button = w.get<QPushButton>(name);
@@ -116,7 +131,8 @@ private Q_SLOTS:
         QTest::mouseClick(w.get<QPushButton>("Command7"), Qt::LeftButton);
         const QString expected = QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n");
         QCOMPARE(w.controller->logText(), expected);
-        QVERIFY(w.get<QPlainTextEdit>("Text4")->toPlainText().startsWith(QStringLiteral("发出一帧，字节数 4\n----> FD 00 01 02 ")));
+        QVERIFY(w.get<QPlainTextEdit>("Text4")->toPlainText().startsWith(
+            QStringLiteral("发出一帧，字节数 4\n----> FD 00 01 02 ")));
         QCOMPARE(w.link.written(), QByteArray::fromHex("FD000102"));
     }
 
@@ -135,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(box.selLength(), 5); // B, CR, LF, 你, 好
         QCOMPARE(box.selText(), QStringLiteral("B\r\n你好"));
         QTest::keyClick(text3, Qt::Key_Return, Qt::ControlModifier); // presses 合成
-        QCOMPARE(w.link.written(), QByteArray::fromHex("FD000901014" "20D0AC4E3BAC3"));
+        QCOMPARE(w.link.written(), QByteArray::fromHex("FD000901014"
+                                                       "20D0AC4E3BAC3"));
         QCOMPARE(text3->textCursor().selectedText(), QStringLiteral("B\u2029你好"));
     }
 
