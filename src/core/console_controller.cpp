@@ -25,13 +25,26 @@ const QString kBridgeNoticeText =
                    "20最多仅能缓存此字节数！"
                    "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！");
 
-// A line break in the send-text box counts as CR LF whatever the file used.
-QString normalizeLineBreaks(QString text)
+// A line break in the send-text box counts as CR LF whatever the file used. One pass: a text
+// of tens of megabytes is not copied once per replacement.
+QString normalizeLineBreaks(const QString& text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 32);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r')) {
+            out += QLatin1String("\r\n");
+            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\n')) {
+            out += QLatin1String("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace

@@ -88,7 +88,7 @@ void Form1::buildSendArea(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("发送文本--（PC默认为GBK编码格式）"), client), "Frame1");
     place(frame, 120, 120, 8415, 3852, 1, 1);
-    auto* text3 = named(new QPlainTextEdit(frame), "Text3");
+    auto* text3 = named(new ParagraphTextEdit(frame), "Text3");
     text3->setPlainText(QStringLiteral("欢迎光临\n"));
     text3->setAccessibleName(QStringLiteral("发送文本"));
     text3->setTabChangesFocus(true);
@@ -219,7 +219,7 @@ void Form1::buildHexArea(QWidget* client)
                       client),
         "Frame3");
     place(frame, 0, 7560, 11940, 1965, 1, 4);
-    auto* text5 = named(new QPlainTextEdit(frame), "Text5");
+    auto* text5 = named(new ParagraphTextEdit(frame), "Text5");
     text5->setPlainText(
         QStringLiteral("FD 00 1E 01 01 BB B6 D3 AD B9 DB BF B4 D3 EF D2 F4 BA CF B3 C9 CF B5 CD B3 B5 "
                        "C4 D1 DD CA BE A3 A1\n"));

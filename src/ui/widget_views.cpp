@@ -1,6 +1,8 @@
 #include "ui/widget_views.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -20,29 +22,77 @@ bool isBreak(QChar c)
     return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n');
 }
 
-QString toWidgetText(QString text)
+// CR LF, a lone CR and a line separator each become one paragraph break, in one pass.
+QString toWidgetText(const QString& text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r')) {
+            out += QLatin1Char('\n');
+            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QChar::LineSeparator) {
+            out += QLatin1Char('\n');
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- PlainTextBox
 
+ParagraphTextEdit::ParagraphTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void ParagraphTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Shift+Enter would insert a line separator inside the paragraph; here every line break is
+    // a paragraph, the one kind of break the chip's CR LF maps to.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ShiftModifier) && !(event->modifiers() & Qt::ControlModifier)) {
+        textCursor().insertText(QStringLiteral("\n"));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ParagraphTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    textCursor().insertText(toWidgetText(source->text()));
+}
+
 PlainTextBox::PlainTextBox(QPlainTextEdit* edit) : m_edit(edit)
 {
-    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
-                     [this](int from, int, int added) {
-                         if (m_lineSeparators || added <= 0 || !m_edit)
-                             return;
-                         QTextCursor cursor(m_edit->document());
-                         cursor.setPosition(from);
-                         cursor.setPosition(from + added, QTextCursor::KeepAnchor);
-                         if (cursor.selectedText().contains(QChar::LineSeparator))
-                             m_lineSeparators = true;
-                     });
+    m_loadTimer.setInterval(0);
+    QObject::connect(&m_loadTimer, &QTimer::timeout, edit, [this] { loadNextPiece(); });
+}
+
+void PlainTextBox::loadNextPiece()
+{
+    if (!m_edit || m_pending.isEmpty()) {
+        m_loadTimer.stop();
+        return;
+    }
+    QTextCursor cursor(m_edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(m_pending.mid(m_pendingAt, kLoadPiece));
+    m_pendingAt += kLoadPiece;
+    if (m_pendingAt >= m_pending.size()) {
+        m_pending.clear();
+        m_pendingAt = 0;
+        m_loadTimer.stop();
+        m_edit->document()->setUndoRedoEnabled(true);
+        m_edit->setReadOnly(false);
+    }
 }
 
 QString PlainTextBox::rawText() const
@@ -69,23 +119,30 @@ void PlainTextBox::setText(const QString& text)
 {
     if (!m_edit)
         return;
-    m_edit->setPlainText(toWidgetText(text));
-    m_lineSeparators = false;
+    m_loadTimer.stop();
+    m_pending.clear();
+    m_pendingAt = 0;
+    QString paragraphs = toWidgetText(text);
+    if (paragraphs.size() <= kLoadPiece) {
+        m_edit->document()->setUndoRedoEnabled(true);
+        m_edit->setReadOnly(false);
+        m_edit->setPlainText(paragraphs);
+        return;
+    }
+    m_edit->setPlainText(paragraphs.left(kLoadPiece));
+    m_pending = std::move(paragraphs);
+    m_pendingAt = kLoadPiece;
+    m_edit->setReadOnly(true);
+    m_edit->document()->setUndoRedoEnabled(false); // the pieces are not edits to undo
+    m_loadTimer.start();
 }
 
 int PlainTextBox::length() const
 {
     if (!m_edit)
         return 0;
-    if (fastPositions()) {
-        const QTextDocument* doc = m_edit->document();
-        return (doc->characterCount() - 1) + (doc->blockCount() - 1);
-    }
-    const QString raw = rawText();
-    int breaks = 0;
-    for (const QChar c : raw)
-        breaks += isBreak(c);
-    return int(raw.size()) + breaks;
+    const QTextDocument* doc = m_edit->document();
+    return (doc->characterCount() - 1) + (doc->blockCount() - 1);
 }
 
 int PlainTextBox::toCrLf(int widgetPosition) const
@@ -94,13 +151,7 @@ int PlainTextBox::toCrLf(int widgetPosition) const
         return 0;
     const QTextDocument* doc = m_edit->document();
     const int end = std::clamp(widgetPosition, 0, doc->characterCount() - 1);
-    if (fastPositions())
-        return end + doc->findBlock(end).blockNumber();
-    const QString raw = rawText();
-    int breaks = 0;
-    for (int i = 0; i < end; ++i)
-        breaks += isBreak(raw[i]);
-    return end + breaks;
+    return end + doc->findBlock(end).blockNumber();
 }
 
 int PlainTextBox::toWidget(int crLfPosition) const
@@ -109,29 +160,18 @@ int PlainTextBox::toWidget(int crLfPosition) const
     if (!m_edit)
         return 0;
     const QTextDocument* doc = m_edit->document();
-    if (fastPositions()) {
-        // The last paragraph whose start, counted with CR LF breaks, is at or before the position.
-        int lo = 0, hi = doc->blockCount() - 1;
-        while (lo < hi) {
-            const int mid = (lo + hi + 1) / 2;
-            if (doc->findBlockByNumber(mid).position() + mid <= crLfPosition)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        const QTextBlock block = doc->findBlockByNumber(lo);
-        const int within = std::max(0, crLfPosition - (block.position() + lo));
-        return block.position() + std::min(within, block.length() - 1);
+    // The last paragraph whose start, counted with CR LF breaks, is at or before the position.
+    int lo = 0, hi = doc->blockCount() - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (doc->findBlockByNumber(mid).position() + mid <= crLfPosition)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
-    const QString raw = rawText();
-    int crlf = 0;
-    for (int i = 0; i < raw.size(); ++i) {
-        const int width = isBreak(raw[i]) ? 2 : 1;
-        if (crlf + width > crLfPosition)
-            return i;
-        crlf += width;
-    }
-    return int(raw.size());
+    const QTextBlock block = doc->findBlockByNumber(lo);
+    const int within = std::max(0, crLfPosition - (block.position() + lo));
+    return std::min(block.position() + std::min(within, block.length() - 1), doc->characterCount() - 1);
 }
 
 int PlainTextBox::selStart() const

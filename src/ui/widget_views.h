@@ -10,13 +10,26 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 namespace ui {
 
-// A QPlainTextEdit whose line breaks are seen as CR LF. The widget stores paragraphs (and, for
-// Shift+Enter, U+2028 line separators), each one character; through this interface each is
-// the two characters "\r\n", and positions are converted both ways.
+// A text edit whose every line break is a paragraph: typed Shift+Enter and pasted line
+// separators become paragraphs too, so that positions can be counted through the paragraphs.
+class ParagraphTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ParagraphTextEdit(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+};
+
+// A QPlainTextEdit whose line breaks are seen as CR LF. The widget stores paragraphs, each
+// break one character; through this interface each is the two characters "\r\n", and
+// positions are converted both ways through the paragraph structure, in logarithmic time.
 class PlainTextBox : public view::TextBox {
 public:
     explicit PlainTextBox(QPlainTextEdit* edit);
@@ -34,14 +47,18 @@ public:
     int toCrLf(int widgetPosition) const;
     int toWidget(int crLfPosition) const;
 
+    // A long text goes into the widget a piece at a time, between events, so that the window
+    // answers while it loads; the box is read-only meanwhile.
+    bool isLoading() const { return !m_pending.isEmpty(); }
+    static constexpr qsizetype kLoadPiece = 128 * 1024;
+
 private:
     QString rawText() const;
-    // Positions are converted through the paragraph structure (logarithmic in the text's
-    // size) unless a line separator (Shift+Enter, U+2028) has ever been inserted; then by a
-    // scan of the text.
-    bool fastPositions() const { return !m_lineSeparators; }
+    void loadNextPiece();
     QPointer<QPlainTextEdit> m_edit;
-    bool m_lineSeparators = false;
+    QTimer m_loadTimer;
+    QString m_pending;
+    qsizetype m_pendingAt = 0;
 };
 
 // The work log: appended at its end through a cursor of its own (constant time, the user's

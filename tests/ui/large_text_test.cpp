@@ -1,0 +1,85 @@
+// The window with an initial text file of 50 MB: it comes up holding the whole text, and the
+// send-text box answers at once afterwards.
+
+#include "core/console_controller.h"
+#include "support/fake_serial_link.h"
+#include "support/no_hid_backend.h"
+#include "text/gbk.h"
+#include "ui/form1.h"
+#include "ui/widget_views.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class LargeTextTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fiftyMegabytesOfInitialText()
+    {
+        QTemporaryDir dir;
+        const QByteArray line = text::toGbk(
+            QStringLiteral("欢迎观看语音合成系统的演示！这是一行很长的测试文本。ABC 0123456789\r\n"));
+        const qint64 target = qEnvironmentVariableIntValue("TQX_LARGE_TEXT_MB") > 0
+                                  ? qEnvironmentVariableIntValue("TQX_LARGE_TEXT_MB") * 1'000'000LL
+                                  : 50'000'000LL;
+        QByteArray content;
+        content.reserve(target + line.size());
+        while (content.size() < target)
+            content += line;
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("初始默认文本.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        const qsizetype lines = content.count("\r\n");
+        const QString expected = text::fromGbk(content);
+        content.clear();
+
+        testing_support::FakeSerialLink link;
+        link.devices.insert(QStringLiteral("/dev/tqx-test-com1"));
+        testing_support::NoHidBackend hid;
+        ui::Form1 form;
+        core::ConsoleController controller(form.views(), link, hid,
+                                           core::ConsolePaths{dir.path(), dir.path(), dir.path()});
+        serial::PortMap map;
+        map.set(1, QStringLiteral("/dev/tqx-test-com1"));
+        controller.setPortMap(map);
+        form.attach(&controller);
+        QElapsedTimer t;
+        t.start();
+        controller.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const qint64 upMs = t.elapsed();
+        ui::PlainTextBox& box = form.sendTextBox();
+        // The rest arrives a piece at a time; the window answers meanwhile.
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(!box.isLoading(), 120'000);
+        const qint64 loadedMs = t.elapsed();
+        QCOMPARE(box.length(), int(expected.size()));
+        QCOMPARE(form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->blockCount(), int(lines) + 1);
+
+        // Positions and the preview go through the paragraphs, not through the whole text.
+        t.restart();
+        box.setSelection(int(expected.size()) - 10, 10);
+        QCOMPARE(box.selText(), expected.right(10));
+        controller.sendTextChanged();
+        const qint64 selectMs = t.elapsed();
+        QVERIFY(!form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->isReadOnly());
+        qInfo("window up in %lld ms, %lld characters loaded in %lld ms with %d ticks of a 20 ms timer "
+              "meanwhile;"
+              " a selection at the end and its preview in %lld ms",
+              (long long)upMs, (long long)expected.size(), (long long)loadedMs, ticks, (long long)selectMs);
+    }
+};
+
+QTEST_MAIN(LargeTextTest)
+#include "large_text_test.moc"
