@@ -66,7 +66,9 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
     const qint64 rssBefore = residentBytes();
     c.Command3_Click();
     const QString record = QStringLiteral("发出一帧，字节数 9\r\n");
-    ASSERT_TRUE(waitFor([&] { return c.logText().count(record) >= rounds; }, rounds * 20));
+    // Counted as the chip takes them: counting in the growing log at every tick would cost more
+    // than the rounds themselves.
+    ASSERT_TRUE(waitFor([&] { return chip.chip().framesAccepted() >= quint64(rounds); }, rounds * 20));
     // End the run without a frame of its own, so that every reply still has a burst to itself.
     c.ContinueSeconds = 0;
     c.ContinuePending = false;
