@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace serial {
 class SerialLink;
@@ -159,6 +160,11 @@ private:
     void sendMarkup(const QByteArray& tag);
     void sliderChanged(view::Slider* slider, char letter);
     void dispatchInPieces(int byteCount);
+    // Trims, converts and sends the selection of the send-text box behind the given command and
+    // fourth byte; false when nothing was sent.
+    bool sendSelectionFrame(quint8 command, quint8 fourthByte);
+    std::optional<QByteArray> typedBytes(); // the hex box's bytes, or nullopt (told, or empty)
+    void sendTypedFrame(const QByteArray& frame);
     bool trimSelectionToFrame();
     void bridgeAcknowledged();
     void openSelectedPort(bool quiet);

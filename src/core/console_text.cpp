@@ -63,27 +63,29 @@ void ConsoleController::dispatchInPieces(int byteCount)
     }
 }
 
-void ConsoleController::Command6_Click()
+bool ConsoleController::sendSelectionFrame(quint8 command, quint8 fourthByte)
 {
-    ContinuePending = false;
-    m_v.Text3->setFocus();
-    if (!trimSelectionToFrame()) {
-        m_v.Command6->setEnabled(true);
-        return;
-    }
+    if (!trimSelectionToFrame())
+        return false;
     // Room for the header and two bytes a character, the most any encoding needs.
     FrameBuff = QByteArray(2 * m_v.Text3->selLength() + frame::kHeaderSize, '\0');
-    if (!EncodeText(frame::kHeaderSize)) {
-        m_v.Command6->setEnabled(true);
-        return;
-    }
-    FrameBuff[4] = char(EncodingMode);
-    frame::writeHeader(FrameBuff, FrameByteCount, 0x01);
+    if (!EncodeText(frame::kHeaderSize))
+        return false;
+    frame::writeHeader(FrameBuff, FrameByteCount, command);
+    FrameBuff[4] = char(fourthByte);
     FrameLastIndex = qint16(FrameByteCount - 1);
     SendLength = FrameByteCount;
     LogSentFrame(FrameBuff);
     dispatchInPieces(SendLength);
     m_v.Text3->setFocus();
+    return true;
+}
+
+void ConsoleController::Command6_Click()
+{
+    ContinuePending = false;
+    m_v.Text3->setFocus();
+    sendSelectionFrame(0x01, quint8(EncodingMode));
     m_v.Command6->setEnabled(true);
     sendTextChanged();
 }
@@ -120,22 +122,8 @@ void ConsoleController::Command10_Click()
     ContinuePending = false;
     m_v.Text3->setFocus();
     m_v.Command6->setEnabled(false);
-    if (!trimSelectionToFrame()) {
-        m_v.Command6->setEnabled(true);
-        return;
-    }
-    FrameBuff = QByteArray(2 * m_v.Text3->selLength() + frame::kHeaderSize, '\0');
-    if (!EncodeText(frame::kHeaderSize)) {
-        m_v.Command6->setEnabled(true);
-        return;
-    }
-    frame::writeHeader(FrameBuff, FrameByteCount, 0x31);
-    FrameBuff[4] = char(std::max(0, m_v.Combo6->currentIndex()));
-    FrameLastIndex = qint16(FrameByteCount - 1);
-    SendLength = FrameByteCount;
-    LogSentFrame(FrameBuff);
-    dispatchInPieces(SendLength);
-    m_v.Text3->setFocus();
+    // The cache store carries the start segment where synthesis has its encoding byte.
+    sendSelectionFrame(0x31, quint8(std::max(0, m_v.Combo6->currentIndex())));
     m_v.Command6->setEnabled(true);
 }
 
@@ -149,45 +137,49 @@ void ConsoleController::Command13_Click()
 
 // ---------------------------------------------------------------- typed hex
 
-void ConsoleController::Command29_Click()
+std::optional<QByteArray> ConsoleController::typedBytes()
 {
-    ContinuePending = false;
     const tools::HexParse parsed = tools::parseHex(m_v.Text5->text());
     if (!parsed.ok) {
         m_v.messages->showMessage(tools::kHexFormatMessage);
-        return;
+        return std::nullopt;
     }
     if (parsed.bytes.isEmpty())
-        return;
-    if (parsed.bytes.size() > kMaxTypedFrameBytes) {
+        return std::nullopt;
+    return parsed.bytes;
+}
+
+void ConsoleController::sendTypedFrame(const QByteArray& frame)
+{
+    if (frame.size() > kMaxTypedFrameBytes) {
         m_v.messages->showMessage(kTypedFrameTooLong);
         return;
     }
-    FrameBuff = parsed.bytes;
+    FrameBuff = frame;
     FrameLastIndex = qint16(FrameBuff.size() - 1);
     LogSentFrame(FrameBuff);
     DispatchFrame(FrameBuff);
 }
 
+void ConsoleController::Command29_Click()
+{
+    ContinuePending = false;
+    if (const std::optional<QByteArray> bytes = typedBytes())
+        sendTypedFrame(*bytes);
+}
+
 void ConsoleController::Command30_Click()
 {
     ContinuePending = false;
-    const tools::HexParse parsed = tools::parseHex(m_v.Text5->text());
-    if (!parsed.ok) {
-        m_v.messages->showMessage(tools::kHexFormatMessage);
+    const std::optional<QByteArray> bytes = typedBytes();
+    if (!bytes)
+        return;
+    const std::optional<QByteArray> frame = tools::withSynthesisHeader(*bytes, EncodingMode);
+    if (!frame) {
+        m_v.messages->showMessage(tools::kHexTooLongMessage);
         return;
     }
-    if (parsed.bytes.isEmpty())
-        return;
-    const std::optional<QByteArray> frame = tools::withSynthesisHeader(parsed.bytes, EncodingMode);
-    if (!frame || frame->size() > kMaxTypedFrameBytes) {
-        m_v.messages->showMessage(frame ? kTypedFrameTooLong : tools::kHexTooLongMessage);
-        return;
-    }
-    FrameBuff = *frame;
-    FrameLastIndex = qint16(FrameBuff.size() - 1);
-    LogSentFrame(FrameBuff);
-    DispatchFrame(FrameBuff);
+    sendTypedFrame(*frame);
 }
 
 // ---------------------------------------------------------------- speech attributes
