@@ -118,7 +118,7 @@ TEST(ChipEndToEnd, ASilentChipLeavesOnlyTheRecordsAndTheConsoleResponsive)
 TEST(ChipEndToEnd, GarbageFromTheChipLogsOnlyRecognisedCodes)
 {
     ChipConsole c;
-    c.chip.chip().injectGarbage(100'000, 7);
+    c.chip.chip().injectGarbage(1'000'000, 7);
     c.chip.pump();
     waitFor([&] { return c.chip.unsentBytes() == 0 && c.link.bytesAvailable() == 0; }, 5000);
     waitFor([] { return false; }, 200);
