@@ -41,11 +41,11 @@ void PreciseTimer::start(int micros)
     m_active = true;
 #ifdef Q_OS_LINUX
     if (m_fd >= 0) {
-        itimerspec spec{};
+        itimerspec when{};
         const int us = micros > 0 ? micros : 1; // an all-zero value would disarm the timer
-        spec.it_value.tv_sec = us / 1'000'000;
-        spec.it_value.tv_nsec = long(us % 1'000'000) * 1000;
-        timerfd_settime(m_fd, 0, &spec, nullptr);
+        when.it_value.tv_sec = us / 1'000'000;
+        when.it_value.tv_nsec = long(us % 1'000'000) * 1000;
+        timerfd_settime(m_fd, 0, &when, nullptr);
         return;
     }
 #endif
@@ -57,8 +57,8 @@ void PreciseTimer::stop()
     m_active = false;
 #ifdef Q_OS_LINUX
     if (m_fd >= 0) {
-        itimerspec spec{};
-        timerfd_settime(m_fd, 0, &spec, nullptr);
+        itimerspec when{};
+        timerfd_settime(m_fd, 0, &when, nullptr);
         return;
     }
 #endif
