@@ -20,10 +20,13 @@ namespace {
 
 const QString kInitialTextFile = QStringLiteral("初始默认文本.txt");
 
-const QString kBridgeNoticeText =
-    QStringLiteral("字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！长文本请在F320中直接测试！目前F3"
-                   "20最多仅能缓存此字节数！"
-                   "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！");
+// clang-format off
+const QString kBridgeNoticeText = QStringLiteral(
+    "字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！"
+    "长文本请在F320中直接测试！"
+    "目前F320最多仅能缓存此字节数！"
+    "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！");
+// clang-format on
 
 // A line break in the send-text box counts as CR LF whatever the file used. One pass: a text
 // of tens of megabytes is not copied once per replacement.
