@@ -17,6 +17,16 @@ QByteArray hex(const char* text)
     return QByteArray::fromHex(text);
 }
 
+// "合成" on the whole of `text` with encoding `mode` chosen in the list.
+void synthesize(ConsoleFixture& f, const QString& text, int mode)
+{
+    f.load();
+    f.w.Text3.setText(text);
+    f.w.Combo5.setCurrentIndex(mode);
+    f.controller().Combo5_Click();
+    f.controller().Command6_Click();
+}
+
 struct TextCase {
     const char* name;
     QString text;
@@ -56,11 +66,7 @@ TEST(Synthesis, WorkedFramesInEveryEncoding)
     };
     for (const TextCase& c : cases) {
         ConsoleFixture f;
-        f.load();
-        f.w.Text3.setText(c.text);
-        f.w.Combo5.setCurrentIndex(c.mode);
-        f.controller().Combo5_Click();
-        f.controller().Command6_Click();
+        synthesize(f, c.text, c.mode);
         EXPECT_EQ(f.takeWritten().toHex().toUpper(), QByteArray(c.frame).replace(' ', "")) << c.name;
         EXPECT_TRUE(f.w.messages.shown.isEmpty()) << c.name;
     }
@@ -130,11 +136,7 @@ TEST(Synthesis, TrimmedToOneSerialFrameAndSplitAbove2000Bytes)
     };
     for (const TrimCase& c : cases) {
         ConsoleFixture f;
-        f.load();
-        f.w.Text3.setText(c.text);
-        f.w.Combo5.setCurrentIndex(c.mode);
-        f.controller().Combo5_Click();
-        f.controller().Command6_Click();
+        synthesize(f, c.text, c.mode);
         EXPECT_EQ(f.w.Text3.selLength(), c.keptChars) << c.name;
         EXPECT_EQ(f.controller().FrameByteCount, c.frameBytes) << c.name;
         EXPECT_EQ(f.controller().logText().count(QStringLiteral("发出一帧")), 1) << c.name;
