@@ -295,6 +295,7 @@ void Form1::buildSettings(QWidget* client)
     auto* outputFrame = named(new QGroupBox(QStringLiteral("输出方式选择"), frame), "Frame7");
     auto* combo3 = named(new QComboBox(outputFrame), "Combo3");
     combo3->addItems({QStringLiteral("DA输出"), QStringLiteral("PWM 输出(默认)")});
+    combo3->setAccessibleName(QStringLiteral("输出方式选择"));
     named(new QPushButton(QStringLiteral("输出方式设置"), outputFrame), "Command26");
     outputFrame->hide();
     m_lists.push_back(std::make_unique<ComboListBox>(combo3));
