@@ -67,3 +67,28 @@ TEST(Journal, FollowsTheLogAndItsClearing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Journal, ASecondConsoleInTheSameFolderKeepsNoJournalAndSaysSo)
+{
+    QTemporaryDir dir;
+    ConsoleFixture first(true, dir.path());
+    first.load();
+    ConsoleFixture second(true, dir.path());
+    second.load();
+    EXPECT_TRUE(second.controller().logText().contains(QStringLiteral("另一个控制台正在使用此文件夹")));
+    first.controller().Command7_Click();
+    second.controller().Command8_Click();
+    second.controller().Form_Unload();
+    // The second console's close leaves the first one's journal alone.
+    ASSERT_TRUE(testing_support::waitFor(
+        [&] { return readFile(core::LogJournal::journalPath(dir.path())).contains("FD 00 01 02"); }, 3000));
+    first.controller().Form_Unload();
+    EXPECT_FALSE(QFile::exists(core::LogJournal::journalPath(dir.path())));
+    EXPECT_EQ(readFile(QDir(dir.path()).filePath(QStringLiteral("LOG.txt")))
+                  .count(text::toGbk(QStringLiteral("导出数据"))),
+              2);
+}
+
+} // namespace
