@@ -10,7 +10,6 @@
 #include "core/frame.h"
 #include "sim/simulated_bridge.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -147,14 +146,3 @@ void EventLoopStallWhileSendingFrames(benchmark::State& state)
 BENCHMARK(EventLoopStallWhileSendingFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

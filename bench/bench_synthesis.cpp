@@ -37,12 +37,3 @@ void Command6ClickOn4091Bytes(benchmark::State& state)
 BENCHMARK(Command6ClickOn4091Bytes)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
