@@ -2,6 +2,7 @@
 
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
+#include "core/startup_trace.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
@@ -13,7 +14,9 @@
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <csignal>
@@ -51,15 +54,49 @@ void closeOnSignals(QWidget* window)
     sigaction(SIGINT, &action, nullptr);
 }
 
+// Runs what the first paint does not need once it is done: posted at the window's first
+// exposure, it runs after the paint that the exposure brings.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWindow* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && m_work) {
+            core::traceStartup("window exposed");
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    core::traceStartup("first paint done");
+                    const std::function<void()> work = std::move(m_work);
+                    deleteLater();
+                    work();
+                    core::traceStartup("after the first paint");
+                },
+                Qt::QueuedConnection);
+            watched->removeEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+const QString kIconName = QStringLiteral("tqx-console");
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    core::traceStartup("main entered");
     QApplication app(argc, argv);
+    core::traceStartup("QApplication");
     QApplication::setApplicationName(QStringLiteral("tqx-console"));
     QApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Console for the TQX2740 text-to-speech chip."));
@@ -81,6 +118,7 @@ int main(int argc, char** argv)
         QStringLiteral("dir"));
     parser.addOptions({emulator, timeScale, port, workdir});
     parser.process(app);
+    core::traceStartup("command line");
 
     QMap<int, QString> explicitPorts;
     for (const QString& value : parser.values(port)) {
@@ -111,6 +149,7 @@ int main(int argc, char** argv)
         }
         if (!explicitPorts.contains(1))
             explicitPorts[1] = chip->slavePath();
+        core::traceStartup("virtual chip");
     }
 
     core::ConsolePaths paths;
@@ -124,18 +163,36 @@ int main(int argc, char** argv)
     serialLink.setObjectName(QStringLiteral("MSComm1"));
     bridge::HidapiBackend hidBackend;
     ui::Form1 window;
+    core::traceStartup("window built");
     core::ConsoleController controller(window.views(), serialLink, hidBackend, paths);
-    const serial::PortMap map = serial::PortMap::build(serial::PortMap::systemPorts(), explicitPorts);
-    controller.setPortMap(map);
-    QStringList devices;
-    for (int n = 1; n <= 20; ++n)
-        devices << map.device(n);
-    window.setPortDevices(devices);
+    // Which device COMn stands for. Listing the system's serial ports takes tens of
+    // milliseconds; when COM1, the port the start-up opens, is named on the command line, the
+    // other entries are filled in after the first paint.
+    const auto mapPorts = [&](const QStringList& systemPorts) {
+        const serial::PortMap map = serial::PortMap::build(systemPorts, explicitPorts);
+        controller.setPortMap(map);
+        QStringList devices;
+        for (int n = 1; n <= 20; ++n)
+            devices << map.device(n);
+        window.setPortDevices(devices);
+    };
+    const bool listPortsLater = explicitPorts.contains(1);
+    mapPorts(listPortsLater ? QStringList() : serial::PortMap::systemPorts());
+    core::traceStartup(listPortsLater ? "ports mapped" : "serial ports listed and mapped");
     window.attach(&controller);
     closeOnSignals(&window);
+    core::traceStartup("window attached");
 
     // Message boxes of the start-up appear before the window.
     controller.Form_Load();
+    core::traceStartup("Form_Load");
     window.show();
+    core::traceStartup("window shown");
+    new AfterFirstPaint(window.windowHandle(), [&] {
+        // The icon theme lookup reads folders of icons.
+        QApplication::setWindowIcon(QIcon::fromTheme(kIconName));
+        if (listPortsLater)
+            mapPorts(serial::PortMap::systemPorts());
+    });
     return app.exec();
 }

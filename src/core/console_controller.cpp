@@ -4,6 +4,7 @@
 #include "core/frame.h"
 #include "core/log_export.h"
 #include "core/log_journal.h"
+#include "core/startup_trace.h"
 #include "core/internal_test_adapter.h"
 #include "serial/precise_timer.h"
 #include "serial/serial_link.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
 
 namespace core {
 
@@ -101,7 +101,9 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 void ConsoleController::Form_Load()
 {
     openJournal();
+    traceStartup("journal");
     loadInitialText();
+    traceStartup("initial text");
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
         UsbMode = true;
@@ -133,10 +135,9 @@ void ConsoleController::Form_Load()
     // start-up without a second message (the port choice has already reported it).
     if (!m_serial.isOpen())
         openPort(true);
+    traceStartup("lists and port");
     sendTextChanged();
-    // The first Big5 preview builds ICU's Big5 data (about 50 ms): done aside, not when the
-    // user first chooses BIG5.
-    QThreadPool::globalInstance()->start([] { text::analyze(u"文", 2, frame::kBridgeMaxTextBytes); });
+    traceStartup("text preview");
 }
 
 void ConsoleController::Form_Unload()

@@ -21,6 +21,7 @@
 
 #include "core/views.h"
 #include "serial/port_map.h"
+#include "text/text_stats.h"
 
 #include <QByteArray>
 #include <QList>
@@ -176,6 +177,7 @@ private:
     void openJournal();
     void appendLog(const QString& chunk);
     int baudRateFromList() const;
+    const text::Big5Coverage* big5Coverage(); // nullptr outside BIG5
 
     view::Views m_v;
     serial::SerialLink& m_serial;
@@ -193,6 +195,8 @@ private:
     QString m_logText;
     QString m_lostDevice;
     bool m_serialLost = false;
+    std::optional<text::Big5Coverage> m_big5Coverage;
+    bool m_big5CoverageLooked = false;
     bool m_unloaded = false;
 };
 

@@ -3,6 +3,7 @@
 #include "core/console_controller.h"
 
 #include "core/frame.h"
+#include "text/conversion_table.h"
 #include "text/encoder.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -98,6 +99,22 @@ void ConsoleController::Combo5_Click()
     sendTextChanged();
 }
 
+const text::Big5Coverage* ConsoleController::big5Coverage()
+{
+    if (EncodingMode != 2)
+        return nullptr;
+    // Read from the conversion table beside the program the first time BIG5 is previewed; when
+    // there is no readable table the preview builds what it needs from ICU instead.
+    if (!m_big5CoverageLooked) {
+        m_big5CoverageLooked = true;
+        const text::ConversionTable table = text::ConversionTable::load(m_paths.programDir);
+        if (table.status() == text::ConversionTable::Status::Ok &&
+            table.recordCount() == text::kTableRecordCount)
+            m_big5Coverage = text::Big5Coverage::fromTable(table);
+    }
+    return m_big5Coverage ? &*m_big5Coverage : nullptr;
+}
+
 void ConsoleController::sendTextChanged()
 {
     if (!m_v.status || MaxTextBytes <= 0)
@@ -106,7 +123,7 @@ void ConsoleController::sendTextChanged()
     // Nothing selected: "合成" takes the whole text, of which one frame holds at most
     // MaxTextBytes characters; one more tells whether it will be trimmed.
     const QString selection = box.selLength() > 0 ? box.selText() : box.leftText(MaxTextBytes + 1);
-    const text::TextStats stats = text::analyze(selection, EncodingMode, MaxTextBytes);
+    const text::TextStats stats = text::analyze(selection, EncodingMode, MaxTextBytes, big5Coverage());
     QString line = QStringLiteral("合成将发送 %1 个文本字节").arg(stats.textBytes);
     if (stats.trimmed)
         line += QStringLiteral("（超出一帧，截取前 %1 个字符）").arg(stats.keptChars);

@@ -1,4 +1,5 @@
 #include "text/text_stats.h"
+#include "text/conversion_table.h"
 #include "text/encoder.h"
 #include "text/gbk.h"
 
@@ -55,6 +56,27 @@ TEST(TextStats, CountsTheBytesTheConversionWrites)
             EXPECT_EQ(s.textBytes, r.bytes.size()) << "mode " << mode << " limit " << limit;
         }
     }
+}
+
+TEST(TextStats, Big5CoverageFromTheShippedTableIsThatOfIcu)
+{
+    const ConversionTable table = ConversionTable::load(text_test::builtTableDir());
+    ASSERT_EQ(table.status(), ConversionTable::Status::Ok);
+    const Big5Coverage fromTable = Big5Coverage::fromTable(table);
+    const Big5Coverage& fromIcu = Big5Coverage::fromIcu();
+    int covered = 0;
+    for (int u = 0; u < 0x10000; ++u) {
+        const QChar c{char16_t(u)};
+        ASSERT_EQ(fromTable.covers(c), fromIcu.covers(c)) << "U+" << std::hex << u;
+        covered += fromTable.covers(c);
+    }
+    EXPECT_GT(covered, 10000); // not an empty table on both sides
+
+    // A table cut short covers nothing of what it no longer holds.
+    const QString text = QStringLiteral("这文傈");
+    const Big5Coverage empty = Big5Coverage::fromTable(ConversionTable::fromBytes(QByteArray()));
+    EXPECT_EQ(analyze(text, 2, 4091, &fromTable).unrepresentable, 1);
+    EXPECT_EQ(analyze(text, 2, 4091, &empty).unrepresentable, 3);
 }
 
 } // namespace
