@@ -2,10 +2,11 @@
 
 #include "bridge/bridge_link.h"
 #include "core/frame.h"
+#include "core/frame_record.h"
 #include "core/log_export.h"
 #include "core/log_journal.h"
 #include "core/internal_test_adapter.h"
-#include "serial/precise_timer.h"
+#include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -84,7 +85,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
     m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
-    m_burstTimer = std::make_unique<serial::PreciseTimer>();
+    m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     m_timer1.setInterval(1000);
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
@@ -95,7 +96,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
     connect(&m_serial, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
     connect(&m_serial, &serial::SerialLink::lost, this, &ConsoleController::serialLostDevice);
-    connect(m_burstTimer.get(), &serial::PreciseTimer::timeout, this, &ConsoleController::burstGathered);
+    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ConsoleController::burstGathered);
 }
 
 // ---------------------------------------------------------------- start-up and shut-down
@@ -152,7 +153,7 @@ void ConsoleController::Form_Unload()
     m_timer1.stop();
     m_timer2.stop();
     m_lostPortWatch.stop();
-    m_burstTimer->stop();
+    m_bursts->cancel();
     if (m_serial.isOpen())
         m_serial.close();
     exportLog();
@@ -228,21 +229,7 @@ void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 
 void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
-    const int count = FrameLastIndex + 1;
-    const int shown = std::min<int>(count, int(frame.size()));
-    QString bytes;
-    bytes.reserve(shown * (3 + HexPrefix.size()));
-    static const char kHex[] = "0123456789ABCDEF";
-    for (int i = 0; i < shown; ++i) {
-        const auto b = std::uint8_t(frame[i]);
-        bytes += HexPrefix;
-        bytes += QLatin1Char(kHex[b >> 4]);
-        bytes += QLatin1Char(kHex[b & 0x0F]);
-        bytes += QLatin1Char(' ');
-    }
-    const QString record = QStringLiteral("发出一帧，字节数 ") + QString::number(count) +
-                           QStringLiteral("\r\n----> ") + bytes + QStringLiteral("\r\n");
-    appendLog(record);
+    appendLog(sentFrameRecord(frame, FrameLastIndex + 1, HexPrefix));
     m_v.Text4->moveCaretToEnd();
 }
 

@@ -33,7 +33,7 @@
 
 namespace serial {
 class SerialLink;
-class PreciseTimer;
+class BurstGatherer;
 } // namespace serial
 namespace bridge {
 class BridgeLink;
@@ -188,7 +188,7 @@ private:
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
-    std::unique_ptr<serial::PreciseTimer> m_burstTimer;
+    std::unique_ptr<serial::BurstGatherer> m_bursts;
     std::unique_ptr<LogJournal> m_journal;
     QTimer m_timer1;
     QTimer m_timer2;
