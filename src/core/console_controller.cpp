@@ -89,8 +89,6 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
     m_timer1.setInterval(1000);
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
-    m_timer2.setInterval(1);
-    connect(&m_timer2, &QTimer::timeout, this, &ConsoleController::Timer2_Timer);
     m_lostPortWatch.setInterval(1000);
     connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
@@ -136,7 +134,6 @@ void ConsoleController::Form_Load()
     // start-up without a second message (the port choice has already reported it).
     if (!m_serial.isOpen())
         openPort(true);
-    m_timer2.start();
     sendTextChanged();
     // The first Big5 preview builds ICU's Big5 data (about 50 ms): done aside, not when the
     // user first chooses BIG5.
@@ -151,7 +148,6 @@ void ConsoleController::Form_Unload()
     stopInternalTest();
     m_bridge->abort();
     m_timer1.stop();
-    m_timer2.stop();
     m_lostPortWatch.stop();
     m_bursts->cancel();
     if (m_serial.isOpen())
