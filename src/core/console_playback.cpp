@@ -27,11 +27,6 @@ bool ConsoleController::FindTheHid()
     return m_bridge->FindTheHid();
 }
 
-void ConsoleController::Timer2_Timer()
-{
-    m_bridge->Timer2_Timer();
-}
-
 void ConsoleController::bridgeAcknowledged()
 {
     if (!ContinuePending)

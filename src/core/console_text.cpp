@@ -37,8 +37,8 @@ bool ConsoleController::trimSelectionToFrame()
 
 bool ConsoleController::EncodeText(int firstIndex)
 {
-    const text::EncodeResult result =
-        text::encodeText(m_v.Text3->selText(), EncodingMode, MaxTextBytes, m_paths.programDir);
+    const text::EncodeResult result = text::encodeText(m_v.Text3->selText(), EncodingMode, MaxTextBytes,
+                                                       text::tableDir(m_paths.programDir));
     if (result.status != text::EncodeResult::Status::Ok) {
         m_v.messages->showMessage(result.message);
         return false;

@@ -532,7 +532,6 @@ void Form1::attach(core::ConsoleController* c)
     connect(&m_statsDebounce, &QTimer::timeout, c, &core::ConsoleController::sendTextChanged);
 
     c->timer1().setObjectName(QStringLiteral("Timer1"));
-    c->timer2().setObjectName(QStringLiteral("Timer2"));
 }
 
 } // namespace ui

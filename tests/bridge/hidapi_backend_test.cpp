@@ -28,12 +28,7 @@ TEST(HidapiBackend, RealBridgeAnswersAStopFrame)
     const QByteArray stop = frame::control(frame::Command::Stop);
     link.send(stop, int(stop.size()) - 1);
     EXPECT_TRUE(host.messages.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            link.Timer2_Timer();
-            return !host.lines.isEmpty();
-        },
-        2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.lines.isEmpty(); }, 2000));
 }
 
 } // namespace

@@ -43,8 +43,6 @@ TEST(StartUp, WindowStateAfterLoad)
     EXPECT_TRUE(f.w.Check2.isChecked());
     EXPECT_TRUE(f.w.Check3.isChecked());
     EXPECT_FALSE(c.timer1().isActive());
-    EXPECT_TRUE(c.timer2().isActive());
-    EXPECT_EQ(c.timer2().interval(), 1);
     EXPECT_TRUE(f.link.isOpen());
     EXPECT_EQ(f.link.baudRate(), 9600);
     EXPECT_TRUE(f.w.messages.shown.isEmpty());

@@ -96,7 +96,6 @@ private Q_SLOTS:
             QCOMPARE(bar->value(), 6);
         }
         QCOMPARE(w.get<QGroupBox>("Frame2")->title(), QStringLiteral("工作记录："));
-        QCOMPARE(w.controller->timer2().objectName(), QStringLiteral("Timer2"));
     }
 
     void internalControlsAreUnavailable()
