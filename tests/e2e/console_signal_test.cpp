@@ -76,15 +76,18 @@ TEST_P(ConsoleSignal, EndsTheProgramWithOneExportOfEverything)
     EXPECT_FALSE(QFile::exists(journal));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, ConsoleSignal,
-    testing::Values(
-        // "串口不存在…" is up when the signal comes.
-        SignalCase{"TermDuringStartUpMessage", {QStringLiteral("--port"), QStringLiteral("COM1=/nonexistent")},
-                   SIGTERM},
-        SignalCase{"IntDuringStartUpMessage", {QStringLiteral("--port"), QStringLiteral("COM1=/nonexistent")},
-                   SIGINT},
-        SignalCase{"TermWithTheWindowUp", {QStringLiteral("--emulator")}, SIGTERM}),
-    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleSignal,
+                         testing::Values(
+                             // "串口不存在…" is up when the signal comes.
+                             SignalCase{"TermDuringStartUpMessage",
+                                        {QStringLiteral("--port"), QStringLiteral("COM1=/nonexistent")},
+                                        SIGTERM},
+                             SignalCase{"IntDuringStartUpMessage",
+                                        {QStringLiteral("--port"), QStringLiteral("COM1=/nonexistent")},
+                                        SIGINT},
+                             SignalCase{"TermWithTheWindowUp", {QStringLiteral("--emulator")}, SIGTERM}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
