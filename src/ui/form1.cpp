@@ -457,6 +457,11 @@ void Form1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void Form1::endWithoutDialogs()
+{
+    m_messages->writeToStandardError();
+}
+
 void Form1::setPortDevices(const QStringList& devices)
 {
     auto* combo1 = findChild<QComboBox*>(QStringLiteral("Combo1"));

@@ -25,6 +25,7 @@ namespace ui {
 
 class PlainTextBox;
 class PlainLogBox;
+class DialogMessages;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
     PlainTextBox& sendTextBox() { return *m_text3; }
     // Shows, as each port entry's tooltip, the device it stands for.
     void setPortDevices(const QStringList& devices);
+    // The program is ending on a signal: from now on no message box is shown; messages go to
+    // standard error.
+    void endWithoutDialogs();
 
     static constexpr int kClientWidth = 796;
     static constexpr int kClientHeight = 635;
@@ -79,7 +83,7 @@ private:
     std::vector<std::unique_ptr<view::CheckBox>> m_checks;
     std::vector<std::unique_ptr<view::Slider>> m_sliders;
     std::unique_ptr<view::Button> m_command6;
-    std::unique_ptr<view::MessageSink> m_messages;
+    std::unique_ptr<DialogMessages> m_messages;
     std::unique_ptr<view::StatusBar> m_status;
     PlainTextBox* m_text3 = nullptr;
     std::unique_ptr<PlainLogBox> m_text4;
