@@ -24,7 +24,7 @@ void ConsoleController::Option4_Click()
 
 bool ConsoleController::FindTheHid()
 {
-    return m_bridge->FindTheHid();
+    return m_bridge->discover();
 }
 
 void ConsoleController::bridgeAcknowledged()
