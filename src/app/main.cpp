@@ -1,5 +1,6 @@
 // Start-up of the console: the command line, the links, the window.
 
+#include "app/end_on_signals.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
 #include "serial/port_map.h"
@@ -12,46 +13,12 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
-
-// SIGTERM (a logout, a service manager) and SIGINT close the window as the user would, so the
-// port is closed and the log exported. The handler only writes a byte; the event loop does the
-// rest.
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    (void)!::write(g_signalPipe[1], &byte, 1);
-}
-
-void closeOnSignals(QWidget* window)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-        char byte;
-        (void)!::read(g_signalPipe[0], &byte, 1);
-        window->close();
-    });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
 
 // The command line, read before any window exists: --help, --version and every usage error
 // end the program here, printed on a terminal without a display.
@@ -173,10 +140,16 @@ int main(int argc, char** argv)
         devices << map.device(n);
     window.setPortDevices(devices);
     window.attach(&controller);
-    closeOnSignals(&window);
+    const app::EndOnSignals endOnSignals([&window] { window.endWithoutDialogs(); });
 
     // Message boxes of the start-up appear before the window.
     controller.Form_Load();
-    window.show();
-    return app.exec();
+    int code = 0;
+    if (!endOnSignals.requested()) {
+        window.show();
+        code = app.exec();
+    }
+    // Closing the window has exported the log already; a signal exports it here, once.
+    controller.Form_Unload();
+    return code;
 }
