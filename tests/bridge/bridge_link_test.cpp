@@ -112,20 +112,23 @@ TEST(BridgeSend, LongFrameGoesAsSixteenAcknowledgedReportsAndALastOne)
     rig.sendAll(frame);
 
     EXPECT_EQ(rig.board.reportsReceived(), reportBytes(frame));
-    // Report k + 1 went out only after the 0x5E for report k had been read.
+    // Report k + 1 went out only after the 0x5E for report k had been read (the board's 0x5E
+    // for the last report, the 17th, may come while the event loop still runs).
     QList<qsizetype> oneByOne;
     for (int k = 1; k <= 16; ++k)
         oneByOne << k;
-    EXPECT_EQ(writtenAtAck, oneByOne);
+    ASSERT_GE(writtenAtAck.size(), 16);
+    EXPECT_EQ(writtenAtAck.first(16), oneByOne);
     EXPECT_EQ(rig.link.awaitingAck(), false);
     EXPECT_TRUE(rig.host.messages.isEmpty());
     EXPECT_EQ(rig.board.framesToChip(), QList<QByteArray>{frame});
 
-    // The board's answer to the whole frame and the chip's own come in through the poll.
-    ASSERT_TRUE(rig.waitUntil([&] { return rig.host.lines.size() >= 2; }));
+    // The board's answer to the whole frame and the chip's own come in as they arrive.
+    ASSERT_TRUE(rig.waitUntil([&] { return rig.host.lines.size() >= 2 && rig.host.acks >= 17; }));
     EXPECT_EQ(rig.host.lines.first(2), (QStringList{QStringLiteral("<-0xAA接收成功，芯片原状态空闲"),
                                                     QStringLiteral("<-0x41  接收成功")}));
     EXPECT_EQ(rig.host.acks, 17);
+    EXPECT_EQ(writtenAtAck.last(), 17);
 }
 
 TEST(BridgeSend, UnpluggedBeforeASendOneMessageOneLineNothingSent)
