@@ -1,7 +1,8 @@
 #include "say/say_options.h"
 
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "serial/line_settings.h"
+#include "sim/time_scale.h"
 #include "tools/hex_text.h"
 #include "tools/markup.h"
 
@@ -124,7 +125,11 @@ private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port{"port", "Serial device of the chip, e.g. /dev/ttyUSB0.", "DEVICE"};
     QCommandLineOption m_emulator{"emulator", "Talk to the virtual chip instead of a real one."};
-    QCommandLineOption m_timeScale{"time-scale", "Speed of the virtual chip's clock (default 1).", "FACTOR"};
+    QCommandLineOption m_timeScale{"time-scale",
+                                   QStringLiteral("Speed of the virtual chip's clock, %1 to %2 (default 1).")
+                                       .arg(sim::kMinTimeScale)
+                                       .arg(sim::kMaxTimeScale),
+                                   "FACTOR"};
     QCommandLineOption m_baud{"baud", "Line speed: " + baudList() + " (default 9600).", "RATE", "9600"};
     QCommandLineOption m_inputEncoding{
         "input-encoding", "Encoding of standard input: utf-8 or gbk (default utf-8).", "NAME", "utf-8"};
@@ -211,10 +216,10 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     if (m_parser.isSet(m_port) && o.port.isEmpty())
         return usage(QStringLiteral("--port needs a device"));
     if (m_parser.isSet(m_timeScale)) {
-        bool ok = false;
-        o.timeScale = m_parser.value(m_timeScale).toDouble(&ok);
-        if (!ok || !(o.timeScale > 0) || !std::isfinite(o.timeScale))
-            return usage("--time-scale takes a positive number, not '" + m_parser.value(m_timeScale) + "'");
+        const std::optional<double> scale = sim::parseTimeScale(m_parser.value(m_timeScale));
+        if (!scale)
+            return usage(sim::timeScaleUsage(m_parser.value(m_timeScale)));
+        o.timeScale = *scale;
     }
     const std::optional<int> baud = integerIn(m_parser.value(m_baud), 1, 1 << 30);
     const auto speed = std::find_if(serial::kLineSpeeds.begin(), serial::kLineSpeeds.end(),

@@ -1,7 +1,7 @@
 #include "say/say_session.h"
 
-#include "core/frame.h"
-#include "core/reply_codes.h"
+#include "protocol/frame.h"
+#include "protocol/reply_codes.h"
 #include "say/say_output.h"
 #include "serial/burst_gatherer.h"
 #include "serial/reply_interpreter.h"

@@ -1,6 +1,6 @@
 #include "say/say_steps.h"
 
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "tools/markup.h"
 
 #include <array>

@@ -19,7 +19,7 @@ using testing_support::waitFor;
 namespace {
 
 constexpr int kBoundMs = 20000;
-const QString kFast = QStringLiteral("100000"); // chip time scale: a minute of speech in under a ms
+const QString kFast = QStringLiteral("10000"); // chip time scale: a minute of speech in 6 ms
 
 struct Finished {
     int exitCode = -1;
