@@ -5,6 +5,7 @@
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "sim/simulated_bridge.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -67,9 +69,10 @@ int main(int argc, char** argv)
     parser.addVersionOption();
     const QCommandLineOption emulator(
         QStringLiteral("emulator"),
-        QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it."));
+        QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it; the USB bridge "
+                       "option then finds a simulated bridge board."));
     const QCommandLineOption timeScale(QStringLiteral("time-scale"),
-                                       QStringLiteral("Speed of the virtual chip's clock (default 1)."),
+                                       QStringLiteral("Speed of the virtual chips' clocks (default 1)."),
                                        QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption port(
         QStringLiteral("port"),
@@ -79,7 +82,11 @@ int main(int argc, char** argv)
         QStringLiteral("workdir"),
         QStringLiteral("Folder of 初始默认文本.txt and LOG.txt (default: the current folder)."),
         QStringLiteral("dir"));
-    parser.addOptions({emulator, timeScale, port, workdir});
+    const QCommandLineOption engineering(
+        QStringLiteral("engineering"),
+        QStringLiteral("Make the internal controls available: the USB-SPI bridge option, the internal "
+                       "test, continuous playback and the internal version query."));
+    parser.addOptions({emulator, timeScale, port, workdir, engineering});
     parser.process(app);
 
     QMap<int, QString> explicitPorts;
@@ -94,7 +101,10 @@ int main(int argc, char** argv)
         explicitPorts[number] = device;
     }
 
+    // With --emulator both links reach a virtual chip: COM1 one on a pseudo terminal, the USB
+    // bridge option the bridge board in-process with a chip of its own.
     std::unique_ptr<sim::PtyChip> chip;
+    std::unique_ptr<bridge::HidBackend> hidBackend;
     if (parser.isSet(emulator)) {
         chip = std::make_unique<sim::PtyChip>();
         bool scaleOk = false;
@@ -104,6 +114,9 @@ int main(int argc, char** argv)
             return 2;
         }
         chip->setTimeScale(scale);
+        sim::SimulatedBridge::Options board;
+        board.timeScale = std::min(scale, sim::PtyChip::kMaxTimeScale);
+        hidBackend = std::make_unique<sim::SimulatedBridge>(board);
         QString error;
         if (!chip->open(&error)) {
             std::fprintf(stderr, "tqx-console: the virtual chip could not start: %s\n", qPrintable(error));
@@ -122,9 +135,12 @@ int main(int argc, char** argv)
 
     serial::QtSerialLink serialLink;
     serialLink.setObjectName(QStringLiteral("MSComm1"));
-    bridge::HidapiBackend hidBackend;
+    if (!hidBackend)
+        hidBackend = std::make_unique<bridge::HidapiBackend>();
     ui::Form1 window;
-    core::ConsoleController controller(window.views(), serialLink, hidBackend, paths);
+    if (parser.isSet(engineering))
+        window.showInternalControls();
+    core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
     const serial::PortMap map = serial::PortMap::build(serial::PortMap::systemPorts(), explicitPorts);
     controller.setPortMap(map);
     QStringList devices;

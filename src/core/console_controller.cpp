@@ -90,6 +90,11 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
     m_timer2.setInterval(1);
     connect(&m_timer2, &QTimer::timeout, this, &ConsoleController::Timer2_Timer);
+    m_runStatusRefresh.setSingleShot(true);
+    m_runStatusRefresh.setInterval(0);
+    connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
+    m_testStatusTick.setInterval(1000);
+    connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
     m_lostPortWatch.setInterval(1000);
     connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
@@ -152,6 +157,7 @@ void ConsoleController::Form_Unload()
     m_timer1.stop();
     m_timer2.stop();
     m_lostPortWatch.stop();
+    m_runStatusRefresh.stop();
     m_burstTimer->stop();
     if (m_serial.isOpen())
         m_serial.close();
@@ -244,6 +250,8 @@ void ConsoleController::LogSentFrame(const QByteArray& frame)
                            QStringLiteral("\r\n----> ") + bytes + QStringLiteral("\r\n");
     appendLog(record);
     m_v.Text4->moveCaretToEnd();
+    // Every action that ends continuous playback sends a frame (the port choice aside).
+    runStateChanged();
 }
 
 void ConsoleController::DispatchFrame(const QByteArray& frame)
