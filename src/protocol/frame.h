@@ -46,7 +46,7 @@ QByteArray synthesis(std::uint8_t encoding, QByteArrayView text);
 
 // Writes head, length and command into bytes 0..3 of a frame whose total size is byteCount
 // (the builders that assemble text behind the header in FrameBuff use this).
-void writeHeader(QByteArray& buffer, int byteCount, std::uint8_t command);
+void writeHeader(QByteArray& buffer, int byteCount, Command command);
 
 // ((plays & 0x0F) * 16) + encoding.
 std::uint8_t cachePlayByte(int plays, int encoding);
