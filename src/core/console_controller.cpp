@@ -80,6 +80,11 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
     m_timer1.setInterval(1000);
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
+    m_runStatusRefresh.setSingleShot(true);
+    m_runStatusRefresh.setInterval(0);
+    connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
+    m_testStatusTick.setInterval(1000);
+    connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
     m_lostPortWatch.setInterval(1000);
     connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
@@ -140,6 +145,7 @@ void ConsoleController::Form_Unload()
     m_bridge->abort();
     m_timer1.stop();
     m_lostPortWatch.stop();
+    m_runStatusRefresh.stop();
     m_bursts->cancel();
     if (m_serial.isOpen())
         m_serial.close();
@@ -218,6 +224,8 @@ void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
     appendLog(sentFrameRecord(frame, FrameLastIndex + 1, HexPrefix));
     m_v.Text4->moveCaretToEnd();
+    // Every action that ends continuous playback sends a frame (the port choice aside).
+    runStateChanged();
 }
 
 void ConsoleController::DispatchFrame(const QByteArray& frame)
