@@ -1,12 +1,13 @@
 #include "core/console_controller.h"
 
 #include "bridge/bridge_link.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
+#include "core/frame_record.h"
 #include "core/log_export.h"
 #include "core/log_journal.h"
 #include "core/startup_trace.h"
 #include "core/internal_test_adapter.h"
-#include "serial/precise_timer.h"
+#include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -52,18 +53,6 @@ QString normalizeLineBreaks(const QString& text)
 
 } // namespace
 
-// The bridge link reports through this to the controller.
-class BridgeHostAdapter : public bridge::BridgeHost {
-public:
-    explicit BridgeHostAdapter(ConsoleController& c) : m_c(c) {}
-    void showMessage(const QString& text) override { m_c.m_v.messages->showMessage(text); }
-    void appendLogLine(const QString& line, bool moveCaret) override { m_c.appendLogLine(line, moveCaret); }
-    void bridgeAcknowledged() override { m_c.bridgeAcknowledged(); }
-
-private:
-    ConsoleController& m_c;
-};
-
 ConsoleController::~ConsoleController()
 {
     stopInternalTest();
@@ -81,19 +70,27 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
 {
-    m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
-    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
+    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend);
+    connect(m_bridge.get(), &bridge::BridgeLink::message, this,
+            [this](const QString& text) { m_v.messages->showMessage(text); });
+    connect(m_bridge.get(), &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
+    connect(m_bridge.get(), &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
-    m_burstTimer = std::make_unique<serial::PreciseTimer>();
+    m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     m_timer1.setInterval(1000);
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
+    m_runStatusRefresh.setSingleShot(true);
+    m_runStatusRefresh.setInterval(0);
+    connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
+    m_testStatusTick.setInterval(1000);
+    connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
     m_lostPortWatch.setInterval(1000);
     connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
     connect(&m_serial, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
     connect(&m_serial, &serial::SerialLink::lost, this, &ConsoleController::serialLostDevice);
-    connect(m_burstTimer.get(), &serial::PreciseTimer::timeout, this, &ConsoleController::burstGathered);
+    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ConsoleController::burstGathered);
 }
 
 // ---------------------------------------------------------------- start-up and shut-down
@@ -149,7 +146,8 @@ void ConsoleController::Form_Unload()
     m_bridge->abort();
     m_timer1.stop();
     m_lostPortWatch.stop();
-    m_burstTimer->stop();
+    m_runStatusRefresh.stop();
+    m_bursts->cancel();
     if (m_serial.isOpen())
         m_serial.close();
     exportLog();
@@ -225,22 +223,10 @@ void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 
 void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
-    const int count = FrameLastIndex + 1;
-    const int shown = std::min<int>(count, int(frame.size()));
-    QString bytes;
-    bytes.reserve(shown * (3 + HexPrefix.size()));
-    static const char kHex[] = "0123456789ABCDEF";
-    for (int i = 0; i < shown; ++i) {
-        const auto b = std::uint8_t(frame[i]);
-        bytes += HexPrefix;
-        bytes += QLatin1Char(kHex[b >> 4]);
-        bytes += QLatin1Char(kHex[b & 0x0F]);
-        bytes += QLatin1Char(' ');
-    }
-    const QString record = QStringLiteral("发出一帧，字节数 ") + QString::number(count) +
-                           QStringLiteral("\r\n----> ") + bytes + QStringLiteral("\r\n");
-    appendLog(record);
+    appendLog(sentFrameRecord(frame, FrameLastIndex + 1, HexPrefix));
     m_v.Text4->moveCaretToEnd();
+    // Every action that ends continuous playback sends a frame (the port choice aside).
+    runStateChanged();
 }
 
 void ConsoleController::DispatchFrame(const QByteArray& frame)
@@ -275,45 +261,45 @@ void ConsoleController::SendFrameData(const QList<int>& values)
 
 // ---------------------------------------------------------------- playback control commands
 
-void ConsoleController::sendControl(quint8 command)
+void ConsoleController::sendControl(frame::Command command)
 {
-    sendFrame(frame::control(static_cast<frame::Command>(command)));
+    sendFrame(frame::control(command));
 }
 
 void ConsoleController::Command7_Click()
 {
     ContinuePending = false;
-    sendControl(0x02);
+    sendControl(frame::Command::Stop);
 }
 
 void ConsoleController::Command8_Click()
 {
-    sendControl(0x03);
+    sendControl(frame::Command::Pause);
 }
 
 void ConsoleController::Command9_Click()
 {
-    sendControl(0x04);
+    sendControl(frame::Command::Resume);
 }
 
 void ConsoleController::Command28_Click()
 {
-    sendControl(0x21);
+    sendControl(frame::Command::StatusQuery);
 }
 
 void ConsoleController::Command5_Click()
 {
-    sendControl(0x22);
+    sendControl(frame::Command::Standby);
 }
 
 void ConsoleController::Command11_Click()
 {
-    sendControl(0xFF);
+    sendControl(frame::Command::WakeUp);
 }
 
 void ConsoleController::Command12_Click()
 {
-    sendControl(0x58);
+    sendControl(frame::Command::VersionQuery);
 }
 
 // ---------------------------------------------------------------- work-log options, clearing

@@ -20,6 +20,7 @@
 // Nothing here blocks: the only waits are timers and the bridge's bounded acknowledgement wait.
 
 #include "core/views.h"
+#include "protocol/frame.h"
 #include "serial/port_map.h"
 #include "text/text_stats.h"
 
@@ -34,7 +35,7 @@
 
 namespace serial {
 class SerialLink;
-class PreciseTimer;
+class BurstGatherer;
 } // namespace serial
 namespace bridge {
 class BridgeLink;
@@ -47,7 +48,6 @@ class StepTimer;
 
 namespace core {
 
-class BridgeHostAdapter;
 class InternalTestAdapter;
 class LogJournal;
 
@@ -130,7 +130,7 @@ public:
     void MSComm1_OnComm();
     void Command31_Click(); // 载入--演示文本
     void Command32_Click(); // 载入----提示音
-    void Command14_Click(); // 内部测试
+    void Command14_Click(); // 内部测试: starts the test, or stops the one that runs
     void stopInternalTest();
     bool internalTestRunning() const;
 
@@ -149,29 +149,34 @@ public:
 Q_SIGNALS:
     // A status-bar text changed (port state, text preview).
     void portStatusChanged(const QString& text);
+    // The internal test started or ended (the window changes the button's caption).
+    void internalTestRunningChanged(bool running);
 
 private:
-    friend class BridgeHostAdapter;
     friend class InternalTestAdapter;
 
     void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
-    void sendControl(quint8 command);
+    void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
     void sliderChanged(view::Slider* slider, char letter);
     void dispatchInPieces(int byteCount);
     // Trims, converts and sends the selection of the send-text box behind the given command and
     // fourth byte; false when nothing was sent.
-    bool sendSelectionFrame(quint8 command, quint8 fourthByte);
+    bool sendSelectionFrame(frame::Command command, quint8 fourthByte);
     std::optional<QByteArray> typedBytes(); // the hex box's bytes, or nullopt (told, or empty)
     void sendTypedFrame(const QByteArray& frame);
     bool trimSelectionToFrame();
     void bridgeAcknowledged();
-    void openSelectedPort(bool quiet);
     bool openPort(bool quiet);
     void serialLostDevice(const QString& reason);
     void watchLostPort();
     void burstGathered();
     void updatePortStatus();
+    // The status bar's line about what runs on its own; runStateChanged() refreshes it once
+    // the current event is done, when a handler may still change ContinuePending.
+    void updateRunStatus();
+    void runStateChanged();
+    void showCountdown();
     void loadInitialText();
     void exportLog();
     void openJournal();
@@ -183,15 +188,18 @@ private:
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
     serial::PortMap m_portMap;
-    std::unique_ptr<BridgeHostAdapter> m_bridgeHost;
     std::unique_ptr<bridge::BridgeLink> m_bridge;
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
-    std::unique_ptr<serial::PreciseTimer> m_burstTimer;
+    std::unique_ptr<serial::BurstGatherer> m_bursts;
     std::unique_ptr<LogJournal> m_journal;
     QTimer m_timer1;
     QTimer m_lostPortWatch;
+    QTimer m_runStatusRefresh; // single shot, 0 ms
+    QTimer m_testStatusTick;   // 1 s, only while the internal test runs
+    QString m_secondsTyped;    // the seconds box as the user last set it for a run
+    QString m_secondsShown;    // the countdown the box shows, empty when it shows none
     QString m_logText;
     QString m_lostDevice;
     bool m_serialLost = false;

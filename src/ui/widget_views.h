@@ -118,19 +118,24 @@ class DialogMessages : public view::MessageSink {
 public:
     explicit DialogMessages(QWidget* parent) : m_parent(parent) {}
     void showMessage(const QString& text) override;
+    // The program is ending: no box can be answered any more, so messages go to standard error.
+    void writeToStandardError() { m_toStandardError = true; }
 
 private:
     QPointer<QWidget> m_parent;
+    bool m_toStandardError = false;
 };
 
 class LabelStatusBar : public view::StatusBar {
 public:
-    LabelStatusBar(QLabel* port, QLabel* stats) : m_port(port), m_stats(stats) {}
+    LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats) : m_port(port), m_run(run), m_stats(stats) {}
     void setPortStatus(const QString& text) override;
     void setTextStats(const QString& text) override;
+    void setRunStatus(const QString& text) override;
 
 private:
     QPointer<QLabel> m_port;
+    QPointer<QLabel> m_run;
     QPointer<QLabel> m_stats;
 };
 

@@ -2,8 +2,8 @@
 // controller. Runs on the offscreen platform.
 
 #include "core/console_controller.h"
-#include "support/fake_serial_link.h"
-#include "support/no_hid_backend.h"
+#include "support/form_window.h"
+#include "support/hex_text.h"
 #include "ui/form1.h"
 #include "ui/widget_views.h"
 
@@ -24,29 +24,7 @@
 class Form1Test : public QObject {
     Q_OBJECT
 
-    struct Window {
-        QTemporaryDir dir;
-        testing_support::FakeSerialLink link;
-        testing_support::NoHidBackend hid;
-        ui::Form1 form;
-        std::unique_ptr<core::ConsoleController> controller;
-        Window()
-        {
-            link.devices.insert(QStringLiteral("/dev/tqx-test-com1"));
-            core::ConsolePaths paths{dir.path(), dir.path(), dir.path()};
-            controller = std::make_unique<core::ConsoleController>(form.views(), link, hid, paths);
-            serial::PortMap map;
-            map.set(1, QStringLiteral("/dev/tqx-test-com1"));
-            controller->setPortMap(map);
-            form.attach(controller.get());
-            controller->Form_Load();
-            form.show();
-        }
-        template <typename W> W* get(const char* name)
-        {
-            return form.findChild<W*>(QString::fromLatin1(name));
-        }
-    };
+    using Window = testing_support::FormWindow;
 
 private Q_SLOTS:
     void controlsExistWithTheirCaptions()
@@ -136,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(w.controller->logText(), expected);
         QVERIFY(w.get<QPlainTextEdit>("Text4")->toPlainText().startsWith(
             QStringLiteral("发出一帧，字节数 4\n----> FD 00 01 02 ")));
-        QCOMPARE(w.link.written(), QByteArray::fromHex("FD000102"));
+        QCOMPARE(w.link.written(), support::fromHex("FD 00 01 02"));
     }
 
     void aSelectionMadeWithTheKeyboardIsWhatIsSent()
@@ -154,8 +132,7 @@ private Q_SLOTS:
         QCOMPARE(box.selLength(), 5); // B, CR, LF, 你, 好
         QCOMPARE(box.selText(), QStringLiteral("B\r\n你好"));
         QTest::keyClick(text3, Qt::Key_Return, Qt::ControlModifier); // presses 合成
-        QCOMPARE(w.link.written(), QByteArray::fromHex("FD000901014"
-                                                       "20D0AC4E3BAC3"));
+        QCOMPARE(w.link.written(), support::fromHex("FD 00 09 01 01 42 0D 0A C4 E3 BA C3"));
         QCOMPARE(text3->textCursor().selectedText(), QStringLiteral("B\u2029你好"));
     }
 
