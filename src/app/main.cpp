@@ -1,6 +1,7 @@
 // Start-up of the console: the command line, the links, the window.
 
 #include "app/end_on_signals.h"
+#include "app/release_memory.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
 #include "core/startup_trace.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <functional>
@@ -104,33 +106,39 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
 }
 
 // Runs what the first paint does not need once it is done: posted at the window's first
-// exposure, it runs after the paint that the exposure brings.
+// exposure, it runs after the paint that the exposure brings; a window that is not exposed
+// within a second (mapped where nobody looks) gets it then.
 class AfterFirstPaint : public QObject {
 public:
     AfterFirstPaint(QWindow* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
     {
         window->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { run(); });
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Expose && m_work) {
+        if (event->type() == QEvent::Expose) {
             core::traceStartup("window exposed");
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    core::traceStartup("first paint done");
-                    const std::function<void()> work = std::move(m_work);
-                    deleteLater();
-                    work();
-                    core::traceStartup("after the first paint");
-                },
-                Qt::QueuedConnection);
             watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this, [this] { run(); }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void run()
+    {
+        if (!m_work)
+            return;
+        core::traceStartup("first paint done");
+        const std::function<void()> work = std::move(m_work);
+        m_work = nullptr;
+        work();
+        core::traceStartup("after the first paint");
+        deleteLater();
+    }
+
     std::function<void()> m_work;
 };
 
@@ -175,6 +183,7 @@ int main(int argc, char** argv)
     core::ConsolePaths paths;
     paths.workingDir = options->workdir.isEmpty() ? QDir::currentPath() : options->workdir;
     paths.programDir = QCoreApplication::applicationDirPath();
+    paths.journalLater = true;
     paths.fallbackDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (paths.fallbackDir.isEmpty())
         paths.fallbackDir = QDir::tempPath();
@@ -216,8 +225,10 @@ int main(int argc, char** argv)
         new AfterFirstPaint(window.windowHandle(), [&] {
             // The icon theme lookup reads folders of icons.
             QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
+            controller.startJournal();
             if (listPortsLater)
                 mapPorts(serial::PortMap::systemPorts());
+            app::releaseFreedMemory();
         });
         code = app.exec();
     }

@@ -97,8 +97,12 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
 void ConsoleController::Form_Load()
 {
-    openJournal();
-    traceStartup("journal");
+    // A journal left by a run that did not close is recovered at once, before any message box
+    // of the start-up; a fresh one can wait.
+    if (!m_paths.journalLater || QFile::exists(LogJournal::journalPath(m_paths.workingDir))) {
+        openJournal();
+        traceStartup("journal");
+    }
     loadInitialText();
     traceStartup("initial text");
     BridgeNotice = kBridgeNoticeText;
@@ -181,12 +185,22 @@ void ConsoleController::exportLog()
     m_journal.reset();
 }
 
+void ConsoleController::startJournal()
+{
+    if (m_unloaded || m_journal)
+        return;
+    openJournal();
+    traceStartup("journal");
+}
+
 void ConsoleController::openJournal()
 {
     if (!m_paths.journal)
         return;
     m_journal = std::make_unique<LogJournal>();
     const LogJournal::OpenResult opened = m_journal->open(m_paths.workingDir);
+    if (!m_logText.isEmpty())
+        m_journal->append(text::toGbk(m_logText));
     switch (opened.recovery) {
     case LogJournal::Recovery::Recovered:
         appendLogLine(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")

@@ -57,6 +57,9 @@ struct ConsolePaths {
     QString programDir;  // "GBKToBig5AndUnicode.dat"
     QString fallbackDir; // where the log goes when LOG.txt cannot be written
     bool journal = true; // keep a journal of the log beside LOG.txt while running
+    // A fresh journal is opened by startJournal() (after the window's first paint: taking its
+    // lock syncs a file) rather than by Form_Load; one left behind is still recovered at once.
+    bool journalLater = false;
 };
 
 class ConsoleController : public QObject {
@@ -91,6 +94,8 @@ public:
     // ---- window procedures ----
     void Form_Load();
     void Form_Unload();
+    // Opens the journal when Form_Load left it for later; what the log holds already goes into it.
+    void startJournal();
     void LogSentFrame(const QByteArray& frame);
     void DispatchFrame(const QByteArray& frame);
     void SendFrameData(const QList<int>& values);

@@ -92,3 +92,37 @@ TEST(Journal, ASecondConsoleInTheSameFolderKeepsNoJournalAndSaysSo)
 }
 
 } // namespace
+
+namespace {
+
+// The window opens the journal once it is up; what was logged before is in it all the same,
+// and a console closed before that keeps none.
+TEST(Journal, OpenedAfterTheStartItHoldsTheWholeLog)
+{
+    QTemporaryDir dir;
+    view::MemoryWindow w;
+    testing_support::FakeSerialLink link;
+    testing_support::NoHidBackend hid;
+    core::ConsolePaths paths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()};
+    paths.journalLater = true;
+    const QString journal = core::LogJournal::journalPath(dir.path());
+
+    core::ConsoleController c(w.views(), link, hid, paths);
+    c.Form_Load();
+    c.Command7_Click();
+    EXPECT_FALSE(QFile::exists(journal));
+    c.startJournal();
+    c.Command8_Click();
+    ASSERT_TRUE(testing_support::waitFor([&] { return readFile(journal).contains("FD 00 01 03"); }, 3000));
+    EXPECT_EQ(readFile(journal), text::toGbk(c.logText()));
+    EXPECT_TRUE(c.logText().contains(QStringLiteral("FD 00 01 02")));
+
+    core::ConsoleController closedEarly(w.views(), link, hid, paths);
+    c.Form_Unload();
+    closedEarly.Form_Load();
+    closedEarly.Form_Unload();
+    closedEarly.startJournal();
+    EXPECT_FALSE(QFile::exists(journal));
+}
+
+} // namespace

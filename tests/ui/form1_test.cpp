@@ -156,7 +156,8 @@ private Q_SLOTS:
         // window is not active); it is left out here.
         const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
         QGuiApplication::styleHints()->setCursorFlashTime(0);
-        const auto restore = qScopeGuard([&] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
+        const auto restore =
+            qScopeGuard([&] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
         TimerEvents timers;
