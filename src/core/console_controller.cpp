@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <cstdio>
+
 namespace core {
 
 namespace {
@@ -166,8 +168,7 @@ void ConsoleController::loadInitialText()
     // that cannot be written still lets an existing file be read.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) {
         m_v.Text3->setText(QString());
-        appendLogLine(
-            QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
+        notice(QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -194,19 +195,30 @@ void ConsoleController::openJournal()
     const LogJournal::OpenResult opened = m_journal->open(m_paths.workingDir);
     switch (opened.recovery) {
     case LogJournal::Recovery::Recovered:
-        appendLogLine(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
-                          .arg(opened.recoveredBytes));
+        notice(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
+                   .arg(opened.recoveredBytes));
         break;
     case LogJournal::Recovery::Failed:
-        appendLogLine(QStringLiteral("工作记录备份文件%1无法使用：%2")
-                          .arg(LogJournal::journalPath(m_paths.workingDir), opened.detail));
+        notice(QStringLiteral("工作记录备份文件%1无法使用：%2")
+                   .arg(LogJournal::journalPath(m_paths.workingDir), opened.detail));
         break;
     case LogJournal::Recovery::Unowned:
-        appendLogLine(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
+        notice(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
         break;
     case LogJournal::Recovery::None:
         break;
     }
+}
+
+void ConsoleController::notice(const QString& text)
+{
+    // The work log records the line; what concerns the console itself goes to the status bar
+    // and to standard error.
+    if (m_v.status)
+        m_v.status->showNotice(text);
+    const QByteArray line = QStringLiteral("tqx-console: %1\n").arg(text).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------- work log and dispatch
