@@ -1,7 +1,7 @@
 #include "bridge/bridge_link.h"
 
 #include "bridge/hid_reader.h"
-#include "core/reply_codes.h"
+#include "protocol/reply_codes.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -21,6 +21,7 @@ const QString kWriteFailed = QStringLiteral("USB桥写入失败（%1），本帧
 BridgeLink::BridgeLink(HidBackend& backend, BridgeHost& host, QObject* parent)
     : QObject(parent), m_backend(backend), m_host(host)
 {
+    connect(this, &BridgeLink::inputActivity, this, &BridgeLink::reportsArrived);
 }
 
 BridgeLink::~BridgeLink()
@@ -75,6 +76,7 @@ bool BridgeLink::FindTheHid()
         BridgeDevicePath = info.path;
         BridgePresent = true;
         m_lastError.clear();
+        handleQueuedSoon(); // replies the previous reader had queued
         return true;
     }
 
@@ -230,8 +232,10 @@ BridgeLink::AckOutcome BridgeLink::awaitAck(quint64 epoch)
             if (!alive || epoch != m_epoch)
                 return AckOutcome::Aborted;
         }
-        if (AwaitingBridgeReply == 0)
+        if (AwaitingBridgeReply == 0) {
+            handleQueuedSoon();
             return AckOutcome::Acknowledged;
+        }
         if (!m_reader || m_reader->lost())
             return AckOutcome::Lost;
         if (deadline.hasExpired())
@@ -281,10 +285,32 @@ bool BridgeLink::readOneReport()
     return true;
 }
 
-void BridgeLink::Timer2_Timer()
+void BridgeLink::reportsArrived()
 {
-    if (BridgePresent)
-        ReadBridgeReport();
+    QPointer<BridgeLink> alive(this);
+    // An acknowledgement may continue playback, which sends, which may wait and read in turn;
+    // whatever is still queued afterwards is read here, after it.
+    while (alive && BridgePresent && readOneReport()) {
+    }
+}
+
+bool BridgeLink::reportsQueued() const
+{
+    return !m_leftover.empty() || (m_reader && m_reader->hasReports());
+}
+
+void BridgeLink::handleQueuedSoon()
+{
+    if (m_handlingPosted || !reportsQueued())
+        return;
+    m_handlingPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_handlingPosted = false;
+            reportsArrived();
+        },
+        Qt::QueuedConnection);
 }
 
 void BridgeLink::abort()

@@ -8,9 +8,10 @@
 // the current frame is complete, so that the bridge never sees two frames' reports interleaved.
 //
 // Input reports are read on a thread of their own (hid_reader.h). The UI thread only takes what
-// is already queued: ReadBridgeReport takes one report per call and never waits; the wait
-// wakes on the reader's signal and reads for itself, and a Timer2 tick inside it may also read
-// the acknowledgement, which ends the wait just the same.
+// is already queued, and is told when there is something: on the reader's queued signal every
+// report that has come is handled at once, one after the other in the order they came, whether
+// or not a send is waiting. An acknowledgement handled that way ends the wait just as one the
+// wait reads for itself. Nothing polls: a quiet bridge costs the UI thread nothing.
 //
 // One device stays open between writes. Before every write the enumeration is checked for it, so
 // a bridge that was unplugged is reported at once and one plugged in later is found, without a
@@ -71,8 +72,6 @@ public:
     WriteResult WriteBridgeReport(QByteArray& report);
     // Takes at most one queued input report and interprets the code at index 1. Never waits.
     void ReadBridgeReport();
-    // The 1 ms poll: reads while a bridge has been found.
-    void Timer2_Timer();
     // The window is closing: ends any wait, drops the frames held back, closes the device.
     void abort();
 
@@ -99,6 +98,13 @@ private:
     bool deviceStillListed(const QList<HidDeviceInfo>& listed) const;
     std::optional<QByteArray> takeReport();
     bool readOneReport(); // false when nothing was queued
+    // Handles every queued report, in order, while a bridge has been found.
+    void reportsArrived();
+    bool reportsQueued() const;
+    // A reader that stopped early (the acknowledgement came first) leaves reports queued, and
+    // the reader signals only when its queue turns from empty to non-empty: they are handled
+    // on the next turn of the event loop instead.
+    void handleQueuedSoon();
     void closeDevice();
 
     HidBackend& m_backend;
@@ -113,6 +119,7 @@ private:
     quint64 m_droppedBefore = 0;
     int m_ackTimeoutMs = kDefaultAckTimeoutMs;
     bool m_sending = false;
+    bool m_handlingPosted = false;
 };
 
 } // namespace bridge

@@ -1,11 +1,12 @@
 #include "core/console_controller.h"
 
 #include "bridge/bridge_link.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
+#include "core/frame_record.h"
 #include "core/log_export.h"
 #include "core/log_journal.h"
 #include "core/internal_test_adapter.h"
-#include "serial/precise_timer.h"
+#include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -86,18 +87,16 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
     m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
-    m_burstTimer = std::make_unique<serial::PreciseTimer>();
+    m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     m_timer1.setInterval(1000);
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
-    m_timer2.setInterval(1);
-    connect(&m_timer2, &QTimer::timeout, this, &ConsoleController::Timer2_Timer);
     m_lostPortWatch.setInterval(1000);
     connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
     connect(&m_serial, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
     connect(&m_serial, &serial::SerialLink::lost, this, &ConsoleController::serialLostDevice);
-    connect(m_burstTimer.get(), &serial::PreciseTimer::timeout, this, &ConsoleController::burstGathered);
+    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ConsoleController::burstGathered);
 }
 
 // ---------------------------------------------------------------- start-up and shut-down
@@ -137,7 +136,6 @@ void ConsoleController::Form_Load()
     // start-up without a second message (the port choice has already reported it).
     if (!m_serial.isOpen())
         openPort(true);
-    m_timer2.start();
     sendTextChanged();
     // The first Big5 preview builds ICU's Big5 data (about 50 ms): done aside, not when the
     // user first chooses BIG5.
@@ -152,9 +150,8 @@ void ConsoleController::Form_Unload()
     stopInternalTest();
     m_bridge->abort();
     m_timer1.stop();
-    m_timer2.stop();
     m_lostPortWatch.stop();
-    m_burstTimer->stop();
+    m_bursts->cancel();
     if (m_serial.isOpen())
         m_serial.close();
     exportLog();
@@ -240,21 +237,7 @@ void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 
 void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
-    const int count = FrameLastIndex + 1;
-    const int shown = std::min<int>(count, int(frame.size()));
-    QString bytes;
-    bytes.reserve(shown * (3 + HexPrefix.size()));
-    static const char kHex[] = "0123456789ABCDEF";
-    for (int i = 0; i < shown; ++i) {
-        const auto b = std::uint8_t(frame[i]);
-        bytes += HexPrefix;
-        bytes += QLatin1Char(kHex[b >> 4]);
-        bytes += QLatin1Char(kHex[b & 0x0F]);
-        bytes += QLatin1Char(' ');
-    }
-    const QString record = QStringLiteral("发出一帧，字节数 ") + QString::number(count) +
-                           QStringLiteral("\r\n----> ") + bytes + QStringLiteral("\r\n");
-    appendLog(record);
+    appendLog(sentFrameRecord(frame, FrameLastIndex + 1, HexPrefix));
     m_v.Text4->moveCaretToEnd();
 }
 
@@ -290,45 +273,45 @@ void ConsoleController::SendFrameData(const QList<int>& values)
 
 // ---------------------------------------------------------------- playback control commands
 
-void ConsoleController::sendControl(quint8 command)
+void ConsoleController::sendControl(frame::Command command)
 {
-    sendFrame(frame::control(static_cast<frame::Command>(command)));
+    sendFrame(frame::control(command));
 }
 
 void ConsoleController::Command7_Click()
 {
     ContinuePending = false;
-    sendControl(0x02);
+    sendControl(frame::Command::Stop);
 }
 
 void ConsoleController::Command8_Click()
 {
-    sendControl(0x03);
+    sendControl(frame::Command::Pause);
 }
 
 void ConsoleController::Command9_Click()
 {
-    sendControl(0x04);
+    sendControl(frame::Command::Resume);
 }
 
 void ConsoleController::Command28_Click()
 {
-    sendControl(0x21);
+    sendControl(frame::Command::StatusQuery);
 }
 
 void ConsoleController::Command5_Click()
 {
-    sendControl(0x22);
+    sendControl(frame::Command::Standby);
 }
 
 void ConsoleController::Command11_Click()
 {
-    sendControl(0xFF);
+    sendControl(frame::Command::WakeUp);
 }
 
 void ConsoleController::Command12_Click()
 {
-    sendControl(0x58);
+    sendControl(frame::Command::VersionQuery);
 }
 
 // ---------------------------------------------------------------- work-log options, clearing

@@ -13,13 +13,14 @@
 //   serial: readyRead → MSComm1_OnComm starts the burst timer on the first byte → the burst is
 //   read whole → its first two bytes become log lines; 0x4F restarts synthesis while
 //   continuous playback is pending.
-//   bridge: the reader thread queues input reports → Timer2_Timer (1 ms) → ReadBridgeReport
-//   takes one report → its code becomes a log line; 0x5E releases the sender's wait and moves
-//   continuous playback on to the rest of the text.
+//   bridge: the reader thread queues input reports and signals → the bridge link handles each
+//   queued report at once, in order → its code becomes a log line; 0x5E releases the sender's
+//   wait and moves continuous playback on to the rest of the text.
 //
 // Nothing here blocks: the only waits are timers and the bridge's bounded acknowledgement wait.
 
 #include "core/views.h"
+#include "protocol/frame.h"
 #include "serial/port_map.h"
 
 #include <QByteArray>
@@ -33,7 +34,7 @@
 
 namespace serial {
 class SerialLink;
-class PreciseTimer;
+class BurstGatherer;
 } // namespace serial
 namespace bridge {
 class BridgeLink;
@@ -127,7 +128,6 @@ public:
     void Command3_Click();  // 内部连续播放
     void Text2_Change();
     void Timer1_Timer();
-    void Timer2_Timer();
     void MSComm1_OnComm();
     void Command31_Click(); // 载入--演示文本
     void Command32_Click(); // 载入----提示音
@@ -145,7 +145,6 @@ public:
     bool serialOpen() const;
     bool serialLost() const { return m_serialLost; }
     QTimer& timer1() { return m_timer1; }
-    QTimer& timer2() { return m_timer2; }
     bridge::BridgeLink& bridgeLink() { return *m_bridge; }
 
 Q_SIGNALS:
@@ -157,18 +156,17 @@ private:
     friend class InternalTestAdapter;
 
     void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
-    void sendControl(quint8 command);
+    void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
     void sliderChanged(view::Slider* slider, char letter);
     void dispatchInPieces(int byteCount);
     // Trims, converts and sends the selection of the send-text box behind the given command and
     // fourth byte; false when nothing was sent.
-    bool sendSelectionFrame(quint8 command, quint8 fourthByte);
+    bool sendSelectionFrame(frame::Command command, quint8 fourthByte);
     std::optional<QByteArray> typedBytes(); // the hex box's bytes, or nullopt (told, or empty)
     void sendTypedFrame(const QByteArray& frame);
     bool trimSelectionToFrame();
     void bridgeAcknowledged();
-    void openSelectedPort(bool quiet);
     bool openPort(bool quiet);
     void serialLostDevice(const QString& reason);
     void watchLostPort();
@@ -190,10 +188,9 @@ private:
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
-    std::unique_ptr<serial::PreciseTimer> m_burstTimer;
+    std::unique_ptr<serial::BurstGatherer> m_bursts;
     std::unique_ptr<LogJournal> m_journal;
     QTimer m_timer1;
-    QTimer m_timer2;
     QTimer m_lostPortWatch;
     QString m_logText;
     QString m_lostDevice;

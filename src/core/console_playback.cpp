@@ -3,7 +3,7 @@
 #include "core/console_controller.h"
 
 #include "bridge/bridge_link.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 
 namespace core {
 
@@ -25,11 +25,6 @@ void ConsoleController::Option4_Click()
 bool ConsoleController::FindTheHid()
 {
     return m_bridge->FindTheHid();
-}
-
-void ConsoleController::Timer2_Timer()
-{
-    m_bridge->Timer2_Timer();
 }
 
 void ConsoleController::bridgeAcknowledged()

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <cstdio>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -317,6 +318,10 @@ bool WidgetButton::isEnabled() const
 
 void DialogMessages::showMessage(const QString& text)
 {
+    if (m_toStandardError) {
+        std::fprintf(stderr, "tqx-console: %s\n", qPrintable(text));
+        return;
+    }
     QMessageBox box(QMessageBox::Information, QStringLiteral("TQX2740"), text, QMessageBox::Ok, m_parent);
     box.exec();
 }

@@ -119,9 +119,12 @@ class DialogMessages : public view::MessageSink {
 public:
     explicit DialogMessages(QWidget* parent) : m_parent(parent) {}
     void showMessage(const QString& text) override;
+    // The program is ending: no box can be answered any more, so messages go to standard error.
+    void writeToStandardError() { m_toStandardError = true; }
 
 private:
     QPointer<QWidget> m_parent;
+    bool m_toStandardError = false;
 };
 
 // The notice field is a flat button: it stays until the user clicks it (or presses it with the

@@ -1,7 +1,8 @@
 #include "bridge/bridge_link.h"
 #include "bridge_test_support.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "sim/simulated_bridge.h"
+#include "support/hex_text.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -37,31 +38,20 @@ QList<QByteArray> reportBytes(const QByteArray& frame)
     return bytes;
 }
 
-// The bridge board, the console's side of it, and the console's 1 ms poll.
+// The bridge board and the console's side of it.
 struct Rig {
-    Rig()
-    {
-        timer2.setInterval(1);
-        QObject::connect(&timer2, &QTimer::timeout, &link, [this] { link.Timer2_Timer(); });
-    }
     void send(const QByteArray& frame) { link.send(frame, int(frame.size()) - 1); }
-    bool pollUntil(const std::function<bool()>& done)
-    {
-        timer2.start();
-        const bool ok = QTest::qWaitFor(done, 5000);
-        timer2.stop();
-        return ok;
-    }
+    // Runs the event loop; replies are handled as they arrive.
+    static bool waitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
 
     sim::SimulatedBridge board;
     RecordingHost host;
     bridge::BridgeLink link{board, host};
-    QTimer timer2;
 };
 
 // ---------------------------------------------------------------- replies
 
-TEST(BridgeReplies, EachCodeOfTheTableOneReportPerRead)
+TEST(BridgeReplies, EachCodeOfTheTableInTheOrderTheyCame)
 {
     ScriptedDevice device;
     ScriptedBackend backend(device);
@@ -71,7 +61,8 @@ TEST(BridgeReplies, EachCodeOfTheTableOneReportPerRead)
     // Nothing is read before a bridge has been found.
     device.pushCode(0x41);
     for (int i = 0; i < 20; ++i)
-        link.Timer2_Timer();
+        link.ReadBridgeReport();
+    QTest::qWait(20);
     EXPECT_TRUE(host.lines.isEmpty());
     ASSERT_TRUE(link.FindTheHid());
 
@@ -91,17 +82,9 @@ TEST(BridgeReplies, EachCodeOfTheTableOneReportPerRead)
         QStringLiteral("<-硬件查询，2740处于播音状态"),
         QStringLiteral("<-0x41  接收成功"),
     };
-    qsizetype mostLinesPerRead = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const qsizetype before = host.lines.size();
-            link.Timer2_Timer();
-            mostLinesPerRead = std::max(mostLinesPerRead, host.lines.size() - before);
-            return host.lines.size() >= expected.size();
-        },
-        5000));
+    // No one polls: each report is handled on the reader's signal.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.lines.size() >= expected.size(); }, 5000));
     EXPECT_EQ(host.lines, expected);
-    EXPECT_EQ(mostLinesPerRead, 1);
     EXPECT_FALSE(host.carets.contains(false));
     // The 0x5E with no send waiting leaves no trace but the host's own continuation call.
     EXPECT_EQ(host.acks, 1);
@@ -132,7 +115,7 @@ TEST(BridgeSend, LongFrameGoesAsSixteenAcknowledgedReportsAndALastOne)
     EXPECT_EQ(rig.board.framesToChip(), QList<QByteArray>{frame});
 
     // The board's answer to the whole frame and the chip's own come in through the poll.
-    ASSERT_TRUE(rig.pollUntil([&] { return rig.host.lines.size() >= 2; }));
+    ASSERT_TRUE(rig.waitUntil([&] { return rig.host.lines.size() >= 2; }));
     EXPECT_EQ(rig.host.lines.first(2), (QStringList{QStringLiteral("<-0xAA接收成功，芯片原状态空闲"),
                                                     QStringLiteral("<-0x41  接收成功")}));
     EXPECT_EQ(rig.host.acks, 17);
@@ -210,7 +193,7 @@ TEST(BridgeSend, SilentBridgeEndsTheWaitOncePerFrame)
         if (rig.host.messages.size() == 1)
             rig.send(synthesisOf(40));
     };
-    const QByteArray closing = QByteArray::fromHex("00BC") + QByteArray(31, '\0');
+    const QByteArray closing = support::fromHex("00 BC") + QByteArray(31, '\0');
 
     rig.send(synthesisOf(512));
 
@@ -364,7 +347,7 @@ TEST(BridgeSend, ALate0x5EDoesNotReleaseTheNextFrame)
 
     link.send(synthesisOf(57), 61);
 
-    const QByteArray closing = QByteArray::fromHex("00BC") + QByteArray(31, '\0');
+    const QByteArray closing = support::fromHex("00 BC") + QByteArray(31, '\0');
     EXPECT_EQ(device.written, (QList<QByteArray>{reportBytes(synthesisOf(57)).first(), closing}));
     EXPECT_EQ(host.acks, 1);
     EXPECT_EQ(host.ownLines(), (QStringList{kOperationFailed, kNoAnswer}));

@@ -1,7 +1,7 @@
 #include "bridge/bridge_link.h"
 #include "bridge/hidapi_backend.h"
 #include "bridge_test_support.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,12 +28,7 @@ TEST(HidapiBackend, RealBridgeAnswersAStopFrame)
     const QByteArray stop = frame::control(frame::Command::Stop);
     link.send(stop, int(stop.size()) - 1);
     EXPECT_TRUE(host.messages.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            link.Timer2_Timer();
-            return !host.lines.isEmpty();
-        },
-        2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.lines.isEmpty(); }, 2000));
 }
 
 } // namespace

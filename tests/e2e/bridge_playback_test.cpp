@@ -86,7 +86,7 @@ TEST(BridgeConsole, TheLargestSynthesisGoesOutAsOneFrameOfReports)
     EXPECT_EQ(c.frameSizes(), QList<int>{517});
     EXPECT_EQ(c.board.reportsReceived().size(), 17); // 16 full reports and the last one
     EXPECT_TRUE(c.link.writes.isEmpty());
-    // The board's answers reach the log through the poll of Timer2.
+    // The board's answers reach the log as they arrive.
     ASSERT_TRUE(waitFor(
         [&] { return c.controller->logText().contains(QStringLiteral("<-0xAA接收成功，芯片原状态空闲")); }));
 }
