@@ -187,8 +187,7 @@ TEST(Synthesis, ATableWithoutABig5FormForACharacterSendsItAsAQuestionMark)
     ConsoleFixture f(true, QString(), programDir.path());
     synthesize(f, QStringLiteral("A文"), 2);
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
-    EXPECT_EQ(f.takeWritten(), hex("FD000401024"
-                                   "13F"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 04 01 02 41 3F"));
     EXPECT_EQ(f.w.status.stats, QStringLiteral("合成将发送 2 个文本字节，1 个字符无法用所选编码表示"));
 }
 
