@@ -55,18 +55,6 @@ QString normalizeLineBreaks(const QString& text)
 
 } // namespace
 
-// The bridge link reports through this to the controller.
-class BridgeHostAdapter : public bridge::BridgeHost {
-public:
-    explicit BridgeHostAdapter(ConsoleController& c) : m_c(c) {}
-    void showMessage(const QString& text) override { m_c.m_v.messages->showMessage(text); }
-    void appendLogLine(const QString& line, bool moveCaret) override { m_c.appendLogLine(line, moveCaret); }
-    void bridgeAcknowledged() override { m_c.bridgeAcknowledged(); }
-
-private:
-    ConsoleController& m_c;
-};
-
 ConsoleController::~ConsoleController()
 {
     stopInternalTest();
@@ -84,13 +72,21 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
 {
-    m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
-    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
+    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend);
+    connect(m_bridge.get(), &bridge::BridgeLink::message, this,
+            [this](const QString& text) { m_v.messages->showMessage(text); });
+    connect(m_bridge.get(), &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
+    connect(m_bridge.get(), &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     m_timer1.setInterval(1000);
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
+    m_runStatusRefresh.setSingleShot(true);
+    m_runStatusRefresh.setInterval(0);
+    connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
+    m_testStatusTick.setInterval(1000);
+    connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
     m_lostPortWatch.setInterval(1000);
     connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
@@ -151,6 +147,7 @@ void ConsoleController::Form_Unload()
     m_bridge->abort();
     m_timer1.stop();
     m_lostPortWatch.stop();
+    m_runStatusRefresh.stop();
     m_bursts->cancel();
     if (m_serial.isOpen())
         m_serial.close();
@@ -239,6 +236,8 @@ void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
     appendLog(sentFrameRecord(frame, FrameLastIndex + 1, HexPrefix));
     m_v.Text4->moveCaretToEnd();
+    // Every action that ends continuous playback sends a frame (the port choice aside).
+    runStateChanged();
 }
 
 void ConsoleController::DispatchFrame(const QByteArray& frame)

@@ -47,7 +47,6 @@ class StepTimer;
 
 namespace core {
 
-class BridgeHostAdapter;
 class InternalTestAdapter;
 class LogJournal;
 
@@ -131,7 +130,7 @@ public:
     void MSComm1_OnComm();
     void Command31_Click(); // 载入--演示文本
     void Command32_Click(); // 载入----提示音
-    void Command14_Click(); // 内部测试
+    void Command14_Click(); // 内部测试: starts the test, or stops the one that runs
     void stopInternalTest();
     bool internalTestRunning() const;
 
@@ -150,9 +149,10 @@ public:
 Q_SIGNALS:
     // A status-bar text changed (port state, text preview).
     void portStatusChanged(const QString& text);
+    // The internal test started or ended (the window changes the button's caption).
+    void internalTestRunningChanged(bool running);
 
 private:
-    friend class BridgeHostAdapter;
     friend class InternalTestAdapter;
 
     void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
@@ -172,6 +172,11 @@ private:
     void watchLostPort();
     void burstGathered();
     void updatePortStatus();
+    // The status bar's line about what runs on its own; runStateChanged() refreshes it once
+    // the current event is done, when a handler may still change ContinuePending.
+    void updateRunStatus();
+    void runStateChanged();
+    void showCountdown();
     void loadInitialText();
     void exportLog();
     void openJournal();
@@ -183,7 +188,6 @@ private:
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
     serial::PortMap m_portMap;
-    std::unique_ptr<BridgeHostAdapter> m_bridgeHost;
     std::unique_ptr<bridge::BridgeLink> m_bridge;
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
@@ -192,6 +196,10 @@ private:
     std::unique_ptr<LogJournal> m_journal;
     QTimer m_timer1;
     QTimer m_lostPortWatch;
+    QTimer m_runStatusRefresh; // single shot, 0 ms
+    QTimer m_testStatusTick;   // 1 s, only while the internal test runs
+    QString m_secondsTyped;    // the seconds box as the user last set it for a run
+    QString m_secondsShown;    // the countdown the box shows, empty when it shows none
     QString m_logText;
     QString m_lostDevice;
     bool m_serialLost = false;

@@ -34,6 +34,7 @@ int ConsoleController::baudRateFromList() const
 void ConsoleController::Combo1_Click()
 {
     ContinuePending = false;
+    runStateChanged();
     if (m_serial.isOpen())
         m_serial.close();
     m_serialLost = false;

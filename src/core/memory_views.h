@@ -91,8 +91,10 @@ public:
     void setPortStatus(const QString& text) override { port = text; }
     void setTextStats(const QString& text) override { stats = text; }
     void showNotice(const QString& text) override { notices << text; }
+    void setRunStatus(const QString& text) override { run = text; }
     QString port;
     QString stats;
+    QString run;
     QStringList notices;
 };
 

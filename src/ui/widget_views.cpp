@@ -326,8 +326,8 @@ void DialogMessages::showMessage(const QString& text)
     box.exec();
 }
 
-LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* stats, QAbstractButton* notice)
-    : m_port(port), m_stats(stats), m_notice(notice)
+LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice)
+    : m_port(port), m_run(run), m_stats(stats), m_notice(notice)
 {
     m_notice->hide();
     QObject::connect(m_notice, &QAbstractButton::clicked, m_notice, [this] {
@@ -358,6 +358,14 @@ void LabelStatusBar::setTextStats(const QString& text)
 {
     if (m_stats)
         m_stats->setText(text);
+}
+
+void LabelStatusBar::setRunStatus(const QString& text)
+{
+    if (!m_run || m_run->text() == text)
+        return;
+    m_run->setText(text);
+    m_run->setVisible(!text.isEmpty());
 }
 
 } // namespace ui
