@@ -53,18 +53,6 @@ QString normalizeLineBreaks(const QString& text)
 
 } // namespace
 
-// The bridge link reports through this to the controller.
-class BridgeHostAdapter : public bridge::BridgeHost {
-public:
-    explicit BridgeHostAdapter(ConsoleController& c) : m_c(c) {}
-    void showMessage(const QString& text) override { m_c.m_v.messages->showMessage(text); }
-    void appendLogLine(const QString& line, bool moveCaret) override { m_c.appendLogLine(line, moveCaret); }
-    void bridgeAcknowledged() override { m_c.bridgeAcknowledged(); }
-
-private:
-    ConsoleController& m_c;
-};
-
 ConsoleController::~ConsoleController()
 {
     stopInternalTest();
@@ -82,8 +70,11 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
 {
-    m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
-    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
+    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend);
+    connect(m_bridge.get(), &bridge::BridgeLink::message, this,
+            [this](const QString& text) { m_v.messages->showMessage(text); });
+    connect(m_bridge.get(), &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
+    connect(m_bridge.get(), &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 

@@ -47,7 +47,6 @@ class StepTimer;
 
 namespace core {
 
-class BridgeHostAdapter;
 class InternalTestAdapter;
 class LogJournal;
 
@@ -153,7 +152,6 @@ Q_SIGNALS:
     void internalTestRunningChanged(bool running);
 
 private:
-    friend class BridgeHostAdapter;
     friend class InternalTestAdapter;
 
     void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
@@ -188,7 +186,6 @@ private:
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
     serial::PortMap m_portMap;
-    std::unique_ptr<BridgeHostAdapter> m_bridgeHost;
     std::unique_ptr<bridge::BridgeLink> m_bridge;
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;

@@ -26,7 +26,7 @@ void ConsoleController::Option4_Click()
 
 bool ConsoleController::FindTheHid()
 {
-    return m_bridge->FindTheHid();
+    return m_bridge->discover();
 }
 
 void ConsoleController::bridgeAcknowledged()
