@@ -20,6 +20,7 @@
 // Nothing here blocks: the only waits are timers and the bridge's bounded acknowledgement wait.
 
 #include "core/views.h"
+#include "core/work_log.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
 
@@ -48,7 +49,6 @@ class StepTimer;
 namespace core {
 
 class InternalTestAdapter;
-class LogJournal;
 
 // Where the console finds and puts its files.
 struct ConsolePaths {
@@ -80,7 +80,6 @@ public:
     qint16 SendLength = 0;
     qint16 FrameLastIndex = 0;
     qint16 EncodingMode = 0;
-    QString HexPrefix;
     bool ContinuePending = false;
     double ContinueSeconds = 0;
     bool MarkupSendEnabled = false;
@@ -138,7 +137,7 @@ public:
     void sendTextChanged();
 
     // ---- for the window and tests ----
-    const QString& logText() const { return m_logText; }
+    const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
     bool serialLost() const { return m_serialLost; }
@@ -178,27 +177,24 @@ private:
     void showCountdown();
     void loadInitialText();
     void exportLog();
-    void openJournal();
-    void appendLog(const QString& chunk);
     int baudRateFromList() const;
 
     view::Views m_v;
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
+    WorkLog m_log;
     serial::PortMap m_portMap;
     std::unique_ptr<bridge::BridgeLink> m_bridge;
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     std::unique_ptr<serial::BurstGatherer> m_bursts;
-    std::unique_ptr<LogJournal> m_journal;
     QTimer m_timer1;
     QTimer m_lostPortWatch;
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     QString m_secondsTyped;    // the seconds box as the user last set it for a run
     QString m_secondsShown;    // the countdown the box shows, empty when it shows none
-    QString m_logText;
     QString m_lostDevice;
     bool m_serialLost = false;
     bool m_unloaded = false;

@@ -145,7 +145,7 @@ void ConsoleController::burstGathered()
     const QByteArray burst = m_serial.readAll();
     if (burst.isEmpty())
         return;
-    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, HexPrefix);
+    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, m_log.hexPrefix());
     for (const serial::ReplyLine& line : lines) {
         appendLogLine(line.line);
         if (line.idle && ContinuePending) {
