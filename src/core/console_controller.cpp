@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <cstdio>
+
 namespace core {
 
 namespace {
@@ -96,8 +98,11 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
 void ConsoleController::Form_Load()
 {
-    if (m_paths.journal)
-        m_log.openJournal();
+    if (m_paths.journal) {
+        const QString found = m_log.openJournal();
+        if (!found.isEmpty())
+            notice(found);
+    }
     loadInitialText();
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
@@ -160,8 +165,7 @@ void ConsoleController::loadInitialText()
     // that cannot be written still lets an existing file be read.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) {
         m_v.Text3->setText(QString());
-        appendLogLine(
-            QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
+        notice(QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -174,6 +178,17 @@ void ConsoleController::exportLog()
     const ExportResult result = m_log.exportOnce();
     if (!result.ok)
         m_v.messages->showMessage(result.message);
+}
+
+void ConsoleController::notice(const QString& text)
+{
+    // The work log records the line; what concerns the console itself goes to the status bar
+    // and to standard error.
+    if (m_v.status)
+        m_v.status->showNotice(text);
+    const QByteArray line = QStringLiteral("tqx-console: %1\n").arg(text).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------- work log and dispatch

@@ -27,7 +27,8 @@ void ConsoleController::updateRunStatus()
     if (!m_v.status)
         return;
     QStringList parts;
-    if (m_playback.counting()) {
+    // With 0 in the box the timer runs for one tick with nothing to count.
+    if (m_playback.counting() && m_playback.secondsLeft() > 0) {
         // The countdown goes on after an action has ended the run; pressing the button again
         // within it takes the run up again.
         const qint64 left = wholeSeconds(m_playback.secondsLeft());

@@ -15,25 +15,23 @@ WorkLog::WorkLog(view::LogBox& box, QString workingDir, QString fallbackDir)
 // A log destroyed without its export leaves its journal for the next start.
 WorkLog::~WorkLog() = default;
 
-void WorkLog::openJournal()
+QString WorkLog::openJournal()
 {
     m_journal = std::make_unique<LogJournal>();
     const LogJournal::OpenResult opened = m_journal->open(m_workingDir);
     switch (opened.recovery) {
     case LogJournal::Recovery::Recovered:
-        appendLine(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
-                       .arg(opened.recoveredBytes));
-        break;
+        return QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
+            .arg(opened.recoveredBytes);
     case LogJournal::Recovery::Failed:
-        appendLine(QStringLiteral("工作记录备份文件%1无法使用：%2")
-                       .arg(LogJournal::journalPath(m_workingDir), opened.detail));
-        break;
+        return QStringLiteral("工作记录备份文件%1无法使用：%2")
+            .arg(LogJournal::journalPath(m_workingDir), opened.detail);
     case LogJournal::Recovery::Unowned:
-        appendLine(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
-        break;
+        return QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt");
     case LogJournal::Recovery::None:
         break;
     }
+    return QString();
 }
 
 void WorkLog::append(const QString& chunk)

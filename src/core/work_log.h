@@ -26,8 +26,10 @@ public:
     WorkLog(const WorkLog&) = delete;
     WorkLog& operator=(const WorkLog&) = delete;
 
-    // Takes the folder's journal and says in the log what it found of an earlier run.
-    void openJournal();
+    // Takes the folder's journal. What it found of an earlier run (recovered, unusable, held
+    // by another console) is returned as a notice for the user, not written into the log,
+    // which records the line only; empty when there is nothing to tell.
+    QString openJournal();
 
     // One line; CR LF is added. moveCaret: the box's caret goes to the end.
     void appendLine(const QString& line, bool moveCaret = true);

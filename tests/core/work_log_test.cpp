@@ -68,7 +68,7 @@ TEST(WorkLogPiece, FrameRecords)
 TEST(WorkLogPiece, ClearingEmptiesTextBoxAndJournal)
 {
     Log l;
-    l.log.openJournal();
+    EXPECT_EQ(l.log.openJournal(), QString()); // a fresh folder: nothing to tell
     l.log.appendLine(QStringLiteral("一"));
     l.log.clear();
     l.log.appendLine(QStringLiteral("二"));

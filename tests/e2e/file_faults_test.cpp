@@ -81,7 +81,8 @@ TEST(FileFaults, InitialTextThatCannotBeReadOrCreatedLeavesAnEmptyBox)
     ConsoleFixture f(true, missing);
     f.load();
     EXPECT_EQ(f.w.Text3.text(), QString());
-    EXPECT_TRUE(f.controller().logText().contains(QStringLiteral("无法读取或创建初始文本文件")));
+    EXPECT_EQ(f.w.status.notices.filter(QStringLiteral("无法读取或创建初始文本文件")).size(), 1);
+    EXPECT_TRUE(f.controller().logText().isEmpty());
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
     f.controller().Command7_Click(); // the console works on
     EXPECT_TRUE(f.link.written().endsWith(support::fromHex("FD 00 01 02")));
