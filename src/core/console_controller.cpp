@@ -174,12 +174,10 @@ void ConsoleController::loadInitialText()
 
 void ConsoleController::exportLog()
 {
-    const ExportResult result = exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
+    const ExportResult result = m_journal ? m_journal->exportAndRetire(m_logText, m_paths.workingDir, m_paths.fallbackDir)
+                                          : exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
     if (!result.ok)
         m_v.messages->showMessage(result.message);
-    // A log that went nowhere stays in the journal, for the next start to recover.
-    if (m_journal && !result.writtenTo.isEmpty())
-        m_journal->finish();
     m_journal.reset();
 }
 
@@ -188,22 +186,61 @@ void ConsoleController::openJournal()
     if (!m_paths.journal)
         return;
     m_journal = std::make_unique<LogJournal>();
+    // The journal's thread tells its news; the log hears of it on this thread.
+    m_journal->setListener([this](const LogJournal::Event& event) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, event] {
+                switch (event.kind) {
+                case LogJournal::Event::Kind::WriteFailed:
+                    journalNotice(QStringLiteral("工作记录备份无法写入（%1），磁盘有空间后补写").arg(event.reason));
+                    break;
+                case LogJournal::Event::Kind::WrittenAgain:
+                    journalNotice(QStringLiteral("工作记录备份已补写完整"));
+                    break;
+                case LogJournal::Event::Kind::Recovery:
+                    journalRecovered(event.recovery);
+                    break;
+                }
+            },
+            Qt::QueuedConnection);
+    });
     const LogJournal::OpenResult opened = m_journal->open(m_paths.workingDir);
+    if (opened.recovery == LogJournal::Recovery::Later)
+        journalNotice(QStringLiteral("上次运行未正常关闭，正在从日志备份补写其工作记录到LOG.txt"));
+    else
+        journalRecovered(opened);
+}
+
+void ConsoleController::journalRecovered(const LogJournal::OpenResult& opened)
+{
+    const QString path = LogJournal::journalPath(m_paths.workingDir);
     switch (opened.recovery) {
     case LogJournal::Recovery::Recovered:
-        appendLogLine(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
-                          .arg(opened.recoveredBytes));
+        journalNotice(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt%2")
+                          .arg(opened.recoveredBytes)
+                          .arg(opened.incomplete ? QStringLiteral("；当时磁盘已满，有记录未能写入备份，补写的工作记录不完整")
+                                                 : QString()));
         break;
     case LogJournal::Recovery::Failed:
-        appendLogLine(QStringLiteral("工作记录备份文件%1无法使用：%2")
-                          .arg(LogJournal::journalPath(m_paths.workingDir), opened.detail));
+        journalNotice(QStringLiteral("工作记录备份文件%1无法使用：%2").arg(path, opened.detail));
+        break;
+    case LogJournal::Recovery::Refused:
+        journalNotice(QStringLiteral("工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份").arg(path, opened.detail));
         break;
     case LogJournal::Recovery::Unowned:
-        appendLogLine(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
+        journalNotice(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
         break;
     case LogJournal::Recovery::None:
+    case LogJournal::Recovery::AlreadyExported:
+    case LogJournal::Recovery::Later:
         break;
     }
+}
+
+void ConsoleController::journalNotice(const QString& text)
+{
+    appendLogLine(text);
 }
 
 // ---------------------------------------------------------------- work log and dispatch

@@ -19,6 +19,7 @@
 //
 // Nothing here blocks: the only waits are timers and the bridge's bounded acknowledgement wait.
 
+#include "core/log_journal.h"
 #include "core/views.h"
 #include "serial/port_map.h"
 
@@ -48,7 +49,6 @@ namespace core {
 
 class BridgeHostAdapter;
 class InternalTestAdapter;
-class LogJournal;
 
 // Where the console finds and puts its files.
 struct ConsolePaths {
@@ -174,6 +174,8 @@ private:
     void loadInitialText();
     void exportLog();
     void openJournal();
+    void journalRecovered(const LogJournal::OpenResult& opened);
+    void journalNotice(const QString& text);
     void appendLog(const QString& chunk);
     int baudRateFromList() const;
 
