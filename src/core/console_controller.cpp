@@ -174,8 +174,9 @@ void ConsoleController::loadInitialText()
 
 void ConsoleController::exportLog()
 {
-    const ExportResult result = m_journal ? m_journal->exportAndRetire(m_logText, m_paths.workingDir, m_paths.fallbackDir)
-                                          : exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
+    const ExportResult result =
+        m_journal ? m_journal->exportAndRetire(m_logText, m_paths.workingDir, m_paths.fallbackDir)
+                  : exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
     if (!result.ok)
         m_v.messages->showMessage(result.message);
     m_journal.reset();
@@ -193,7 +194,8 @@ void ConsoleController::openJournal()
             [this, event] {
                 switch (event.kind) {
                 case LogJournal::Event::Kind::WriteFailed:
-                    journalNotice(QStringLiteral("工作记录备份无法写入（%1），磁盘有空间后补写").arg(event.reason));
+                    journalNotice(
+                        QStringLiteral("工作记录备份无法写入（%1），磁盘有空间后补写").arg(event.reason));
                     break;
                 case LogJournal::Event::Kind::WrittenAgain:
                     journalNotice(QStringLiteral("工作记录备份已补写完整"));
@@ -217,16 +219,19 @@ void ConsoleController::journalRecovered(const LogJournal::OpenResult& opened)
     const QString path = LogJournal::journalPath(m_paths.workingDir);
     switch (opened.recovery) {
     case LogJournal::Recovery::Recovered:
-        journalNotice(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt%2")
-                          .arg(opened.recoveredBytes)
-                          .arg(opened.incomplete ? QStringLiteral("；当时磁盘已满，有记录未能写入备份，补写的工作记录不完整")
-                                                 : QString()));
+        journalNotice(
+            QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt%2")
+                .arg(opened.recoveredBytes)
+                .arg(opened.incomplete
+                         ? QStringLiteral("；当时磁盘已满，有记录未能写入备份，补写的工作记录不完整")
+                         : QString()));
         break;
     case LogJournal::Recovery::Failed:
         journalNotice(QStringLiteral("工作记录备份文件%1无法使用：%2").arg(path, opened.detail));
         break;
     case LogJournal::Recovery::Refused:
-        journalNotice(QStringLiteral("工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份").arg(path, opened.detail));
+        journalNotice(QStringLiteral("工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份")
+                          .arg(path, opened.detail));
         break;
     case LogJournal::Recovery::Unowned:
         journalNotice(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));

@@ -122,7 +122,8 @@ ExportResult exportLogBlock(const QString& logText, const QString& workingDir, c
     QString fallbackReason;
     QDir().mkpath(fallbackDir);
     if (!fallbackDir.isEmpty()) {
-        RegularFile other = RegularFile::open(fallback, RegularFile::Links::Follow, RegularFile::Writes::Appending);
+        RegularFile other =
+            RegularFile::open(fallback, RegularFile::Links::Follow, RegularFile::Writes::Appending);
         if (!other.isOpen()) {
             fallbackReason = other.reason();
         } else if (appendBlock(other, block.size(), readerOf(block), &fallbackReason)) {

@@ -147,8 +147,8 @@ LogJournal::OpenResult LogJournal::recoverLeft()
     OpenResult result;
     const qint64 contentAt = m_framed ? kHeaderSize : 0;
     const qint64 content = std::max<qint64>(m_file.size() - contentAt, 0);
-    RegularFile log =
-        RegularFile::open(logFilePath(m_workingDir), RegularFile::Links::Follow, RegularFile::Writes::Appending);
+    RegularFile log = RegularFile::open(logFilePath(m_workingDir), RegularFile::Links::Follow,
+                                        RegularFile::Writes::Appending);
     if (!log.isOpen()) {
         result.recovery = Recovery::Failed;
         result.detail = QStringLiteral("LOG.txt：%1").arg(log.reason());
@@ -249,9 +249,9 @@ bool LogJournal::flush(int timeoutMs)
         return true;
     std::unique_lock lock(m_mutex);
     m_wake.notify_one();
-    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [this] { return m_queue.empty() && !m_busy; }) &&
-           !m_failing;
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return m_queue.empty() && !m_busy;
+    }) && !m_failing;
 }
 
 ExportResult LogJournal::exportAndRetire(const QString& logText, const QString& workingDir,
@@ -261,11 +261,12 @@ ExportResult LogJournal::exportAndRetire(const QString& logText, const QString& 
     if (!m_file.isOpen())
         return exportLogBlock(logText, workingDir, fallbackDir);
     // The mark goes into the journal before the block goes into LOG.txt.
-    const ExportResult result = exportLogBlock(logText, workingDir, fallbackDir, [this](const BlockMark& mark) {
-        m_header.mark = mark;
-        m_header.flags |= kExportBegun;
-        writeHeader();
-    });
+    const ExportResult result =
+        exportLogBlock(logText, workingDir, fallbackDir, [this](const BlockMark& mark) {
+            m_header.mark = mark;
+            m_header.flags |= kExportBegun;
+            writeHeader();
+        });
     // A log that went nowhere stays in the journal, for the next start to recover.
     if (!result.writtenTo.isEmpty()) {
         m_file.close();

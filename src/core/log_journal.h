@@ -79,7 +79,8 @@ public:
     bool flush(int timeoutMs = 2000);
     // A clean close: the log's block goes to LOG.txt (or the fallback folder) and the journal is
     // retired, one step as the next start sees it.
-    ExportResult exportAndRetire(const QString& logText, const QString& workingDir, const QString& fallbackDir);
+    ExportResult exportAndRetire(const QString& logText, const QString& workingDir,
+                                 const QString& fallbackDir);
 
 private:
     struct Op {
@@ -116,10 +117,10 @@ private:
     // The writer's own, or the UI thread's while no writer runs.
     RegularFile m_file;
     Header m_header;
-    bool m_framed = true;      // the file has a header (one from an older console has none)
+    bool m_framed = true; // the file has a header (one from an older console has none)
     bool m_recoverFirst = false;
-    qint64 m_written = 0;      // bytes of the log in the file
-    QByteArray m_unwritten;    // bytes of the log not yet in the file, in order
+    qint64 m_written = 0;   // bytes of the log in the file
+    QByteArray m_unwritten; // bytes of the log not yet in the file, in order
     bool m_dirty = false;
 };
 

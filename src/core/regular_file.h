@@ -31,8 +31,8 @@ public:
     ~RegularFile();
 
     bool isOpen() const { return m_fd >= 0; }
-    bool created() const { return m_created; } // the open made the file
-    bool refused() const { return m_refused; } // the path holds something else than a regular file
+    bool created() const { return m_created; }  // the open made the file
+    bool refused() const { return m_refused; }  // the path holds something else than a regular file
     QString reason() const { return m_reason; } // of the last failure
 
     qint64 size();

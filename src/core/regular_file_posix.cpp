@@ -68,7 +68,8 @@ RegularFile RegularFile::open(const QString& path, Links links, Writes writes)
     // What is there is looked at before it is opened: opening a FIFO or a device can block or
     // act on the device.
     struct stat st {};
-    const int looked = links == Links::Refuse ? ::lstat(name.constData(), &st) : ::stat(name.constData(), &st);
+    const int looked =
+        links == Links::Refuse ? ::lstat(name.constData(), &st) : ::stat(name.constData(), &st);
     if (looked == 0 && !S_ISREG(st.st_mode)) {
         file.m_reason = kindReason(st.st_mode);
         file.m_refused = true;

@@ -60,7 +60,10 @@ TEST(Journal, FollowsTheLogAndItsClearing)
     f.controller().Command2_Click();
     f.controller().Command9_Click();
     ASSERT_TRUE(testing_support::waitFor(
-        [&] { return core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir())).contains("FD 00 01 04"); },
+        [&] {
+            return core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir()))
+                .contains("FD 00 01 04");
+        },
         3000));
     const QByteArray journal = core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir()));
     EXPECT_FALSE(journal.contains("FD 00 01 02"));
