@@ -5,14 +5,21 @@
 //                                            space than it has at start-up, waits for the
 //                                            recovery of the journal left in DIR and says
 //                                            "recovered"
+//   core_journal_child DIR close FRAMES      records FRAMES frames, waits for the journal to
+//                                            hold them, closes, and says how long LOG.txt is
+//                                            and what messages were shown
 
 #include "core/console_controller.h"
+#include "core/log_export.h"
+#include "core/log_journal.h"
 #include "core/memory_views.h"
 #include "support/fake_serial_link.h"
 #include "support/no_hid_backend.h"
+#include "text/gbk.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +91,23 @@ int main(int argc, char** argv)
         poll->start(10);
         return app.exec();
 #endif
+    }
+    if (argc >= 4 && std::strcmp(argv[2], "close") == 0) {
+        controller.Form_Load();
+        for (int i = std::atoi(argv[3]); i > 0; --i)
+            controller.Command7_Click();
+        const QString journal = core::LogJournal::journalPath(dir);
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, &app, [&] {
+            if (core::LogJournal::logBytes(journal).size() < text::toGbk(controller.logText()).size())
+                return;
+            controller.Form_Unload();
+            std::printf("size %lld\n", qint64(QFileInfo(core::logFilePath(dir)).size()));
+            say(qPrintable(QStringLiteral("message ") + window.messages.shown.join(QStringLiteral(" | "))));
+            app.quit();
+        });
+        poll->start(10);
+        return app.exec();
     }
     controller.Form_Load();
     controller.Command7_Click();

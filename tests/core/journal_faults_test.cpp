@@ -11,12 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 using testing_support::ConsoleFixture;
 
@@ -115,6 +118,84 @@ INSTANTIATE_TEST_SUITE_P(Journal, ExportCutShort,
                          [](const testing::TestParamInfo<CutCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A real full disk: a tmpfs of 64 KiB in a mount namespace of the child's own, with 4 KiB free
+// at the close of a 13 KB log. Needs root (and unshare); the simulated disk covers the rest.
+TEST(Journal, ARealFullDiskAtCloseLeavesLogAsItWas)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "mounting a small tmpfs needs root and unshare";
+    QTemporaryDir dir;
+    QProcess child;
+    child.start(
+        QStringLiteral("unshare"),
+        {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+         QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" && head -c 40960 /dev/zero > \"$1/LOG.txt\" "
+                        "&& exec \"$2\" \"$1\" close 330"),
+         QStringLiteral("sh"), dir.path(),
+         QCoreApplication::applicationDirPath() + QStringLiteral("/core_journal_child")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+    if (child.exitCode() != 0 && !said.contains(QStringLiteral("size")))
+        GTEST_SKIP() << "no tmpfs could be mounted here: " << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("size 40960\n"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(kNoSpace)) << said.toStdString();
+}
+
+// A real kill at the exact moment: strace sends SIGKILL when the closing console makes the
+// system call named.
+struct KillCase {
+    const char* name;
+    QStringList strace; // what to trace and kill at; %1 is LOG.txt
+};
+
+void PrintTo(const KillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExportKilled : public testing::TestWithParam<KillCase> {};
+
+TEST_P(ExportKilled, TheNextStartLeavesTheBlockInLogOnce)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "no strace to kill at a system call";
+    QTemporaryDir dir;
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("-qq")};
+    for (const QString& a : GetParam().strace)
+        arguments << a.arg(logPath(dir.path()));
+    arguments << QCoreApplication::applicationDirPath() + QStringLiteral("/core_journal_child") << dir.path()
+              << QStringLiteral("close") << QStringLiteral("3");
+    QProcess child;
+    child.start(strace, arguments);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    if (!QFile::exists(journalPath(dir.path())))
+        GTEST_SKIP() << "strace could not trace here: " << child.readAllStandardError().toStdString();
+    ASSERT_FALSE(child.readAllStandardOutput().contains("size")) << "the close was not killed";
+
+    ConsoleFixture next(true, dir.path());
+    next.load();
+    const QByteArray log = readFile(logPath(dir.path()));
+    EXPECT_EQ(blocks(log), 1);
+    EXPECT_EQ(log.count("FD 00 01 02"), 3);
+    next.controller().Form_Unload();
+    EXPECT_EQ(blocks(readFile(logPath(dir.path()))), 2);
+    EXPECT_FALSE(QFile::exists(journalPath(dir.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journal, ExportKilled,
+    testing::Values(KillCase{"BeforeTheBlockIsWritten",
+                             {QStringLiteral("-P"), QStringLiteral("%1"), QStringLiteral("-e"),
+                              QStringLiteral("trace=write,pwrite64"), QStringLiteral("-e"),
+                              QStringLiteral("inject=write,pwrite64:signal=SIGKILL")}},
+                    KillCase{"BeforeTheJournalIsRemoved",
+                             {QStringLiteral("-e"), QStringLiteral("trace=unlink,unlinkat"),
+                              QStringLiteral("-e"),
+                              QStringLiteral("inject=unlink,unlinkat:signal=SIGKILL")}}),
+    [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a full disk in the session
 
