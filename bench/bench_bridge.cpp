@@ -7,7 +7,7 @@
 #include "bridge/bridge_link.h"
 #include "bridge/bridge_reports.h"
 #include "bridge/hidapi_backend.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "sim/simulated_bridge.h"
 
 #include <QElapsedTimer>

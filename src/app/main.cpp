@@ -6,6 +6,7 @@
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "sim/time_scale.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -15,25 +16,34 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
-int main(int argc, char** argv)
+namespace {
+
+// The command line, read before any window exists: --help, --version and every usage error
+// end the program here, printed on a terminal without a display.
+struct Options {
+    bool emulator = false;
+    double timeScale = 1.0;
+    QMap<int, QString> ports;
+    QString workdir;
+};
+
+std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tqx-console"));
-    QApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Console for the TQX2740 text-to-speech chip."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption emulator(
         QStringLiteral("emulator"),
         QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it."));
-    const QCommandLineOption timeScale(QStringLiteral("time-scale"),
-                                       QStringLiteral("Speed of the virtual chip's clock (default 1)."),
-                                       QStringLiteral("factor"), QStringLiteral("1"));
+    const QCommandLineOption timeScale(
+        QStringLiteral("time-scale"),
+        QStringLiteral("Speed of the virtual chip's clock, %1 to %2 (default 1).")
+            .arg(sim::kMinTimeScale)
+            .arg(sim::kMaxTimeScale),
+        QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Map a port entry to a device, e.g. COM2=/dev/ttyUSB1 (repeatable)."),
@@ -43,30 +53,65 @@ int main(int argc, char** argv)
         QStringLiteral("Folder of 初始默认文本.txt and LOG.txt (default: the current folder)."),
         QStringLiteral("dir"));
     parser.addOptions({emulator, timeScale, port, workdir});
-    parser.process(app);
 
-    QMap<int, QString> explicitPorts;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments) || parser.isSet(help) || parser.isSet(version) ||
+        parser.isSet(QStringLiteral("help-all"))) {
+        // A core application is enough to print the help, the version or the parse error; it
+        // exits from process() without ever needing a display.
+        QCoreApplication core(argc, argv);
+        parser.process(core);
+        *exitCode = 0;
+        return std::nullopt;
+    }
+
+    Options options;
+    options.emulator = parser.isSet(emulator);
+    const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
+    if (!scale) {
+        std::fprintf(stderr, "tqx-console: %s\n", qPrintable(sim::timeScaleUsage(parser.value(timeScale))));
+        *exitCode = 2;
+        return std::nullopt;
+    }
+    options.timeScale = *scale;
     for (const QString& value : parser.values(port)) {
         int number = 0;
         QString device;
         if (!serial::PortMap::parseOption(value, &number, &device)) {
             std::fprintf(stderr, "tqx-console: --port takes COMn=DEVICE with n from 1 to 20, not '%s'\n",
                          qPrintable(value));
-            return 2;
+            *exitCode = 2;
+            return std::nullopt;
         }
-        explicitPorts[number] = device;
+        options.ports[number] = device;
     }
+    if (parser.isSet(workdir))
+        options.workdir = parser.value(workdir);
+    return options;
+}
 
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tqx-console"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
+    int exitCode = 0;
+    const std::optional<Options> options = readCommandLine(argc, argv, &exitCode);
+    if (!options)
+        return exitCode;
+
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
+
+    QMap<int, QString> explicitPorts = options->ports;
     std::unique_ptr<sim::PtyChip> chip;
-    if (parser.isSet(emulator)) {
+    if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
-        bool scaleOk = false;
-        const double scale = parser.value(timeScale).toDouble(&scaleOk);
-        if (!scaleOk || scale <= 0) {
-            std::fprintf(stderr, "tqx-console: --time-scale takes a positive number\n");
-            return 2;
-        }
-        chip->setTimeScale(scale);
+        chip->setTimeScale(options->timeScale);
         QString error;
         if (!chip->open(&error)) {
             std::fprintf(stderr, "tqx-console: the virtual chip could not start: %s\n", qPrintable(error));
@@ -77,7 +122,7 @@ int main(int argc, char** argv)
     }
 
     core::ConsolePaths paths;
-    paths.workingDir = parser.isSet(workdir) ? parser.value(workdir) : QDir::currentPath();
+    paths.workingDir = options->workdir.isEmpty() ? QDir::currentPath() : options->workdir;
     paths.programDir = QCoreApplication::applicationDirPath();
     paths.fallbackDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (paths.fallbackDir.isEmpty())

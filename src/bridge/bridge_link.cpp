@@ -1,7 +1,7 @@
 #include "bridge/bridge_link.h"
 
 #include "bridge/hid_reader.h"
-#include "core/reply_codes.h"
+#include "protocol/reply_codes.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "core/console_controller.h"
 
 #include "bridge/bridge_link.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "core/frame_record.h"
 #include "core/log_export.h"
 #include "core/log_journal.h"
@@ -303,45 +303,45 @@ void ConsoleController::SendFrameData(const QList<int>& values)
 
 // ---------------------------------------------------------------- playback control commands
 
-void ConsoleController::sendControl(quint8 command)
+void ConsoleController::sendControl(frame::Command command)
 {
-    sendFrame(frame::control(static_cast<frame::Command>(command)));
+    sendFrame(frame::control(command));
 }
 
 void ConsoleController::Command7_Click()
 {
     ContinuePending = false;
-    sendControl(0x02);
+    sendControl(frame::Command::Stop);
 }
 
 void ConsoleController::Command8_Click()
 {
-    sendControl(0x03);
+    sendControl(frame::Command::Pause);
 }
 
 void ConsoleController::Command9_Click()
 {
-    sendControl(0x04);
+    sendControl(frame::Command::Resume);
 }
 
 void ConsoleController::Command28_Click()
 {
-    sendControl(0x21);
+    sendControl(frame::Command::StatusQuery);
 }
 
 void ConsoleController::Command5_Click()
 {
-    sendControl(0x22);
+    sendControl(frame::Command::Standby);
 }
 
 void ConsoleController::Command11_Click()
 {
-    sendControl(0xFF);
+    sendControl(frame::Command::WakeUp);
 }
 
 void ConsoleController::Command12_Click()
 {
-    sendControl(0x58);
+    sendControl(frame::Command::VersionQuery);
 }
 
 // ---------------------------------------------------------------- work-log options, clearing

@@ -21,6 +21,7 @@
 
 #include "core/log_journal.h"
 #include "core/views.h"
+#include "protocol/frame.h"
 #include "serial/port_map.h"
 
 #include <QByteArray>
@@ -154,18 +155,17 @@ private:
     friend class InternalTestAdapter;
 
     void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
-    void sendControl(quint8 command);
+    void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
     void sliderChanged(view::Slider* slider, char letter);
     void dispatchInPieces(int byteCount);
     // Trims, converts and sends the selection of the send-text box behind the given command and
     // fourth byte; false when nothing was sent.
-    bool sendSelectionFrame(quint8 command, quint8 fourthByte);
+    bool sendSelectionFrame(frame::Command command, quint8 fourthByte);
     std::optional<QByteArray> typedBytes(); // the hex box's bytes, or nullopt (told, or empty)
     void sendTypedFrame(const QByteArray& frame);
     bool trimSelectionToFrame();
     void bridgeAcknowledged();
-    void openSelectedPort(bool quiet);
     bool openPort(bool quiet);
     void serialLostDevice(const QString& reason);
     void watchLostPort();

@@ -3,7 +3,7 @@
 #include "core/console_controller.h"
 
 #include "bridge/bridge_link.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 
 namespace core {
 

@@ -2,6 +2,7 @@
 
 #include "core/console_controller.h"
 
+#include "protocol/frame.h"
 #include "serial/line_settings.h"
 #include "serial/burst_gatherer.h"
 #include "serial/reply_interpreter.h"
@@ -70,7 +71,7 @@ void ConsoleController::Combo2_Click()
 
 void ConsoleController::Option3_Click()
 {
-    MaxTextBytes = 4091;
+    MaxTextBytes = frame::kSerialMaxTextBytes;
     UsbMode = false;
     sendTextChanged();
 }

@@ -2,7 +2,7 @@
 
 #include "core/console_controller.h"
 
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "text/encoder.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -63,7 +63,7 @@ void ConsoleController::dispatchInPieces(int byteCount)
     }
 }
 
-bool ConsoleController::sendSelectionFrame(quint8 command, quint8 fourthByte)
+bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourthByte)
 {
     if (!trimSelectionToFrame())
         return false;
@@ -85,7 +85,7 @@ void ConsoleController::Command6_Click()
 {
     ContinuePending = false;
     m_v.Text3->setFocus();
-    sendSelectionFrame(0x01, quint8(EncodingMode));
+    sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode));
     m_v.Command6->setEnabled(true);
     sendTextChanged();
 }
@@ -123,7 +123,7 @@ void ConsoleController::Command10_Click()
     m_v.Text3->setFocus();
     m_v.Command6->setEnabled(false);
     // The cache store carries the start segment where synthesis has its encoding byte.
-    sendSelectionFrame(0x31, quint8(std::max(0, m_v.Combo6->currentIndex())));
+    sendSelectionFrame(frame::Command::CacheStore, quint8(std::max(0, m_v.Combo6->currentIndex())));
     m_v.Command6->setEnabled(true);
 }
 

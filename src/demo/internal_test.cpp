@@ -1,6 +1,6 @@
 #include "demo/internal_test.h"
 
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "demo/demo_text.h"
 #include "text/gbk.h"
 

@@ -1,6 +1,6 @@
 #include "serial/reply_interpreter.h"
 
-#include "core/reply_codes.h"
+#include "protocol/reply_codes.h"
 
 namespace serial {
 

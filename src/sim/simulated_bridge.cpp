@@ -1,8 +1,8 @@
 #include "sim/simulated_bridge.h"
 
 #include "bridge/bridge_reports.h"
-#include "core/frame.h"
-#include "core/reply_codes.h"
+#include "protocol/frame.h"
+#include "protocol/reply_codes.h"
 
 #include <algorithm>
 #include <chrono>

@@ -48,9 +48,9 @@ template <typename W> W* Form1::named(W* widget, const char* name)
     return widget;
 }
 
-void Form1::place(QWidget* widget, int left, int top, int width, int height, int growWidth, int growHeight)
+void Form1::place(QWidget* widget, int left, int top, int width, int height, Across across, Down down)
 {
-    m_placed.push_back({widget, QRect(px(left), px(top), px(width), px(height)), growWidth, growHeight});
+    m_placed.push_back({widget, QRect(px(left), px(top), px(width), px(height)), across, down});
 }
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent)
@@ -87,7 +87,7 @@ Form1::~Form1() = default;
 void Form1::buildSendArea(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("发送文本--（PC默认为GBK编码格式）"), client), "Frame1");
-    place(frame, 120, 120, 8415, 3852, 1, 1);
+    place(frame, 120, 120, 8415, 3852, Across::Grows, Down::GrowsWithSendText);
     auto* text3 = named(new ParagraphTextEdit(frame), "Text3");
     text3->setPlainText(QStringLiteral("欢迎光临\n"));
     text3->setAccessibleName(QStringLiteral("发送文本"));
@@ -125,7 +125,7 @@ void Form1::buildCommandRow(QWidget* client)
     // One row under the send-text area; the cache controls continue it in the right column.
     auto* row = new QWidget(client);
     row->setObjectName(QStringLiteral("commandRow"));
-    place(row, 120, 4140, 8415, 720, 1, 2);
+    place(row, 120, 4140, 8415, 720, Across::Grows, Down::MovesWithLog);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -143,7 +143,7 @@ void Form1::buildCommandRow(QWidget* client)
 
     auto* cache = new QWidget(client);
     cache->setObjectName(QStringLiteral("cacheRow"));
-    place(cache, 8580, 4080, 3345, 780, 2, 2);
+    place(cache, 8580, 4080, 3345, 780, Across::MovesRight, Down::MovesWithLog);
     auto* cacheLayout = new QHBoxLayout(cache);
     cacheLayout->setContentsMargins(0, 0, 0, 0);
     cacheLayout->setSpacing(2);
@@ -178,7 +178,7 @@ void Form1::buildCommandRow(QWidget* client)
 void Form1::buildLogArea(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("工作记录："), client), "Frame2");
-    place(frame, 120, 4920, 8415, 2535, 1, 3);
+    place(frame, 120, 4920, 8415, 2535, Across::Grows, Down::GrowsWithLog);
     auto* text4 = named(new QPlainTextEdit(frame), "Text4");
     text4->setReadOnly(true);
     text4->setUndoRedoEnabled(false);
@@ -218,7 +218,7 @@ void Form1::buildHexArea(QWidget* client)
                                      "（格式严格匹配，格式为：2位16进制数值+1个空格符）"),
                       client),
         "Frame3");
-    place(frame, 0, 7560, 11940, 1965, 1, 4);
+    place(frame, 0, 7560, 11940, 1965, Across::Grows, Down::MovesToBottom);
     auto* text5 = named(new ParagraphTextEdit(frame), "Text5");
     text5->setPlainText(
         QStringLiteral("FD 00 1E 01 01 BB B6 D3 AD B9 DB BF B4 D3 EF D2 F4 BA CF B3 C9 CF B5 CD B3 B5 "
@@ -256,7 +256,7 @@ void Form1::buildHexArea(QWidget* client)
 void Form1::buildSettings(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("系统设置"), client), "Frame4");
-    place(frame, 8880, 120, 2895, 1332, 2, 0);
+    place(frame, 8880, 120, 2895, 1332, Across::MovesRight, Down::Stays);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
@@ -305,7 +305,7 @@ void Form1::buildSettings(QWidget* client)
 void Form1::buildSpeechAttributes(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("TTS属性"), client), "Frame5");
-    place(frame, 8880, 1560, 2895, 2412, 2, 0);
+    place(frame, 8880, 1560, 2895, 2412, Across::MovesRight, Down::Stays);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(3);
@@ -347,7 +347,7 @@ void Form1::buildSpeechAttributes(QWidget* client)
 void Form1::buildOther(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("其它"), client), "Frame6");
-    place(frame, 8880, 5040, 2895, 2415, 2, 2);
+    place(frame, 8880, 5040, 2895, 2415, Across::MovesRight, Down::MovesWithLog);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 6, 10, 8);
     layout->addWidget(named(new QPushButton(QStringLiteral("清空--工作记录"), frame), "Command2"));
@@ -364,10 +364,10 @@ void Form1::buildInternalAndHidden(QWidget* client)
     auto* text2 = named(new QPlainTextEdit(client), "Text2");
     auto* command12 = named(new QPushButton(QStringLiteral("内部版本查询"), client), "Command12");
     text2->setAccessibleName(QStringLiteral("连续播放秒数"));
-    place(command14, 8400, 5040, 450, 400, 2, 2);
-    place(command3, 8400, 5520, 450, 400, 2, 2);
-    place(text2, 8400, 6000, 450, 400, 2, 2);
-    place(command12, 8400, 6480, 450, 400, 2, 2);
+    place(command14, 8400, 5040, 450, 400, Across::MovesRight, Down::MovesWithLog);
+    place(command3, 8400, 5520, 450, 400, Across::MovesRight, Down::MovesWithLog);
+    place(text2, 8400, 6000, 450, 400, Across::MovesRight, Down::MovesWithLog);
+    place(command12, 8400, 6480, 450, 400, Across::MovesRight, Down::MovesWithLog);
     for (QWidget* w : {static_cast<QWidget*>(command14), static_cast<QWidget*>(command3),
                        static_cast<QWidget*>(text2), static_cast<QWidget*>(command12)}) {
         w->setEnabled(false);
@@ -408,25 +408,25 @@ void Form1::relayout()
     const int sendShare = dy / 2;
     for (const Placed& p : m_placed) {
         QRect r = p.rect;
-        if (p.growWidth == 1)
+        if (p.across == Across::Grows)
             r.setWidth(r.width() + dx);
-        else if (p.growWidth == 2)
+        else if (p.across == Across::MovesRight)
             r.translate(dx, 0);
-        switch (p.growHeight) {
-        case 1:
+        switch (p.down) {
+        case Down::GrowsWithSendText:
             r.setHeight(r.height() + sendShare);
             break;
-        case 2:
+        case Down::MovesWithLog:
             r.translate(0, sendShare);
             break;
-        case 3:
+        case Down::GrowsWithLog:
             r.translate(0, sendShare);
             r.setHeight(r.height() + dy - sendShare);
             break;
-        case 4:
+        case Down::MovesToBottom:
             r.translate(0, dy);
             break;
-        default:
+        case Down::Stays:
             break;
         }
         p.widget->setGeometry(r);

@@ -53,12 +53,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a control does with the room the window has beyond its design size.
+    enum class Across { Stays, Grows, MovesRight };
+    enum class Down { Stays, GrowsWithSendText, MovesWithLog, GrowsWithLog, MovesToBottom };
     struct Placed {
         QWidget* widget;
-        QRect rect;     // at the design size, in pixels
-        int growWidth;  // share of extra width: 0 none, 1 grows, 2 moves right
-        int growHeight; // 0 none, 1 grows with the send text, 2 moves with the log, 3 grows with the log, 4
-                        // moves to the bottom
+        QRect rect; // at the design size, in pixels
+        Across across;
+        Down down;
     };
     void buildSendArea(QWidget* client);
     void buildCommandRow(QWidget* client);
@@ -70,7 +72,7 @@ private:
     void buildInternalAndHidden(QWidget* client);
     void buildStatusBar();
     void relayout();
-    void place(QWidget* widget, int left, int top, int width, int height, int growWidth, int growHeight);
+    void place(QWidget* widget, int left, int top, int width, int height, Across across, Down down);
     template <typename W> W* named(W* widget, const char* name);
 
     QWidget* m_client = nullptr;

@@ -1,7 +1,8 @@
 #include "bridge/bridge_link.h"
 #include "bridge_test_support.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "sim/simulated_bridge.h"
+#include "support/hex_text.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -192,7 +193,7 @@ TEST(BridgeSend, SilentBridgeEndsTheWaitOncePerFrame)
         if (rig.host.messages.size() == 1)
             rig.send(synthesisOf(40));
     };
-    const QByteArray closing = QByteArray::fromHex("00BC") + QByteArray(31, '\0');
+    const QByteArray closing = support::fromHex("00 BC") + QByteArray(31, '\0');
 
     rig.send(synthesisOf(512));
 
@@ -346,7 +347,7 @@ TEST(BridgeSend, ALate0x5EDoesNotReleaseTheNextFrame)
 
     link.send(synthesisOf(57), 61);
 
-    const QByteArray closing = QByteArray::fromHex("00BC") + QByteArray(31, '\0');
+    const QByteArray closing = support::fromHex("00 BC") + QByteArray(31, '\0');
     EXPECT_EQ(device.written, (QList<QByteArray>{reportBytes(synthesisOf(57)).first(), closing}));
     EXPECT_EQ(host.acks, 1);
     EXPECT_EQ(host.ownLines(), (QStringList{kOperationFailed, kNoAnswer}));

@@ -1,7 +1,7 @@
 #include "bridge/bridge_link.h"
 #include "bridge/hidapi_backend.h"
 #include "bridge_test_support.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // controls and an in-memory serial link.
 
 #include "core/console_controller.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "demo/demo_text.h"
 #include "demo/internal_test.h"
 #include "demo/prompt_tones.h"

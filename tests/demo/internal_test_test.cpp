@@ -3,6 +3,7 @@
 #include "demo/demo_text.h"
 #include "demo/internal_test.h"
 #include "text/gbk.h"
+#include "support/hex_text.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -75,24 +76,25 @@ QString render(const QList<Step>& schedule)
 
 TEST(InternalTestFrames, FixedBytes)
 {
-    EXPECT_EQ(frameBytes(TestFrame::Phase1), QByteArray::fromHex("FD000C0101 736F756E64313031 20 31"));
+    EXPECT_EQ(frameBytes(TestFrame::Phase1),
+              support::fromHex("FD 00 0C 01 01 73 6F 75 6E 64 31 30 31 20 31"));
     for (int phase = 1; phase <= 5; ++phase)
         EXPECT_EQ(frameBytes(TestFrame(int(TestFrame::Phase1) + phase - 1)),
-                  QByteArray::fromHex("FD000C0101") + "sound101 " + QByteArray::number(phase));
-    EXPECT_EQ(frameBytes(TestFrame::Stop), QByteArray::fromHex("FD000102"));
-    EXPECT_EQ(frameBytes(TestFrame::Pause), QByteArray::fromHex("FD000103"));
-    EXPECT_EQ(frameBytes(TestFrame::Resume), QByteArray::fromHex("FD000104"));
-    EXPECT_EQ(frameBytes(TestFrame::Standby), QByteArray::fromHex("FD000122"));
-    EXPECT_EQ(frameBytes(TestFrame::Wake), QByteArray::fromHex("FD0001FF"));
+                  support::fromHex("FD 00 0C 01 01") + "sound101 " + QByteArray::number(phase));
+    EXPECT_EQ(frameBytes(TestFrame::Stop), support::fromHex("FD 00 01 02"));
+    EXPECT_EQ(frameBytes(TestFrame::Pause), support::fromHex("FD 00 01 03"));
+    EXPECT_EQ(frameBytes(TestFrame::Resume), support::fromHex("FD 00 01 04"));
+    EXPECT_EQ(frameBytes(TestFrame::Standby), support::fromHex("FD 00 01 22"));
+    EXPECT_EQ(frameBytes(TestFrame::Wake), support::fromHex("FD 00 01 FF"));
 
     // The welcome text is the demonstration title without "！", the polyphone text the second
     // polyphone example without "。".
     const QByteArray welcome = frameBytes(TestFrame::Welcome);
-    EXPECT_EQ(welcome.left(5), QByteArray::fromHex("FD001C0101"));
+    EXPECT_EQ(welcome.left(5), support::fromHex("FD 00 1C 01 01"));
     EXPECT_EQ(welcome.mid(5), text::toGbk(demo::demoTextLines()[0].chopped(1)));
     EXPECT_EQ(welcome.size(), 5 + 26);
     const QByteArray polyphone = frameBytes(TestFrame::Polyphone);
-    EXPECT_EQ(polyphone.left(5), QByteArray::fromHex("FD00320101"));
+    EXPECT_EQ(polyphone.left(5), support::fromHex("FD 00 32 01 01"));
     EXPECT_EQ(polyphone.mid(5), text::toGbk(demo::demoTextLines()[5].mid(4).chopped(1)));
     EXPECT_EQ(polyphone.size(), 5 + 48);
 }
@@ -101,7 +103,7 @@ TEST(InternalTestFrames, MixedFrameCarriesTheDemonstrationHostAndItsPieces)
 {
     const QByteArray mixed = frameBytes(TestFrame::Mixed);
     ASSERT_EQ(mixed.size(), 5 + 120);
-    EXPECT_EQ(mixed.left(5), QByteArray::fromHex("FD007A0101"));
+    EXPECT_EQ(mixed.left(5), support::fromHex("FD 00 7A 01 01"));
     const QByteArray host = text::toGbk(demo::demoWebHost());
     ASSERT_EQ(host.size(), 14);
     const QList<QByteArray> pieces = {

@@ -3,6 +3,7 @@
 
 #include "core/console_controller.h"
 #include "support/fake_serial_link.h"
+#include "support/hex_text.h"
 #include "support/no_hid_backend.h"
 #include "ui/form1.h"
 #include "ui/widget_views.h"
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(w.controller->logText(), expected);
         QVERIFY(w.get<QPlainTextEdit>("Text4")->toPlainText().startsWith(
             QStringLiteral("发出一帧，字节数 4\n----> FD 00 01 02 ")));
-        QCOMPARE(w.link.written(), QByteArray::fromHex("FD000102"));
+        QCOMPARE(w.link.written(), support::fromHex("FD 00 01 02"));
     }
 
     void aSelectionMadeWithTheKeyboardIsWhatIsSent()
@@ -150,8 +151,7 @@ private Q_SLOTS:
         QCOMPARE(box.selLength(), 5); // B, CR, LF, 你, 好
         QCOMPARE(box.selText(), QStringLiteral("B\r\n你好"));
         QTest::keyClick(text3, Qt::Key_Return, Qt::ControlModifier); // presses 合成
-        QCOMPARE(w.link.written(), QByteArray::fromHex("FD000901014"
-                                                       "20D0AC4E3BAC3"));
+        QCOMPARE(w.link.written(), support::fromHex("FD 00 09 01 01 42 0D 0A C4 E3 BA C3"));
         QCOMPARE(text3->textCursor().selectedText(), QStringLiteral("B\u2029你好"));
     }
 
