@@ -2,9 +2,6 @@
 
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
-#include "core/frame_record.h"
-#include "core/log_export.h"
-#include "core/log_journal.h"
 #include "core/internal_test_adapter.h"
 #include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
@@ -14,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
+
+#include <cstdio>
 
 namespace core {
 
@@ -53,18 +52,6 @@ QString normalizeLineBreaks(const QString& text)
 
 } // namespace
 
-// The bridge link reports through this to the controller.
-class BridgeHostAdapter : public bridge::BridgeHost {
-public:
-    explicit BridgeHostAdapter(ConsoleController& c) : m_c(c) {}
-    void showMessage(const QString& text) override { m_c.m_v.messages->showMessage(text); }
-    void appendLogLine(const QString& line, bool moveCaret) override { m_c.appendLogLine(line, moveCaret); }
-    void bridgeAcknowledged() override { m_c.bridgeAcknowledged(); }
-
-private:
-    ConsoleController& m_c;
-};
-
 ConsoleController::~ConsoleController()
 {
     stopInternalTest();
@@ -80,15 +67,24 @@ void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> ti
 
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
-    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
+    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
+      m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir)
 {
-    m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
-    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
+    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend);
+    connect(m_bridge.get(), &bridge::BridgeLink::message, this,
+            [this](const QString& text) { m_v.messages->showMessage(text); });
+    connect(m_bridge.get(), &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
+    connect(m_bridge.get(), &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     m_timer1.setInterval(1000);
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
+    m_runStatusRefresh.setSingleShot(true);
+    m_runStatusRefresh.setInterval(0);
+    connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
+    m_testStatusTick.setInterval(1000);
+    connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
     m_lostPortWatch.setInterval(1000);
     connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
@@ -101,7 +97,12 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
 void ConsoleController::Form_Load()
 {
-    openJournal();
+    if (m_paths.journal) {
+        m_log.setLaterNotices(this, [this](const QString& text) { notice(text); });
+        const QString found = m_log.openJournal();
+        if (!found.isEmpty())
+            notice(found);
+    }
     loadInitialText();
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
@@ -113,7 +114,7 @@ void ConsoleController::Form_Load()
         UsbMode = false;
         MaxTextBytes = frame::kSerialMaxTextBytes;
     }
-    HexPrefix.clear();
+    m_log.setHexPrefix(false);
     ContinuePending = false;
     m_v.Check2->setChecked(true);
     m_v.Check3->setChecked(true);
@@ -149,6 +150,7 @@ void ConsoleController::Form_Unload()
     m_bridge->abort();
     m_timer1.stop();
     m_lostPortWatch.stop();
+    m_runStatusRefresh.stop();
     m_bursts->cancel();
     if (m_serial.isOpen())
         m_serial.close();
@@ -163,8 +165,7 @@ void ConsoleController::loadInitialText()
     // that cannot be written still lets an existing file be read.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) {
         m_v.Text3->setText(QString());
-        appendLogLine(
-            QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
+        notice(QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -174,101 +175,34 @@ void ConsoleController::loadInitialText()
 
 void ConsoleController::exportLog()
 {
-    const ExportResult result =
-        m_journal ? m_journal->exportAndRetire(m_logText, m_paths.workingDir, m_paths.fallbackDir)
-                  : exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
+    const ExportResult result = m_log.exportOnce();
     if (!result.ok)
         m_v.messages->showMessage(result.message);
-    m_journal.reset();
 }
 
-void ConsoleController::openJournal()
+void ConsoleController::notice(const QString& text)
 {
-    if (!m_paths.journal)
-        return;
-    m_journal = std::make_unique<LogJournal>();
-    // The journal's thread tells its news; the log hears of it on this thread.
-    m_journal->setListener([this](const LogJournal::Event& event) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, event] {
-                switch (event.kind) {
-                case LogJournal::Event::Kind::WriteFailed:
-                    journalNotice(
-                        QStringLiteral("工作记录备份无法写入（%1），磁盘有空间后补写").arg(event.reason));
-                    break;
-                case LogJournal::Event::Kind::WrittenAgain:
-                    journalNotice(QStringLiteral("工作记录备份已补写完整"));
-                    break;
-                case LogJournal::Event::Kind::Recovery:
-                    journalRecovered(event.recovery);
-                    break;
-                }
-            },
-            Qt::QueuedConnection);
-    });
-    const LogJournal::OpenResult opened = m_journal->open(m_paths.workingDir);
-    if (opened.recovery == LogJournal::Recovery::Later)
-        journalNotice(QStringLiteral("上次运行未正常关闭，正在从日志备份补写其工作记录到LOG.txt"));
-    else
-        journalRecovered(opened);
-}
-
-void ConsoleController::journalRecovered(const LogJournal::OpenResult& opened)
-{
-    const QString path = LogJournal::journalPath(m_paths.workingDir);
-    switch (opened.recovery) {
-    case LogJournal::Recovery::Recovered:
-        journalNotice(
-            QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt%2")
-                .arg(opened.recoveredBytes)
-                .arg(opened.incomplete
-                         ? QStringLiteral("；当时磁盘已满，有记录未能写入备份，补写的工作记录不完整")
-                         : QString()));
-        break;
-    case LogJournal::Recovery::Failed:
-        journalNotice(QStringLiteral("工作记录备份文件%1无法使用：%2").arg(path, opened.detail));
-        break;
-    case LogJournal::Recovery::Refused:
-        journalNotice(QStringLiteral("工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份")
-                          .arg(path, opened.detail));
-        break;
-    case LogJournal::Recovery::Unowned:
-        journalNotice(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
-        break;
-    case LogJournal::Recovery::None:
-    case LogJournal::Recovery::AlreadyExported:
-    case LogJournal::Recovery::Later:
-        break;
-    }
-}
-
-void ConsoleController::journalNotice(const QString& text)
-{
-    appendLogLine(text);
+    // The work log records the line; what concerns the console itself goes to the status bar
+    // and to standard error.
+    if (m_v.status)
+        m_v.status->showNotice(text);
+    const QByteArray line = QStringLiteral("tqx-console: %1\n").arg(text).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------- work log and dispatch
 
-void ConsoleController::appendLog(const QString& chunk)
-{
-    m_logText += chunk;
-    m_v.Text4->append(chunk);
-    if (m_journal)
-        m_journal->append(text::toGbk(chunk));
-}
-
 void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 {
-    appendLog(line + QStringLiteral("\r\n"));
-    if (moveCaret)
-        m_v.Text4->moveCaretToEnd();
+    m_log.appendLine(line, moveCaret);
 }
 
 void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
-    appendLog(sentFrameRecord(frame, FrameLastIndex + 1, HexPrefix));
-    m_v.Text4->moveCaretToEnd();
+    m_log.recordFrame(frame, FrameLastIndex + 1);
+    // Every action that ends continuous playback sends a frame (the port choice aside).
+    runStateChanged();
 }
 
 void ConsoleController::DispatchFrame(const QByteArray& frame)
@@ -348,7 +282,7 @@ void ConsoleController::Command12_Click()
 
 void ConsoleController::Check5_Click()
 {
-    HexPrefix = m_v.Check5->isChecked() ? QStringLiteral("0x") : QString();
+    m_log.setHexPrefix(m_v.Check5->isChecked());
 }
 
 void ConsoleController::Command15_Click()
@@ -364,10 +298,7 @@ void ConsoleController::Command1_Click()
 
 void ConsoleController::Command2_Click()
 {
-    m_logText.clear();
-    m_v.Text4->clear();
-    if (m_journal)
-        m_journal->clear();
+    m_log.clear();
 }
 
 } // namespace core

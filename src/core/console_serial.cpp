@@ -34,6 +34,7 @@ int ConsoleController::baudRateFromList() const
 void ConsoleController::Combo1_Click()
 {
     ContinuePending = false;
+    runStateChanged();
     if (m_serial.isOpen())
         m_serial.close();
     m_serialLost = false;
@@ -137,6 +138,14 @@ void ConsoleController::MSComm1_OnComm()
     m_bursts->bytesArrived();
 }
 
+void ConsoleController::Check1_Click()
+{
+    // Ticked again: what waited unread meanwhile is read as the next burst, without waiting
+    // for the chip to send more.
+    if (m_v.Check1->isChecked() && m_serial.isOpen() && m_serial.bytesAvailable() > 0)
+        MSComm1_OnComm();
+}
+
 void ConsoleController::burstGathered()
 {
     if (!m_v.Check1->isChecked() || !m_serial.isOpen())
@@ -144,7 +153,7 @@ void ConsoleController::burstGathered()
     const QByteArray burst = m_serial.readAll();
     if (burst.isEmpty())
         return;
-    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, HexPrefix);
+    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, m_log.hexPrefix());
     for (const serial::ReplyLine& line : lines) {
         appendLogLine(line.line);
         if (line.idle && ContinuePending) {

@@ -80,10 +80,12 @@ int main(int argc, char** argv)
         controller.Form_Load();
         auto* poll = new QTimer(&app);
         QObject::connect(poll, &QTimer::timeout, &app, [&] {
-            if (controller.logText().contains(QStringLiteral("已从日志备份补写到LOG.txt"))) {
+            const QString notices = window.status.notices.join(QLatin1Char('\n'));
+            if (notices.contains(QStringLiteral("已从日志备份补写到LOG.txt"))) {
                 say("recovered");
                 app.quit();
-            } else if (controller.logText().contains(QStringLiteral("无法使用"))) {
+            } else if (notices.contains(QStringLiteral("无法使用")) ||
+                       notices.contains(QStringLiteral("另一个控制台"))) {
                 say("failed");
                 app.quit();
             }

@@ -24,6 +24,12 @@ using testing_support::ConsoleFixture;
 
 namespace {
 
+// A notice about the console's files, in the status bar, holds `text`.
+bool noticed(const ConsoleFixture& f, const QString& text)
+{
+    return !f.w.status.notices.filter(text).isEmpty();
+}
+
 bool isRoot()
 {
     return ::geteuid() == 0;
@@ -146,7 +152,7 @@ TEST(FileFaults, AJournalThatIsAFifoIsLeftAloneAndNamed)
     const QString journal = core::LogJournal::journalPath(f.workDir());
     ASSERT_TRUE(makeFifo(journal));
     f.load();
-    EXPECT_TRUE(f.controller().logText().contains(QStringLiteral("LOG.txt.journal不是普通文件")));
+    EXPECT_TRUE(noticed(f, QStringLiteral("LOG.txt.journal不是普通文件")));
     f.controller().Command7_Click();
     f.controller().Form_Unload();
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
@@ -200,7 +206,8 @@ TEST(FileFaults, InitialTextThatCannotBeReadOrCreatedLeavesAnEmptyBox)
     ConsoleFixture f(true, missing);
     f.load();
     EXPECT_EQ(f.w.Text3.text(), QString());
-    EXPECT_TRUE(f.controller().logText().contains(QStringLiteral("无法读取或创建初始文本文件")));
+    EXPECT_EQ(f.w.status.notices.filter(QStringLiteral("无法读取或创建初始文本文件")).size(), 1);
+    EXPECT_TRUE(f.controller().logText().isEmpty());
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
     f.controller().Command7_Click(); // the console works on
     EXPECT_TRUE(f.link.written().endsWith(support::fromHex("FD 00 01 02")));
