@@ -183,7 +183,6 @@ int main(int argc, char** argv)
     core::ConsolePaths paths;
     paths.workingDir = options->workdir.isEmpty() ? QDir::currentPath() : options->workdir;
     paths.programDir = QCoreApplication::applicationDirPath();
-    paths.journalLater = true;
     paths.fallbackDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (paths.fallbackDir.isEmpty())
         paths.fallbackDir = QDir::tempPath();
@@ -225,7 +224,6 @@ int main(int argc, char** argv)
         new AfterFirstPaint(window.windowHandle(), [&] {
             // The icon theme lookup reads folders of icons.
             QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
-            controller.startJournal();
             if (listPortsLater)
                 mapPorts(serial::PortMap::systemPorts());
             app::releaseFreedMemory();

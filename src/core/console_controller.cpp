@@ -2,11 +2,8 @@
 
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
-#include "core/frame_record.h"
-#include "core/log_export.h"
-#include "core/log_journal.h"
-#include "core/startup_trace.h"
 #include "core/internal_test_adapter.h"
+#include "core/startup_trace.h"
 #include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
@@ -14,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cstdio>
 
 namespace core {
 
@@ -68,18 +67,20 @@ void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> ti
 
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
-    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
+    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
+      m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
+      m_sender(m_log, m_serial, m_bridge)
 {
-    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend);
-    connect(m_bridge.get(), &bridge::BridgeLink::message, this,
+    connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
-    connect(m_bridge.get(), &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
-    connect(m_bridge.get(), &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
+    connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
+    connect(&m_bridge, &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
-    m_timer1.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
+    connect(&m_playback, &ContinuousPlayback::timer1Timeout, this, &ConsoleController::Timer1_Timer);
+    // Every action that ends continuous playback sends a frame (the port choice aside).
+    connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::runStateChanged);
     m_runStatusRefresh.setSingleShot(true);
     m_runStatusRefresh.setInterval(0);
     connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
@@ -97,26 +98,27 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
 void ConsoleController::Form_Load()
 {
-    // A journal left by a run that did not close is recovered at once, before any message box
-    // of the start-up; a fresh one can wait.
-    if (!m_paths.journalLater || QFile::exists(LogJournal::journalPath(m_paths.workingDir))) {
-        openJournal();
-        traceStartup("journal");
+    if (m_paths.journal) {
+        m_log.setLaterNotices(this, [this](const QString& text) { notice(text); });
+        const QString found = m_log.openJournal();
+        if (!found.isEmpty())
+            notice(found);
     }
+    traceStartup("journal");
     loadInitialText();
     traceStartup("initial text");
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
-        UsbMode = true;
+        m_sender.setTransport(FrameSender::Transport::Bridge);
         MaxTextBytes = frame::kBridgeMaxTextBytes;
         m_v.messages->showMessage(QString::number(MaxTextBytes) + BridgeNotice);
         FindTheHid();
     } else {
-        UsbMode = false;
+        m_sender.setTransport(FrameSender::Transport::Serial);
         MaxTextBytes = frame::kSerialMaxTextBytes;
     }
-    HexPrefix.clear();
-    ContinuePending = false;
+    m_log.setHexPrefix(false);
+    m_playback.cancel();
     m_v.Check2->setChecked(true);
     m_v.Check3->setChecked(true);
     MarkupSendEnabled = true;
@@ -130,7 +132,7 @@ void ConsoleController::Form_Load()
     Combo1_Click();
     m_v.Combo6->setCurrentIndex(0);
     m_v.Combo7->setCurrentIndex(0);
-    FrameLastIndex = 0;
+    m_sender.setLastIndex(0);
     FrameHead = frame::kHead;
     // The retry after the port choice: an open that fails raises an error, which ends the
     // start-up without a second message (the port choice has already reported it).
@@ -147,8 +149,8 @@ void ConsoleController::Form_Unload()
         return;
     m_unloaded = true;
     stopInternalTest();
-    m_bridge->abort();
-    m_timer1.stop();
+    m_bridge.abort();
+    m_playback.stop();
     m_lostPortWatch.stop();
     m_runStatusRefresh.stop();
     m_bursts->cancel();
@@ -165,8 +167,7 @@ void ConsoleController::loadInitialText()
     // that cannot be written still lets an existing file be read.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) {
         m_v.Text3->setText(QString());
-        appendLogLine(
-            QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
+        notice(QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -176,89 +177,37 @@ void ConsoleController::loadInitialText()
 
 void ConsoleController::exportLog()
 {
-    const ExportResult result = exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
+    const ExportResult result = m_log.exportOnce();
     if (!result.ok)
         m_v.messages->showMessage(result.message);
-    // A log that went nowhere stays in the journal, for the next start to recover.
-    if (m_journal && !result.writtenTo.isEmpty())
-        m_journal->finish();
-    m_journal.reset();
 }
 
-void ConsoleController::startJournal()
+void ConsoleController::notice(const QString& text)
 {
-    if (m_unloaded || m_journal)
-        return;
-    openJournal();
-    traceStartup("journal");
-}
-
-void ConsoleController::openJournal()
-{
-    if (!m_paths.journal)
-        return;
-    m_journal = std::make_unique<LogJournal>();
-    const LogJournal::OpenResult opened = m_journal->open(m_paths.workingDir);
-    if (!m_logText.isEmpty())
-        m_journal->append(text::toGbk(m_logText));
-    switch (opened.recovery) {
-    case LogJournal::Recovery::Recovered:
-        appendLogLine(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
-                          .arg(opened.recoveredBytes));
-        break;
-    case LogJournal::Recovery::Failed:
-        appendLogLine(QStringLiteral("工作记录备份文件%1无法使用：%2")
-                          .arg(LogJournal::journalPath(m_paths.workingDir), opened.detail));
-        break;
-    case LogJournal::Recovery::Unowned:
-        appendLogLine(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
-        break;
-    case LogJournal::Recovery::None:
-        break;
-    }
+    // The work log records the line; what concerns the console itself goes to the status bar
+    // and to standard error.
+    if (m_v.status)
+        m_v.status->showNotice(text);
+    const QByteArray line = QStringLiteral("tqx-console: %1\n").arg(text).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------- work log and dispatch
 
-void ConsoleController::appendLog(const QString& chunk)
-{
-    m_logText += chunk;
-    m_v.Text4->append(chunk);
-    if (m_journal)
-        m_journal->append(text::toGbk(chunk));
-}
-
 void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 {
-    appendLog(line + QStringLiteral("\r\n"));
-    if (moveCaret)
-        m_v.Text4->moveCaretToEnd();
+    m_log.appendLine(line, moveCaret);
 }
 
 void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
-    appendLog(sentFrameRecord(frame, FrameLastIndex + 1, HexPrefix));
-    m_v.Text4->moveCaretToEnd();
-    // Every action that ends continuous playback sends a frame (the port choice aside).
-    runStateChanged();
+    m_sender.record(frame);
 }
 
 void ConsoleController::DispatchFrame(const QByteArray& frame)
 {
-    if (!UsbMode) {
-        // A closed port is not an error: the record is in the log, the bytes go nowhere.
-        if (m_serial.isOpen())
-            m_serial.write(frame);
-        return;
-    }
-    m_bridge->send(frame, FrameLastIndex);
-}
-
-void ConsoleController::sendFrame(const QByteArray& frame)
-{
-    FrameLastIndex = qint16(frame.size() - 1);
-    LogSentFrame(frame);
-    DispatchFrame(frame);
+    m_sender.dispatch(frame);
 }
 
 void ConsoleController::SendFrameData(const QList<int>& values)
@@ -268,21 +217,19 @@ void ConsoleController::SendFrameData(const QList<int>& values)
     QByteArray bytes(values.size(), '\0');
     for (qsizetype i = 0; i < values.size(); ++i)
         bytes[i] = char(values[i] & 0xFF);
-    FrameLastIndex = qint16(values.size() - 1);
-    LogSentFrame(bytes);
-    DispatchFrame(bytes);
+    m_sender.send(bytes);
 }
 
 // ---------------------------------------------------------------- playback control commands
 
 void ConsoleController::sendControl(frame::Command command)
 {
-    sendFrame(frame::control(command));
+    m_sender.send(frame::control(command));
 }
 
 void ConsoleController::Command7_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     sendControl(frame::Command::Stop);
 }
 
@@ -320,7 +267,7 @@ void ConsoleController::Command12_Click()
 
 void ConsoleController::Check5_Click()
 {
-    HexPrefix = m_v.Check5->isChecked() ? QStringLiteral("0x") : QString();
+    m_log.setHexPrefix(m_v.Check5->isChecked());
 }
 
 void ConsoleController::Command15_Click()
@@ -336,10 +283,7 @@ void ConsoleController::Command1_Click()
 
 void ConsoleController::Command2_Click()
 {
-    m_logText.clear();
-    m_v.Text4->clear();
-    if (m_journal)
-        m_journal->clear();
+    m_log.clear();
 }
 
 } // namespace core

@@ -2,27 +2,34 @@
 // The console's behaviour: the window's state variables and every event handler, under the
 // names the window gives them. The window (src/ui/) only owns widgets and forwards events here.
 //
+// The handlers below, named after the window's controls, are its front door: each is a few
+// calls into the pieces that own the state (work_log.h, frame_sender.h, continuous_playback.h,
+// the bridge link). docs/architecture.md draws the whole picture.
+//
 // How a frame travels:
 //   button → handler (Command6_Click builds a synthesis frame in FrameBuff through EncodeText;
-//   the other senders build their frame in a buffer of their own) → FrameLastIndex := last
-//   index → LogSentFrame (two lines in the work log) → DispatchFrame → the open serial link
-//   (one write, never waiting) or, in bridge mode, BridgeLink::send (33-byte reports, each
-//   full report acknowledged by the bridge within a bounded wait).
+//   the other senders build theirs directly) → FrameSender::send: the last index, the record
+//   in the work log (WorkLog::recordFrame), then the bytes to the open serial link (one write,
+//   never waiting) or, in bridge mode, to BridgeLink::send (33-byte reports, each full report
+//   acknowledged by the bridge before the next, the wait a state with a 500 ms bound).
 //
 // How a reply travels back:
-//   serial: readyRead → MSComm1_OnComm starts the burst timer on the first byte → the burst is
-//   read whole → its first two bytes become log lines; 0x4F restarts synthesis while
+//   serial: readyRead → MSComm1_OnComm → the burst gatherer's quiet gap → burstGathered reads
+//   the burst → its first two bytes become log lines; 0x4F sends the next synthesis while
 //   continuous playback is pending.
 //   bridge: the reader thread queues input reports and signals → the bridge link handles each
-//   queued report at once, in order → its code becomes a log line; 0x5E releases the sender's
-//   wait and moves continuous playback on to the rest of the text.
+//   queued report at once, in order → its code becomes a log line (logLine); 0x5E ends the
+//   wait for it and, through acknowledged, moves continuous playback on to the rest of the text.
 //
-// Nothing here blocks: the only waits are timers and the bridge's bounded acknowledgement wait.
+// Nothing here blocks: the only waits are timers and signals.
 
+#include "bridge/bridge_link.h"
+#include "core/continuous_playback.h"
+#include "core/frame_sender.h"
 #include "core/views.h"
+#include "core/work_log.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
-#include "text/text_stats.h"
 
 #include <QByteArray>
 #include <QList>
@@ -37,10 +44,6 @@ namespace serial {
 class SerialLink;
 class BurstGatherer;
 } // namespace serial
-namespace bridge {
-class BridgeLink;
-class HidBackend;
-} // namespace bridge
 namespace demo {
 class InternalTestRunner;
 class StepTimer;
@@ -49,7 +52,6 @@ class StepTimer;
 namespace core {
 
 class InternalTestAdapter;
-class LogJournal;
 
 // Where the console finds and puts its files.
 struct ConsolePaths {
@@ -57,9 +59,6 @@ struct ConsolePaths {
     QString programDir;  // "GBKToBig5AndUnicode.dat"
     QString fallbackDir; // where the log goes when LOG.txt cannot be written
     bool journal = true; // keep a journal of the log beside LOG.txt while running
-    // A fresh journal is opened by startJournal() (after the window's first paint: taking its
-    // lock syncs a file) rather than by Form_Load; one left behind is still recovered at once.
-    bool journalLater = false;
 };
 
 class ConsoleController : public QObject {
@@ -76,17 +75,12 @@ public:
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
 
     // ---- window variables ----
-    bool UsbMode = false;
     qint16 MaxTextBytes = 0;
     quint8 FrameHead = 0;
     QByteArray FrameBuff;
     qint16 FrameByteCount = 0;
     qint16 SendLength = 0;
-    qint16 FrameLastIndex = 0;
     qint16 EncodingMode = 0;
-    QString HexPrefix;
-    bool ContinuePending = false;
-    double ContinueSeconds = 0;
     bool MarkupSendEnabled = false;
     qint16 ComPortNumber = 0;
     QString BridgeNotice;
@@ -94,8 +88,6 @@ public:
     // ---- window procedures ----
     void Form_Load();
     void Form_Unload();
-    // Opens the journal when Form_Load left it for later; what the log holds already goes into it.
-    void startJournal();
     void LogSentFrame(const QByteArray& frame);
     void DispatchFrame(const QByteArray& frame);
     void SendFrameData(const QList<int>& values);
@@ -115,6 +107,7 @@ public:
     void Command1_Click();  // 清空发送区
     void Command2_Click();  // 清空--工作记录
     void Check5_Click();
+    void Check1_Click(); // 回传解释 ticked or cleared
     void Combo5_Click();
     void Combo1_Click();
     void Combo2_Click();
@@ -144,12 +137,15 @@ public:
     void sendTextChanged();
 
     // ---- for the window and tests ----
-    const QString& logText() const { return m_logText; }
+    const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
     bool serialLost() const { return m_serialLost; }
-    QTimer& timer1() { return m_timer1; }
-    bridge::BridgeLink& bridgeLink() { return *m_bridge; }
+    // UsbMode: frames go to the bridge.
+    bool usbMode() const { return m_sender.transport() == FrameSender::Transport::Bridge; }
+    qint16 frameLastIndex() const { return m_sender.lastIndex(); }
+    ContinuousPlayback& playback() { return m_playback; }
+    bridge::BridgeLink& bridgeLink() { return m_bridge; }
 
 Q_SIGNALS:
     // A status-bar text changed (port state, text preview).
@@ -160,11 +156,9 @@ Q_SIGNALS:
 private:
     friend class InternalTestAdapter;
 
-    void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
     void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
     void sliderChanged(view::Slider* slider, char letter);
-    void dispatchInPieces(int byteCount);
     // Trims, converts and sends the selection of the send-text box behind the given command and
     // fourth byte; false when nothing was sent.
     bool sendSelectionFrame(frame::Command command, quint8 fourthByte);
@@ -184,32 +178,28 @@ private:
     void showCountdown();
     void loadInitialText();
     void exportLog();
-    void openJournal();
-    void appendLog(const QString& chunk);
+    void notice(const QString& text); // about the console itself: status bar and stderr
     int baudRateFromList() const;
-    const text::Big5Coverage* big5Coverage(); // nullptr outside BIG5
 
     view::Views m_v;
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
+    WorkLog m_log;
     serial::PortMap m_portMap;
-    std::unique_ptr<bridge::BridgeLink> m_bridge;
+    bridge::BridgeLink m_bridge;
+    FrameSender m_sender;
+    ContinuousPlayback m_playback;
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     std::unique_ptr<serial::BurstGatherer> m_bursts;
-    std::unique_ptr<LogJournal> m_journal;
-    QTimer m_timer1;
     QTimer m_lostPortWatch;
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     QString m_secondsTyped;    // the seconds box as the user last set it for a run
     QString m_secondsShown;    // the countdown the box shows, empty when it shows none
-    QString m_logText;
     QString m_lostDevice;
     bool m_serialLost = false;
-    std::optional<text::Big5Coverage> m_big5Coverage;
-    bool m_big5CoverageLooked = false;
     bool m_unloaded = false;
 };
 

@@ -33,7 +33,7 @@ int ConsoleController::baudRateFromList() const
 
 void ConsoleController::Combo1_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     runStateChanged();
     if (m_serial.isOpen())
         m_serial.close();
@@ -73,7 +73,7 @@ void ConsoleController::Combo2_Click()
 void ConsoleController::Option3_Click()
 {
     MaxTextBytes = frame::kSerialMaxTextBytes;
-    UsbMode = false;
+    m_sender.setTransport(FrameSender::Transport::Serial);
     sendTextChanged();
 }
 
@@ -138,6 +138,14 @@ void ConsoleController::MSComm1_OnComm()
     m_bursts->bytesArrived();
 }
 
+void ConsoleController::Check1_Click()
+{
+    // Ticked again: what waited unread meanwhile is read as the next burst, without waiting
+    // for the chip to send more.
+    if (m_v.Check1->isChecked() && m_serial.isOpen() && m_serial.bytesAvailable() > 0)
+        MSComm1_OnComm();
+}
+
 void ConsoleController::burstGathered()
 {
     if (!m_v.Check1->isChecked() || !m_serial.isOpen())
@@ -145,13 +153,13 @@ void ConsoleController::burstGathered()
     const QByteArray burst = m_serial.readAll();
     if (burst.isEmpty())
         return;
-    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, HexPrefix);
+    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, m_log.hexPrefix());
     for (const serial::ReplyLine& line : lines) {
         appendLogLine(line.line);
-        if (line.idle && ContinuePending) {
+        if (line.idle && m_playback.pending()) {
             Command6_Click();
-            if (ContinueSeconds > 0)
-                ContinuePending = true;
+            if (m_playback.secondsLeft() > 0)
+                m_playback.setPending(true);
         }
     }
 }

@@ -3,7 +3,6 @@
 #include "core/console_controller.h"
 
 #include "protocol/frame.h"
-#include "text/conversion_table.h"
 #include "text/encoder.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -16,7 +15,7 @@ namespace {
 
 constexpr int kDefaultSliderPosition = 6;
 
-// FrameLastIndex is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
+// The last index is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
 constexpr int kMaxTypedFrameBytes = 32767;
 const QString kTypedFrameTooLong = QStringLiteral("编码太长：一帧最多可发送32767个字节");
 
@@ -51,19 +50,6 @@ bool ConsoleController::EncodeText(int firstIndex)
     return true;
 }
 
-void ConsoleController::dispatchInPieces(int byteCount)
-{
-    // Frames above 2000 bytes (only on the serial port) go out as 2000 bytes and the rest; the
-    // work log has already recorded them as one frame.
-    if (byteCount > frame::kDispatchPieceBytes) {
-        DispatchFrame(FrameBuff.first(frame::kDispatchPieceBytes));
-        DispatchFrame(FrameBuff.sliced(frame::kDispatchPieceBytes, byteCount - frame::kDispatchPieceBytes));
-        m_v.Text3->setFocus();
-    } else {
-        DispatchFrame(FrameBuff.first(byteCount));
-    }
-}
-
 bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourthByte)
 {
     if (!trimSelectionToFrame())
@@ -74,17 +60,16 @@ bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourth
         return false;
     frame::writeHeader(FrameBuff, FrameByteCount, command);
     FrameBuff[4] = char(fourthByte);
-    FrameLastIndex = qint16(FrameByteCount - 1);
     SendLength = FrameByteCount;
-    LogSentFrame(FrameBuff);
-    dispatchInPieces(SendLength);
+    // Frames above 2000 bytes (only on the serial port) go out in two pieces.
+    m_sender.send(QByteArrayView(FrameBuff).first(SendLength), FrameSender::Pieces::Split);
     m_v.Text3->setFocus();
     return true;
 }
 
 void ConsoleController::Command6_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     m_v.Text3->setFocus();
     sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode));
     m_v.Command6->setEnabled(true);
@@ -99,22 +84,6 @@ void ConsoleController::Combo5_Click()
     sendTextChanged();
 }
 
-const text::Big5Coverage* ConsoleController::big5Coverage()
-{
-    if (EncodingMode != 2)
-        return nullptr;
-    // Read from the conversion table beside the program the first time BIG5 is previewed; when
-    // there is no readable table the preview builds what it needs from ICU instead.
-    if (!m_big5CoverageLooked) {
-        m_big5CoverageLooked = true;
-        const text::ConversionTable table = text::ConversionTable::load(m_paths.programDir);
-        if (table.status() == text::ConversionTable::Status::Ok &&
-            table.recordCount() == text::kTableRecordCount)
-            m_big5Coverage = text::Big5Coverage::fromTable(table);
-    }
-    return m_big5Coverage ? &*m_big5Coverage : nullptr;
-}
-
 void ConsoleController::sendTextChanged()
 {
     if (!m_v.status || MaxTextBytes <= 0)
@@ -123,7 +92,13 @@ void ConsoleController::sendTextChanged()
     // Nothing selected: "合成" takes the whole text, of which one frame holds at most
     // MaxTextBytes characters; one more tells whether it will be trimmed.
     const QString selection = box.selLength() > 0 ? box.selText() : box.leftText(MaxTextBytes + 1);
-    const text::TextStats stats = text::analyze(selection, EncodingMode, MaxTextBytes, big5Coverage());
+    // In Big5 the table that synthesis would read tells which characters it has no form for.
+    std::optional<text::ConversionTable> table;
+    if (EncodingMode == 2)
+        table = text::ConversionTable::load(m_paths.programDir);
+    const bool tableReadable = table && table->status() == text::ConversionTable::Status::Ok;
+    const text::TextStats stats =
+        text::analyze(selection, EncodingMode, MaxTextBytes, tableReadable ? &*table : nullptr);
     QString line = QStringLiteral("合成将发送 %1 个文本字节").arg(stats.textBytes);
     if (stats.trimmed)
         line += QStringLiteral("（超出一帧，截取前 %1 个字符）").arg(stats.keptChars);
@@ -136,7 +111,7 @@ void ConsoleController::sendTextChanged()
 
 void ConsoleController::Command10_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     m_v.Text3->setFocus();
     m_v.Command6->setEnabled(false);
     // The cache store carries the start segment where synthesis has its encoding byte.
@@ -146,10 +121,10 @@ void ConsoleController::Command10_Click()
 
 void ConsoleController::Command13_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     const int plays = std::max(0, m_v.Combo7->currentIndex()) + 1;
     const char p = char(frame::cachePlayByte(plays, EncodingMode));
-    sendFrame(frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)));
+    m_sender.send(frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)));
 }
 
 // ---------------------------------------------------------------- typed hex
@@ -173,21 +148,19 @@ void ConsoleController::sendTypedFrame(const QByteArray& frame)
         return;
     }
     FrameBuff = frame;
-    FrameLastIndex = qint16(FrameBuff.size() - 1);
-    LogSentFrame(FrameBuff);
-    DispatchFrame(FrameBuff);
+    m_sender.send(FrameBuff);
 }
 
 void ConsoleController::Command29_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     if (const std::optional<QByteArray> bytes = typedBytes())
         sendTypedFrame(*bytes);
 }
 
 void ConsoleController::Command30_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     const std::optional<QByteArray> bytes = typedBytes();
     if (!bytes)
         return;
@@ -203,12 +176,12 @@ void ConsoleController::Command30_Click()
 
 void ConsoleController::sendMarkup(const QByteArray& tag)
 {
-    sendFrame(tools::markupFrame(tag));
+    m_sender.send(tools::markupFrame(tag));
 }
 
 void ConsoleController::sliderChanged(view::Slider* slider, char letter)
 {
-    ContinuePending = false;
+    m_playback.cancel();
     if (!MarkupSendEnabled)
         return;
     sendMarkup(tools::sliderTag(letter, slider->value()));
@@ -239,7 +212,7 @@ void ConsoleController::Combo4_Click()
 
 void ConsoleController::Command34_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     MarkupSendEnabled = false;
     // Volume, then tone, then speed; their change handlers run and send nothing meanwhile.
     const std::pair<view::Slider*, void (ConsoleController::*)()> sliders[] = {

@@ -2,33 +2,11 @@
 // What "合成" would send for a selection, for the status bar: pure, no file access, and cheap
 // enough to run on every change of a text of thousands of characters.
 
-#include <QChar>
+#include "text/conversion_table.h"
+
 #include <QStringView>
-#include <bitset>
-#include <memory>
 
 namespace text {
-
-class ConversionTable;
-
-// The UTF-16 units that Big5 mode sends as a Big5 character of their own rather than as the
-// full-width question mark.
-class Big5Coverage {
-public:
-    using UnitFlags = std::bitset<0x10000>;
-
-    // From the records of the conversion table: a lookup per record, well under a millisecond.
-    static Big5Coverage fromTable(const ConversionTable& table);
-    // From ICU, as the table generator builds the table: once, tens of milliseconds and several
-    // megabytes while it runs.
-    static const Big5Coverage& fromIcu();
-
-    bool covers(QChar c) const { return m_flags->test(c.unicode()); }
-
-private:
-    explicit Big5Coverage(std::shared_ptr<const UnitFlags> flags) : m_flags(std::move(flags)) {}
-    std::shared_ptr<const UnitFlags> m_flags;
-};
 
 struct TextStats {
     int textBytes = 0;       // text bytes of the frame, in the chosen encoding
@@ -37,9 +15,11 @@ struct TextStats {
     int unrepresentable = 0; // of those, sent as "?" (or in Big5 as the full-width question mark)
 };
 
-// One lookup per character. In Big5 (mode 2) the coverage given is used; without one, the first
-// call builds it from ICU.
+// One lookup per character. In Big5 (mode 2), `table` (the conversion table the synthesis would
+// read, when at hand) answers how each character is sent, a character whose record holds no
+// Big5 code included; without a table, the first call in Big5 builds the same knowledge from
+// ICU once (tens of milliseconds and several megabytes while it runs).
 TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes,
-                  const Big5Coverage* big5 = nullptr);
+                  const ConversionTable* table = nullptr);
 
 } // namespace text

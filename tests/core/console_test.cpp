@@ -21,32 +21,22 @@ QString record(const char* hexBytes, const QString& prefix = QString())
     return QStringLiteral("发出一帧，字节数 %1\r\n----> %2\r\n").arg(bytes.size()).arg(line);
 }
 
-TEST(StartUp, WindowStateAfterLoad)
+TEST(StartUp, Com1OpensAt9600AndSynthesisSendsGbk)
 {
     ConsoleFixture f;
     f.load();
-    core::ConsoleController& c = f.controller();
-    EXPECT_FALSE(c.UsbMode);
-    EXPECT_EQ(c.MaxTextBytes, 4091);
-    EXPECT_EQ(c.FrameHead, 0xFD);
-    EXPECT_EQ(c.EncodingMode, 1);
-    EXPECT_EQ(c.ComPortNumber, 1);
-    EXPECT_TRUE(c.MarkupSendEnabled);
-    EXPECT_FALSE(c.ContinuePending);
-    EXPECT_TRUE(c.HexPrefix.isEmpty());
-    EXPECT_TRUE(c.BridgeNotice.startsWith(QStringLiteral("字节：这是每次发送的最大文本字节长度")));
-    EXPECT_EQ(f.w.Combo5.currentIndex(), 1);
-    EXPECT_EQ(f.w.Combo2.currentIndex(), 1);
-    EXPECT_EQ(f.w.Combo1.currentIndex(), 0);
-    EXPECT_EQ(f.w.Combo3.currentIndex(), 1);
-    EXPECT_EQ(f.w.Combo6.currentIndex(), 0);
-    EXPECT_EQ(f.w.Combo7.currentIndex(), 0);
-    EXPECT_TRUE(f.w.Check2.isChecked());
-    EXPECT_TRUE(f.w.Check3.isChecked());
-    EXPECT_FALSE(c.timer1().isActive());
     EXPECT_TRUE(f.link.isOpen());
+    EXPECT_EQ(f.link.device(), f.com1Device());
     EXPECT_EQ(f.link.baudRate(), 9600);
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
+    EXPECT_EQ(f.w.status.port, QStringLiteral("COM1 → %1，9600 波特，已打开").arg(f.com1Device()));
+    EXPECT_EQ(f.w.status.stats, QStringLiteral("合成将发送 0 个文本字节"));
+    EXPECT_TRUE(f.controller().logText().isEmpty());
+
+    f.w.Text3.setText(QStringLiteral("你好"));
+    f.controller().Command6_Click();
+    EXPECT_EQ(support::hex(f.takeWritten()), "FD 00 06 01 01 C4 E3 BA C3");
+    EXPECT_EQ(f.controller().logText(), record("FD 00 06 01 01 C4 E3 BA C3"));
 }
 
 TEST(StartUp, InitialTextFileMissingIsCreatedEmpty)
@@ -103,13 +93,13 @@ TEST(ControlCommands, EachButtonLogsAndWritesItsFrame)
     for (const ControlCase& c : cases) {
         ConsoleFixture f;
         f.load();
-        f.controller().ContinuePending = true;
+        f.controller().playback().setPending(true);
         (f.controller().*c.handler)();
         EXPECT_EQ(f.controller().logText(), record(c.bytes)) << c.bytes;
         ASSERT_EQ(f.link.writes.size(), 1) << c.bytes;
         EXPECT_EQ(support::hex(f.link.writes[0]), c.bytes);
-        EXPECT_EQ(f.controller().FrameLastIndex, 3);
-        EXPECT_EQ(f.controller().ContinuePending, !c.clearsContinue) << c.bytes;
+        EXPECT_EQ(f.controller().frameLastIndex(), 3);
+        EXPECT_EQ(f.controller().playback().pending(), !c.clearsContinue) << c.bytes;
         EXPECT_EQ(f.w.Text4.text(), f.controller().logText());
     }
 }
@@ -133,7 +123,7 @@ TEST(WorkLog, SendFrameDataSendsAsTheButtonDoes)
     ConsoleFixture f;
     f.load();
     f.controller().SendFrameData({253, 0, 1, 3});
-    EXPECT_EQ(f.controller().FrameLastIndex, 3);
+    EXPECT_EQ(f.controller().frameLastIndex(), 3);
     f.controller().Command8_Click();
     EXPECT_EQ(f.controller().logText(), record("FD 00 01 03") + record("FD 00 01 03"));
     ASSERT_EQ(f.link.writes.size(), 2);
@@ -208,11 +198,11 @@ TEST(SerialPort, ChoosingTheOpenPortAgainReopensItWithoutAMessage)
 {
     ConsoleFixture f;
     f.load();
-    f.controller().ContinuePending = true;
+    f.controller().playback().setPending(true);
     f.controller().Combo1_Click();
     EXPECT_TRUE(f.link.isOpen());
     EXPECT_EQ(f.link.opens, 2);
-    EXPECT_FALSE(f.controller().ContinuePending);
+    EXPECT_FALSE(f.controller().playback().pending());
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
 }
 

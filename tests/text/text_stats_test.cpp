@@ -1,10 +1,11 @@
 #include "text/text_stats.h"
-#include "text/conversion_table.h"
 #include "text/encoder.h"
 #include "text/gbk.h"
 
 #include "text_test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace text;
@@ -58,25 +59,41 @@ TEST(TextStats, CountsTheBytesTheConversionWrites)
     }
 }
 
-TEST(TextStats, Big5CoverageFromTheShippedTableIsThatOfIcu)
+TEST(TextStats, ABig5CodeOf0InTheTableCountsAsUnrepresentable)
+{
+    QFile built(QDir(text_test::builtTableDir()).filePath(QString::fromLatin1(kTableFileName)));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    QByteArray bytes = built.readAll();
+    const int wen = recordIndex(0xCE, 0xC4) * kTableRecordBytes;
+    bytes[wen] = 0;
+    bytes[wen + 1] = 0;
+    const ConversionTable table = ConversionTable::fromBytes(bytes);
+    const QString text = QStringLiteral("A文这");
+    const TextStats s = analyze(text, 2, 4091, &table);
+    EXPECT_EQ(s.unrepresentable, 1);
+    EXPECT_EQ(s.keptChars, 3);
+    EXPECT_EQ(s.textBytes, encodeText(text, 2, 4091, table).bytes.size());
+    // Without the table at hand, and in the other encodings, the character is sendable.
+    EXPECT_EQ(analyze(text, 2, 4091).unrepresentable, 0);
+    EXPECT_EQ(analyze(text, 3, 4091, &table).unrepresentable, 0);
+}
+
+// The preview reads the table it is given instead of building its knowledge from ICU; the two
+// agree on every character the shipped table holds.
+TEST(TextStats, TheShippedTableAndIcuAgreeOnEveryCharacterInBig5)
 {
     const ConversionTable table = ConversionTable::load(text_test::builtTableDir());
     ASSERT_EQ(table.status(), ConversionTable::Status::Ok);
-    const Big5Coverage fromTable = Big5Coverage::fromTable(table);
-    const Big5Coverage& fromIcu = Big5Coverage::fromIcu();
-    int covered = 0;
+    int own = 0;
     for (int u = 0; u < 0x10000; ++u) {
         const QChar c{char16_t(u)};
-        ASSERT_EQ(fromTable.covers(c), fromIcu.covers(c)) << "U+" << std::hex << u;
-        covered += fromTable.covers(c);
+        const TextStats fromTable = analyze(QStringView(&c, 1), 2, 4091, &table);
+        const TextStats fromIcu = analyze(QStringView(&c, 1), 2, 4091);
+        ASSERT_EQ(fromTable.unrepresentable, fromIcu.unrepresentable) << "U+" << std::hex << u;
+        ASSERT_EQ(fromTable.textBytes, fromIcu.textBytes) << "U+" << std::hex << u;
+        own += fromTable.unrepresentable == 0;
     }
-    EXPECT_GT(covered, 10000); // not an empty table on both sides
-
-    // A table cut short covers nothing of what it no longer holds.
-    const QString text = QStringLiteral("这文傈");
-    const Big5Coverage empty = Big5Coverage::fromTable(ConversionTable::fromBytes(QByteArray()));
-    EXPECT_EQ(analyze(text, 2, 4091, &fromTable).unrepresentable, 1);
-    EXPECT_EQ(analyze(text, 2, 4091, &empty).unrepresentable, 3);
+    EXPECT_GT(own, 10000); // not an empty table on both sides
 }
 
 } // namespace
