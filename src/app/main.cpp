@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <cstdio>
 #include <memory>
 
@@ -79,7 +80,14 @@ int main(int argc, char** argv)
         QStringLiteral("workdir"),
         QStringLiteral("Folder of 初始默认文本.txt and LOG.txt (default: the current folder)."),
         QStringLiteral("dir"));
-    parser.addOptions({emulator, timeScale, port, workdir});
+    const QCommandLineOption mute(QStringLiteral("mute"),
+                                  QStringLiteral("With --emulator: the virtual chip does not speak aloud."));
+    const QCommandLineOption wavDir(
+        QStringLiteral("wav-dir"),
+        QStringLiteral(
+            "With --emulator: also write each utterance of the virtual chip to DIR as a numbered WAV file."),
+        QStringLiteral("DIR"));
+    parser.addOptions({emulator, timeScale, port, workdir, mute, wavDir});
     parser.process(app);
 
     QMap<int, QString> explicitPorts;
@@ -104,6 +112,10 @@ int main(int argc, char** argv)
             return 2;
         }
         chip->setTimeScale(scale);
+        speech::Voice::Options voiceOptions;
+        voiceOptions.mute = parser.isSet(mute);
+        voiceOptions.wavDir = parser.value(wavDir);
+        chip->enableVoice(voiceOptions);
         QString error;
         if (!chip->open(&error)) {
             std::fprintf(stderr, "tqx-console: the virtual chip could not start: %s\n", qPrintable(error));
@@ -133,6 +145,13 @@ int main(int argc, char** argv)
     window.setPortDevices(devices);
     window.attach(&controller);
     closeOnSignals(&window);
+    if (chip) {
+        // Said once, in the status bar, never as a dialog: a machine without audio is no fault.
+        constexpr int kNoticeMs = 15000;
+        QObject::connect(chip->voice(), &speech::Voice::notice, &window, [&window](const QString& text) {
+            window.statusBar()->showMessage(text, kNoticeMs);
+        });
+    }
 
     // Message boxes of the start-up appear before the window.
     controller.Form_Load();

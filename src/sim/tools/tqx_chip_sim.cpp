@@ -55,7 +55,11 @@ int main(int argc, char** argv)
         QStringLiteral("Speed of the chip's clock against real time (default 1)."), QStringLiteral("factor"),
         QStringLiteral("1"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log frames and replies."));
-    parser.addOptions({timeScale, quiet});
+    const QCommandLineOption mute(QStringLiteral("mute"), QStringLiteral("Do not speak aloud."));
+    const QCommandLineOption wavDir(
+        QStringLiteral("wav-dir"), QStringLiteral("Also write each utterance to DIR as a numbered WAV file."),
+        QStringLiteral("DIR"));
+    parser.addOptions({timeScale, quiet, mute, wavDir});
     parser.process(app);
 
     bool scaleOk = false;
@@ -81,6 +85,12 @@ int main(int argc, char** argv)
 
     sim::PtyChip chip;
     chip.setTimeScale(scale);
+    speech::Voice::Options voiceOptions;
+    voiceOptions.mute = parser.isSet(mute);
+    voiceOptions.wavDir = parser.value(wavDir);
+    QObject::connect(chip.enableVoice(voiceOptions), &speech::Voice::notice, &app, [](const QString& text) {
+        std::fprintf(stderr, "tqx-chip-sim: %s\n", qPrintable(text));
+    });
     if (!parser.isSet(quiet)) {
         QObject::connect(&chip, &sim::PtyChip::frameReceived, &app,
                          [](const QByteArray& frame, sim::VirtualChip::FrameOutcome outcome) {
