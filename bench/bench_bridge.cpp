@@ -1,15 +1,16 @@
 // What the USB bridge costs the UI thread: a whole 517-byte frame through the simulated board
 // (16 acknowledged full reports and a last report), cutting such a frame into reports, one
-// 1 ms poll with nothing queued, one enumeration of the real HID devices, and the event loop's
-// longest gap between 1 ms ticks while the bridge is polled with nothing to read, and while
+// read with nothing queued, one enumeration of the real HID devices, and the event loop's
+// longest gap between 1 ms ticks while the bridge is open with nothing to read, and while
 // frames are being sent.
 
 #include "bridge/bridge_link.h"
 #include "bridge/bridge_reports.h"
 #include "bridge/hidapi_backend.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "sim/simulated_bridge.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -17,14 +18,25 @@
 
 namespace {
 
-struct CountingHost : bridge::BridgeHost {
-    void showMessage(const QString&) override { ++messages; }
-    void appendLogLine(const QString&, bool) override { ++lines; }
-    void bridgeAcknowledged() override { ++acks; }
+struct CountingHost {
+    explicit CountingHost(bridge::BridgeLink& link)
+    {
+        QObject::connect(&link, &bridge::BridgeLink::message, &link, [this] { ++messages; });
+        QObject::connect(&link, &bridge::BridgeLink::logLine, &link, [this] { ++lines; });
+        QObject::connect(&link, &bridge::BridgeLink::acknowledged, &link, [this] { ++acks; });
+    }
     int messages = 0;
     int lines = 0;
     int acks = 0;
 };
+
+// Runs the event loop until the link has sent every frame it was given.
+void sendWhole(bridge::BridgeLink& link, const QByteArray& frame)
+{
+    link.send(frame, int(frame.size()) - 1);
+    while (link.sending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 const QByteArray& frame517()
 {
@@ -35,11 +47,11 @@ const QByteArray& frame517()
 void FrameThroughSimulatedBridge(benchmark::State& state)
 {
     sim::SimulatedBridge board;
-    CountingHost host;
-    bridge::BridgeLink link(board, host);
-    link.FindTheHid();
+    bridge::BridgeLink link(board);
+    CountingHost host(link);
+    link.discover();
     for (auto _ : state)
-        link.send(frame517(), int(frame517().size()) - 1);
+        sendWhole(link, frame517());
     if (host.messages != 0)
         state.SkipWithError("the simulated bridge did not answer");
     state.SetItemsProcessed(state.iterations());
@@ -54,16 +66,16 @@ void CutFrame517(benchmark::State& state)
 }
 BENCHMARK(CutFrame517);
 
-void PollWithNothingQueued(benchmark::State& state)
+void ReadWithNothingQueued(benchmark::State& state)
 {
     sim::SimulatedBridge board;
-    CountingHost host;
-    bridge::BridgeLink link(board, host);
-    link.FindTheHid();
+    bridge::BridgeLink link(board);
+    CountingHost host(link);
+    link.discover();
     for (auto _ : state)
-        link.Timer2_Timer();
+        link.readReport();
 }
-BENCHMARK(PollWithNothingQueued);
+BENCHMARK(ReadWithNothingQueued);
 
 // Discovery runs before every report; this is what the enumeration of the real HID devices
 // costs on the machine at hand.
@@ -75,29 +87,19 @@ void HidapiEnumerate(benchmark::State& state)
 }
 BENCHMARK(HidapiEnumerate)->Unit(benchmark::kMicrosecond);
 
-// Runs the event loop for a second with the console's 1 ms poll and a 1 ms probe timer, and
-// when sending, a 517-byte frame whenever the loop is free; reports the longest gap between two probe ticks
-// and the longest single poll.
+// Runs the event loop for a second with the bridge open and a 1 ms probe timer, and when sending,
+// a new 517-byte frame whenever the last one is through; reports the longest gap between two probe ticks.
 void measureStall(benchmark::State& state, bool sending)
 {
     sim::SimulatedBridge board;
-    CountingHost host;
-    bridge::BridgeLink link(board, host);
-    link.FindTheHid();
+    bridge::BridgeLink link(board);
+    CountingHost host(link);
+    link.discover();
 
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longestGap = 0;
-    qint64 longestPoll = 0;
     int frames = 0;
-    QTimer timer2;
-    timer2.setTimerType(Qt::PreciseTimer);
-    timer2.setInterval(1);
-    QObject::connect(&timer2, &QTimer::timeout, &link, [&] {
-        const qint64 start = clock.nsecsElapsed();
-        link.Timer2_Timer();
-        longestPoll = std::max(longestPoll, clock.nsecsElapsed() - start);
-    });
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
@@ -109,6 +111,8 @@ void measureStall(benchmark::State& state, bool sending)
     QTimer sender;
     sender.setInterval(0);
     QObject::connect(&sender, &QTimer::timeout, &link, [&] {
+        if (link.sending())
+            return; // the next frame once this one is through
         link.send(frame517(), int(frame517().size()) - 1);
         ++frames;
     });
@@ -118,26 +122,23 @@ void measureStall(benchmark::State& state, bool sending)
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);
         clock.start();
         lastTick = 0;
-        timer2.start();
         probe.start();
         if (sending)
             sender.start();
         loop.exec();
         sender.stop();
         probe.stop();
-        timer2.stop();
     }
     state.counters["longest_gap_ms"] = double(longestGap) / 1e6;
-    state.counters["longest_poll_us"] = double(longestPoll) / 1e3;
     if (sending)
         state.counters["frames"] = frames;
 }
 
-void EventLoopStallWhilePollingQuietBridge(benchmark::State& state)
+void EventLoopStallWithQuietBridge(benchmark::State& state)
 {
     measureStall(state, false);
 }
-BENCHMARK(EventLoopStallWhilePollingQuietBridge)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EventLoopStallWithQuietBridge)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void EventLoopStallWhileSendingFrames(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include "support/fake_serial_link.h"
 #include "support/no_hid_backend.h"
 #include "ui/widget_views.h"
+#include "support/hex_text.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -33,7 +34,7 @@ struct LoggedConsole {
         views.Text4 = &log;
         controller = std::make_unique<core::ConsoleController>(
             views, link, hid, core::ConsolePaths{dir.path(), dir.path(), dir.path()});
-        const QByteArray stop = QByteArray::fromHex("FD000102");
+        const QByteArray stop = support::fromHex("FD 00 01 02");
         controller->FrameLastIndex = 3;
         for (int i = 0; i < records; ++i)
             controller->LogSentFrame(stop);
@@ -44,7 +45,7 @@ struct LoggedConsole {
 void LogSentFrameWithWidget(benchmark::State& state)
 {
     LoggedConsole console(int(state.range(0)));
-    const QByteArray stop = QByteArray::fromHex("FD000102");
+    const QByteArray stop = support::fromHex("FD 00 01 02");
     for (auto _ : state) {
         console.controller->FrameLastIndex = 3;
         console.controller->LogSentFrame(stop);

@@ -1,77 +1,54 @@
 // Start-up of the console: the command line, the links, the window.
 
+#include "app/end_on_signals.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "sim/simulated_bridge.h"
+#include "sim/time_scale.h"
 #include "ui/form1.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
-#include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <cstdio>
 #include <memory>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
-// SIGTERM (a logout, a service manager) and SIGINT close the window as the user would, so the
-// port is closed and the log exported. The handler only writes a byte; the event loop does the
-// rest.
-int g_signalPipe[2] = {-1, -1};
+// The command line, read before any window exists: --help, --version and every usage error
+// end the program here, printed on a terminal without a display.
+struct Options {
+    bool emulator = false;
+    bool engineering = false;
+    double timeScale = 1.0;
+    QMap<int, QString> ports;
+    QString workdir;
+    bool mute = false;
+    QString wavDir;
+};
 
-void onSignal(int)
+std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
 {
-    const char byte = 1;
-    (void)!::write(g_signalPipe[1], &byte, 1);
-}
-
-void closeOnSignals(QWidget* window)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
-        char byte;
-        (void)!::read(g_signalPipe[0], &byte, 1);
-        window->close();
-    });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tqx-console"));
-    QApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Console for the TQX2740 text-to-speech chip."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption emulator(
         QStringLiteral("emulator"),
-        QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it."));
-    const QCommandLineOption timeScale(QStringLiteral("time-scale"),
-                                       QStringLiteral("Speed of the virtual chip's clock (default 1)."),
-                                       QStringLiteral("factor"), QStringLiteral("1"));
+        QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it; the USB bridge "
+                       "option then finds a simulated bridge board."));
+    const QCommandLineOption timeScale(
+        QStringLiteral("time-scale"),
+        QStringLiteral("Speed of the virtual chips' clocks, %1 to %2 (default 1).")
+            .arg(sim::kMinTimeScale)
+            .arg(sim::kMaxTimeScale),
+        QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Map a port entry to a device, e.g. COM2=/dev/ttyUSB1 (repeatable)."),
@@ -80,6 +57,10 @@ int main(int argc, char** argv)
         QStringLiteral("workdir"),
         QStringLiteral("Folder of 初始默认文本.txt and LOG.txt (default: the current folder)."),
         QStringLiteral("dir"));
+    const QCommandLineOption engineering(
+        QStringLiteral("engineering"),
+        QStringLiteral("Make the internal controls available: the USB-SPI bridge option, the internal "
+                       "test, continuous playback and the internal version query."));
     const QCommandLineOption mute(QStringLiteral("mute"),
                                   QStringLiteral("With --emulator: the virtual chip does not speak aloud."));
     const QCommandLineOption wavDir(
@@ -87,35 +68,79 @@ int main(int argc, char** argv)
         QStringLiteral(
             "With --emulator: also write each utterance of the virtual chip to DIR as a numbered WAV file."),
         QStringLiteral("DIR"));
-    parser.addOptions({emulator, timeScale, port, workdir, mute, wavDir});
-    parser.process(app);
+    parser.addOptions({emulator, timeScale, port, workdir, engineering, mute, wavDir});
 
-    QMap<int, QString> explicitPorts;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments) || parser.isSet(help) || parser.isSet(version) ||
+        parser.isSet(QStringLiteral("help-all"))) {
+        // A core application is enough to print the help, the version or the parse error; it
+        // exits from process() without ever needing a display.
+        QCoreApplication core(argc, argv);
+        parser.process(core);
+        *exitCode = 0;
+        return std::nullopt;
+    }
+
+    Options options;
+    options.emulator = parser.isSet(emulator);
+    options.engineering = parser.isSet(engineering);
+    const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
+    if (!scale) {
+        std::fprintf(stderr, "tqx-console: %s\n", qPrintable(sim::timeScaleUsage(parser.value(timeScale))));
+        *exitCode = 2;
+        return std::nullopt;
+    }
+    options.timeScale = *scale;
     for (const QString& value : parser.values(port)) {
         int number = 0;
         QString device;
         if (!serial::PortMap::parseOption(value, &number, &device)) {
             std::fprintf(stderr, "tqx-console: --port takes COMn=DEVICE with n from 1 to 20, not '%s'\n",
                          qPrintable(value));
-            return 2;
+            *exitCode = 2;
+            return std::nullopt;
         }
-        explicitPorts[number] = device;
+        options.ports[number] = device;
     }
+    if (parser.isSet(workdir))
+        options.workdir = parser.value(workdir);
+    options.mute = parser.isSet(mute);
+    options.wavDir = parser.value(wavDir);
+    return options;
+}
 
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tqx-console"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
+    int exitCode = 0;
+    const std::optional<Options> options = readCommandLine(argc, argv, &exitCode);
+    if (!options)
+        return exitCode;
+
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
+
+    QMap<int, QString> explicitPorts = options->ports;
+    // With --emulator both links reach a virtual chip: COM1 one on a pseudo terminal, the USB
+    // bridge option the bridge board in-process with a chip of its own.
     std::unique_ptr<sim::PtyChip> chip;
-    if (parser.isSet(emulator)) {
+    std::unique_ptr<bridge::HidBackend> hidBackend;
+    if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
-        bool scaleOk = false;
-        const double scale = parser.value(timeScale).toDouble(&scaleOk);
-        if (!scaleOk || scale <= 0) {
-            std::fprintf(stderr, "tqx-console: --time-scale takes a positive number\n");
-            return 2;
-        }
-        chip->setTimeScale(scale);
-        speech::Voice::Options voiceOptions;
-        voiceOptions.mute = parser.isSet(mute);
-        voiceOptions.wavDir = parser.value(wavDir);
-        chip->enableVoice(voiceOptions);
+        chip->setTimeScale(options->timeScale);
+        speech::Voice::Options voice;
+        voice.mute = options->mute;
+        voice.wavDir = options->wavDir;
+        chip->enableVoice(voice);
+        sim::SimulatedBridge::Options board;
+        board.timeScale = options->timeScale;
+        hidBackend = std::make_unique<sim::SimulatedBridge>(board);
         QString error;
         if (!chip->open(&error)) {
             std::fprintf(stderr, "tqx-console: the virtual chip could not start: %s\n", qPrintable(error));
@@ -126,7 +151,7 @@ int main(int argc, char** argv)
     }
 
     core::ConsolePaths paths;
-    paths.workingDir = parser.isSet(workdir) ? parser.value(workdir) : QDir::currentPath();
+    paths.workingDir = options->workdir.isEmpty() ? QDir::currentPath() : options->workdir;
     paths.programDir = QCoreApplication::applicationDirPath();
     paths.fallbackDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (paths.fallbackDir.isEmpty())
@@ -134,9 +159,12 @@ int main(int argc, char** argv)
 
     serial::QtSerialLink serialLink;
     serialLink.setObjectName(QStringLiteral("MSComm1"));
-    bridge::HidapiBackend hidBackend;
+    if (!hidBackend)
+        hidBackend = std::make_unique<bridge::HidapiBackend>();
     ui::Form1 window;
-    core::ConsoleController controller(window.views(), serialLink, hidBackend, paths);
+    if (options->engineering)
+        window.showInternalControls();
+    core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
     const serial::PortMap map = serial::PortMap::build(serial::PortMap::systemPorts(), explicitPorts);
     controller.setPortMap(map);
     QStringList devices;
@@ -144,17 +172,22 @@ int main(int argc, char** argv)
         devices << map.device(n);
     window.setPortDevices(devices);
     window.attach(&controller);
-    closeOnSignals(&window);
     if (chip) {
         // Said once, in the status bar, never as a dialog: a machine without audio is no fault.
-        constexpr int kNoticeMs = 15000;
-        QObject::connect(chip->voice(), &speech::Voice::notice, &window, [&window](const QString& text) {
-            window.statusBar()->showMessage(text, kNoticeMs);
-        });
+        view::StatusBar* status = window.views().status;
+        QObject::connect(chip->voice(), &speech::Voice::notice, &window,
+                         [status](const QString& text) { status->showNotice(text); });
     }
+    const app::EndOnSignals endOnSignals([&window] { window.endWithoutDialogs(); });
 
     // Message boxes of the start-up appear before the window.
     controller.Form_Load();
-    window.show();
-    return app.exec();
+    int code = 0;
+    if (!endOnSignals.requested()) {
+        window.show();
+        code = app.exec();
+    }
+    // Closing the window has exported the log already; a signal exports it here, once.
+    controller.Form_Unload();
+    return code;
 }

@@ -1,11 +1,9 @@
 #include "core/console_controller.h"
 
 #include "bridge/bridge_link.h"
-#include "core/frame.h"
-#include "core/log_export.h"
-#include "core/log_journal.h"
+#include "protocol/frame.h"
 #include "core/internal_test_adapter.h"
-#include "serial/precise_timer.h"
+#include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -13,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
+
+#include <cstdio>
 
 namespace core {
 
@@ -52,18 +52,6 @@ QString normalizeLineBreaks(const QString& text)
 
 } // namespace
 
-// The bridge link reports through this to the controller.
-class BridgeHostAdapter : public bridge::BridgeHost {
-public:
-    explicit BridgeHostAdapter(ConsoleController& c) : m_c(c) {}
-    void showMessage(const QString& text) override { m_c.m_v.messages->showMessage(text); }
-    void appendLogLine(const QString& line, bool moveCaret) override { m_c.appendLogLine(line, moveCaret); }
-    void bridgeAcknowledged() override { m_c.bridgeAcknowledged(); }
-
-private:
-    ConsoleController& m_c;
-};
-
 ConsoleController::~ConsoleController()
 {
     stopInternalTest();
@@ -79,30 +67,41 @@ void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> ti
 
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
-    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
+    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
+      m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir)
 {
-    m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
-    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
+    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend);
+    connect(m_bridge.get(), &bridge::BridgeLink::message, this,
+            [this](const QString& text) { m_v.messages->showMessage(text); });
+    connect(m_bridge.get(), &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
+    connect(m_bridge.get(), &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
-    m_burstTimer = std::make_unique<serial::PreciseTimer>();
+    m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     m_timer1.setInterval(1000);
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
-    m_timer2.setInterval(1);
-    connect(&m_timer2, &QTimer::timeout, this, &ConsoleController::Timer2_Timer);
+    m_runStatusRefresh.setSingleShot(true);
+    m_runStatusRefresh.setInterval(0);
+    connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
+    m_testStatusTick.setInterval(1000);
+    connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
     m_lostPortWatch.setInterval(1000);
     connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
     connect(&m_serial, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
     connect(&m_serial, &serial::SerialLink::lost, this, &ConsoleController::serialLostDevice);
-    connect(m_burstTimer.get(), &serial::PreciseTimer::timeout, this, &ConsoleController::burstGathered);
+    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ConsoleController::burstGathered);
 }
 
 // ---------------------------------------------------------------- start-up and shut-down
 
 void ConsoleController::Form_Load()
 {
-    openJournal();
+    if (m_paths.journal) {
+        const QString found = m_log.openJournal();
+        if (!found.isEmpty())
+            notice(found);
+    }
     loadInitialText();
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
@@ -114,7 +113,7 @@ void ConsoleController::Form_Load()
         UsbMode = false;
         MaxTextBytes = frame::kSerialMaxTextBytes;
     }
-    HexPrefix.clear();
+    m_log.setHexPrefix(false);
     ContinuePending = false;
     m_v.Check2->setChecked(true);
     m_v.Check3->setChecked(true);
@@ -135,7 +134,6 @@ void ConsoleController::Form_Load()
     // start-up without a second message (the port choice has already reported it).
     if (!m_serial.isOpen())
         openPort(true);
-    m_timer2.start();
     sendTextChanged();
     // The first Big5 preview builds ICU's Big5 data (about 50 ms): done aside, not when the
     // user first chooses BIG5.
@@ -150,9 +148,9 @@ void ConsoleController::Form_Unload()
     stopInternalTest();
     m_bridge->abort();
     m_timer1.stop();
-    m_timer2.stop();
     m_lostPortWatch.stop();
-    m_burstTimer->stop();
+    m_runStatusRefresh.stop();
+    m_bursts->cancel();
     if (m_serial.isOpen())
         m_serial.close();
     exportLog();
@@ -166,8 +164,7 @@ void ConsoleController::loadInitialText()
     // that cannot be written still lets an existing file be read.
     if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) {
         m_v.Text3->setText(QString());
-        appendLogLine(
-            QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
+        notice(QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -177,73 +174,34 @@ void ConsoleController::loadInitialText()
 
 void ConsoleController::exportLog()
 {
-    const ExportResult result = exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
+    const ExportResult result = m_log.exportOnce();
     if (!result.ok)
         m_v.messages->showMessage(result.message);
-    // A log that went nowhere stays in the journal, for the next start to recover.
-    if (m_journal && !result.writtenTo.isEmpty())
-        m_journal->finish();
-    m_journal.reset();
 }
 
-void ConsoleController::openJournal()
+void ConsoleController::notice(const QString& text)
 {
-    if (!m_paths.journal)
-        return;
-    m_journal = std::make_unique<LogJournal>();
-    const LogJournal::OpenResult opened = m_journal->open(m_paths.workingDir);
-    switch (opened.recovery) {
-    case LogJournal::Recovery::Recovered:
-        appendLogLine(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
-                          .arg(opened.recoveredBytes));
-        break;
-    case LogJournal::Recovery::Failed:
-        appendLogLine(QStringLiteral("工作记录备份文件%1无法使用：%2")
-                          .arg(LogJournal::journalPath(m_paths.workingDir), opened.detail));
-        break;
-    case LogJournal::Recovery::Unowned:
-        appendLogLine(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
-        break;
-    case LogJournal::Recovery::None:
-        break;
-    }
+    // The work log records the line; what concerns the console itself goes to the status bar
+    // and to standard error.
+    if (m_v.status)
+        m_v.status->showNotice(text);
+    const QByteArray line = QStringLiteral("tqx-console: %1\n").arg(text).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------- work log and dispatch
 
-void ConsoleController::appendLog(const QString& chunk)
-{
-    m_logText += chunk;
-    m_v.Text4->append(chunk);
-    if (m_journal)
-        m_journal->append(text::toGbk(chunk));
-}
-
 void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 {
-    appendLog(line + QStringLiteral("\r\n"));
-    if (moveCaret)
-        m_v.Text4->moveCaretToEnd();
+    m_log.appendLine(line, moveCaret);
 }
 
 void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
-    const int count = FrameLastIndex + 1;
-    const int shown = std::min<int>(count, int(frame.size()));
-    QString bytes;
-    bytes.reserve(shown * (3 + HexPrefix.size()));
-    static const char kHex[] = "0123456789ABCDEF";
-    for (int i = 0; i < shown; ++i) {
-        const auto b = std::uint8_t(frame[i]);
-        bytes += HexPrefix;
-        bytes += QLatin1Char(kHex[b >> 4]);
-        bytes += QLatin1Char(kHex[b & 0x0F]);
-        bytes += QLatin1Char(' ');
-    }
-    const QString record = QStringLiteral("发出一帧，字节数 ") + QString::number(count) +
-                           QStringLiteral("\r\n----> ") + bytes + QStringLiteral("\r\n");
-    appendLog(record);
-    m_v.Text4->moveCaretToEnd();
+    m_log.recordFrame(frame, FrameLastIndex + 1);
+    // Every action that ends continuous playback sends a frame (the port choice aside).
+    runStateChanged();
 }
 
 void ConsoleController::DispatchFrame(const QByteArray& frame)
@@ -278,52 +236,52 @@ void ConsoleController::SendFrameData(const QList<int>& values)
 
 // ---------------------------------------------------------------- playback control commands
 
-void ConsoleController::sendControl(quint8 command)
+void ConsoleController::sendControl(frame::Command command)
 {
-    sendFrame(frame::control(static_cast<frame::Command>(command)));
+    sendFrame(frame::control(command));
 }
 
 void ConsoleController::Command7_Click()
 {
     ContinuePending = false;
-    sendControl(0x02);
+    sendControl(frame::Command::Stop);
 }
 
 void ConsoleController::Command8_Click()
 {
-    sendControl(0x03);
+    sendControl(frame::Command::Pause);
 }
 
 void ConsoleController::Command9_Click()
 {
-    sendControl(0x04);
+    sendControl(frame::Command::Resume);
 }
 
 void ConsoleController::Command28_Click()
 {
-    sendControl(0x21);
+    sendControl(frame::Command::StatusQuery);
 }
 
 void ConsoleController::Command5_Click()
 {
-    sendControl(0x22);
+    sendControl(frame::Command::Standby);
 }
 
 void ConsoleController::Command11_Click()
 {
-    sendControl(0xFF);
+    sendControl(frame::Command::WakeUp);
 }
 
 void ConsoleController::Command12_Click()
 {
-    sendControl(0x58);
+    sendControl(frame::Command::VersionQuery);
 }
 
 // ---------------------------------------------------------------- work-log options, clearing
 
 void ConsoleController::Check5_Click()
 {
-    HexPrefix = m_v.Check5->isChecked() ? QStringLiteral("0x") : QString();
+    m_log.setHexPrefix(m_v.Check5->isChecked());
 }
 
 void ConsoleController::Command15_Click()
@@ -339,10 +297,7 @@ void ConsoleController::Command1_Click()
 
 void ConsoleController::Command2_Click()
 {
-    m_logText.clear();
-    m_v.Text4->clear();
-    if (m_journal)
-        m_journal->clear();
+    m_log.clear();
 }
 
 } // namespace core

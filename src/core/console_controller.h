@@ -13,13 +13,15 @@
 //   serial: readyRead → MSComm1_OnComm starts the burst timer on the first byte → the burst is
 //   read whole → its first two bytes become log lines; 0x4F restarts synthesis while
 //   continuous playback is pending.
-//   bridge: the reader thread queues input reports → Timer2_Timer (1 ms) → ReadBridgeReport
-//   takes one report → its code becomes a log line; 0x5E releases the sender's wait and moves
-//   continuous playback on to the rest of the text.
+//   bridge: the reader thread queues input reports and signals → the bridge link handles each
+//   queued report at once, in order → its code becomes a log line; 0x5E releases the sender's
+//   wait and moves continuous playback on to the rest of the text.
 //
 // Nothing here blocks: the only waits are timers and the bridge's bounded acknowledgement wait.
 
 #include "core/views.h"
+#include "core/work_log.h"
+#include "protocol/frame.h"
 #include "serial/port_map.h"
 
 #include <QByteArray>
@@ -33,7 +35,7 @@
 
 namespace serial {
 class SerialLink;
-class PreciseTimer;
+class BurstGatherer;
 } // namespace serial
 namespace bridge {
 class BridgeLink;
@@ -46,9 +48,7 @@ class StepTimer;
 
 namespace core {
 
-class BridgeHostAdapter;
 class InternalTestAdapter;
-class LogJournal;
 
 // Where the console finds and puts its files.
 struct ConsolePaths {
@@ -80,7 +80,6 @@ public:
     qint16 SendLength = 0;
     qint16 FrameLastIndex = 0;
     qint16 EncodingMode = 0;
-    QString HexPrefix;
     bool ContinuePending = false;
     double ContinueSeconds = 0;
     bool MarkupSendEnabled = false;
@@ -109,6 +108,7 @@ public:
     void Command1_Click();  // 清空发送区
     void Command2_Click();  // 清空--工作记录
     void Check5_Click();
+    void Check1_Click(); // 回传解释 ticked or cleared
     void Combo5_Click();
     void Combo1_Click();
     void Combo2_Click();
@@ -126,11 +126,10 @@ public:
     void Command3_Click();  // 内部连续播放
     void Text2_Change();
     void Timer1_Timer();
-    void Timer2_Timer();
     void MSComm1_OnComm();
     void Command31_Click(); // 载入--演示文本
     void Command32_Click(); // 载入----提示音
-    void Command14_Click(); // 内部测试
+    void Command14_Click(); // 内部测试: starts the test, or stops the one that runs
     void stopInternalTest();
     bool internalTestRunning() const;
 
@@ -139,61 +138,65 @@ public:
     void sendTextChanged();
 
     // ---- for the window and tests ----
-    const QString& logText() const { return m_logText; }
+    const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
     bool serialLost() const { return m_serialLost; }
     QTimer& timer1() { return m_timer1; }
-    QTimer& timer2() { return m_timer2; }
     bridge::BridgeLink& bridgeLink() { return *m_bridge; }
 
 Q_SIGNALS:
     // A status-bar text changed (port state, text preview).
     void portStatusChanged(const QString& text);
+    // The internal test started or ended (the window changes the button's caption).
+    void internalTestRunningChanged(bool running);
 
 private:
-    friend class BridgeHostAdapter;
     friend class InternalTestAdapter;
 
     void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
-    void sendControl(quint8 command);
+    void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
     void sliderChanged(view::Slider* slider, char letter);
     void dispatchInPieces(int byteCount);
     // Trims, converts and sends the selection of the send-text box behind the given command and
     // fourth byte; false when nothing was sent.
-    bool sendSelectionFrame(quint8 command, quint8 fourthByte);
+    bool sendSelectionFrame(frame::Command command, quint8 fourthByte);
     std::optional<QByteArray> typedBytes(); // the hex box's bytes, or nullopt (told, or empty)
     void sendTypedFrame(const QByteArray& frame);
     bool trimSelectionToFrame();
     void bridgeAcknowledged();
-    void openSelectedPort(bool quiet);
     bool openPort(bool quiet);
     void serialLostDevice(const QString& reason);
     void watchLostPort();
     void burstGathered();
     void updatePortStatus();
+    // The status bar's line about what runs on its own; runStateChanged() refreshes it once
+    // the current event is done, when a handler may still change ContinuePending.
+    void updateRunStatus();
+    void runStateChanged();
+    void showCountdown();
     void loadInitialText();
     void exportLog();
-    void openJournal();
-    void appendLog(const QString& chunk);
+    void notice(const QString& text); // about the console itself: status bar and stderr
     int baudRateFromList() const;
 
     view::Views m_v;
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
+    WorkLog m_log;
     serial::PortMap m_portMap;
-    std::unique_ptr<BridgeHostAdapter> m_bridgeHost;
     std::unique_ptr<bridge::BridgeLink> m_bridge;
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
-    std::unique_ptr<serial::PreciseTimer> m_burstTimer;
-    std::unique_ptr<LogJournal> m_journal;
+    std::unique_ptr<serial::BurstGatherer> m_bursts;
     QTimer m_timer1;
-    QTimer m_timer2;
     QTimer m_lostPortWatch;
-    QString m_logText;
+    QTimer m_runStatusRefresh; // single shot, 0 ms
+    QTimer m_testStatusTick;   // 1 s, only while the internal test runs
+    QString m_secondsTyped;    // the seconds box as the user last set it for a run
+    QString m_secondsShown;    // the countdown the box shows, empty when it shows none
     QString m_lostDevice;
     bool m_serialLost = false;
     bool m_unloaded = false;

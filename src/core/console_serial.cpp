@@ -2,8 +2,9 @@
 
 #include "core/console_controller.h"
 
+#include "protocol/frame.h"
 #include "serial/line_settings.h"
-#include "serial/precise_timer.h"
+#include "serial/burst_gatherer.h"
 #include "serial/reply_interpreter.h"
 #include "serial/serial_link.h"
 
@@ -33,6 +34,7 @@ int ConsoleController::baudRateFromList() const
 void ConsoleController::Combo1_Click()
 {
     ContinuePending = false;
+    runStateChanged();
     if (m_serial.isOpen())
         m_serial.close();
     m_serialLost = false;
@@ -70,7 +72,7 @@ void ConsoleController::Combo2_Click()
 
 void ConsoleController::Option3_Click()
 {
-    MaxTextBytes = 4091;
+    MaxTextBytes = frame::kSerialMaxTextBytes;
     UsbMode = false;
     sendTextChanged();
 }
@@ -81,7 +83,7 @@ void ConsoleController::serialLostDevice(const QString& reason)
         return;
     m_serialLost = true;
     m_lostDevice = m_serial.device();
-    m_burstTimer->stop();
+    m_bursts->cancel();
     appendLogLine(QStringLiteral("串口设备已断开：COM%1（%2），串口已关闭：%3")
                       .arg(ComPortNumber)
                       .arg(m_lostDevice, reason));
@@ -133,9 +135,15 @@ void ConsoleController::MSComm1_OnComm()
     // With "回传解释" cleared the bytes stay unread in the port.
     if (!m_v.Check1->isChecked())
         return;
-    // The first byte of a burst starts the gathering; the rest of the burst arrives meanwhile.
-    if (!m_burstTimer->isActive())
-        m_burstTimer->start(serial::burstWindowMicros(m_serial.baudRate()));
+    m_bursts->bytesArrived();
+}
+
+void ConsoleController::Check1_Click()
+{
+    // Ticked again: what waited unread meanwhile is read as the next burst, without waiting
+    // for the chip to send more.
+    if (m_v.Check1->isChecked() && m_serial.isOpen() && m_serial.bytesAvailable() > 0)
+        MSComm1_OnComm();
 }
 
 void ConsoleController::burstGathered()
@@ -145,7 +153,7 @@ void ConsoleController::burstGathered()
     const QByteArray burst = m_serial.readAll();
     if (burst.isEmpty())
         return;
-    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, HexPrefix);
+    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, m_log.hexPrefix());
     for (const serial::ReplyLine& line : lines) {
         appendLogLine(line.line);
         if (line.idle && ContinuePending) {

@@ -2,7 +2,7 @@
 
 #include "core/console_controller.h"
 
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "text/encoder.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -37,8 +37,8 @@ bool ConsoleController::trimSelectionToFrame()
 
 bool ConsoleController::EncodeText(int firstIndex)
 {
-    const text::EncodeResult result =
-        text::encodeText(m_v.Text3->selText(), EncodingMode, MaxTextBytes, m_paths.programDir);
+    const text::EncodeResult result = text::encodeText(m_v.Text3->selText(), EncodingMode, MaxTextBytes,
+                                                       text::tableDir(m_paths.programDir));
     if (result.status != text::EncodeResult::Status::Ok) {
         m_v.messages->showMessage(result.message);
         return false;
@@ -63,7 +63,7 @@ void ConsoleController::dispatchInPieces(int byteCount)
     }
 }
 
-bool ConsoleController::sendSelectionFrame(quint8 command, quint8 fourthByte)
+bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourthByte)
 {
     if (!trimSelectionToFrame())
         return false;
@@ -85,7 +85,7 @@ void ConsoleController::Command6_Click()
 {
     ContinuePending = false;
     m_v.Text3->setFocus();
-    sendSelectionFrame(0x01, quint8(EncodingMode));
+    sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode));
     m_v.Command6->setEnabled(true);
     sendTextChanged();
 }
@@ -106,7 +106,13 @@ void ConsoleController::sendTextChanged()
     // Nothing selected: "合成" takes the whole text, of which one frame holds at most
     // MaxTextBytes characters; one more tells whether it will be trimmed.
     const QString selection = box.selLength() > 0 ? box.selText() : box.leftText(MaxTextBytes + 1);
-    const text::TextStats stats = text::analyze(selection, EncodingMode, MaxTextBytes);
+    // In Big5 the table that synthesis would read tells which characters it has no form for.
+    std::optional<text::ConversionTable> table;
+    if (EncodingMode == 2)
+        table = text::ConversionTable::load(m_paths.programDir);
+    const bool tableReadable = table && table->status() == text::ConversionTable::Status::Ok;
+    const text::TextStats stats =
+        text::analyze(selection, EncodingMode, MaxTextBytes, tableReadable ? &*table : nullptr);
     QString line = QStringLiteral("合成将发送 %1 个文本字节").arg(stats.textBytes);
     if (stats.trimmed)
         line += QStringLiteral("（超出一帧，截取前 %1 个字符）").arg(stats.keptChars);
@@ -123,7 +129,7 @@ void ConsoleController::Command10_Click()
     m_v.Text3->setFocus();
     m_v.Command6->setEnabled(false);
     // The cache store carries the start segment where synthesis has its encoding byte.
-    sendSelectionFrame(0x31, quint8(std::max(0, m_v.Combo6->currentIndex())));
+    sendSelectionFrame(frame::Command::CacheStore, quint8(std::max(0, m_v.Combo6->currentIndex())));
     m_v.Command6->setEnabled(true);
 }
 

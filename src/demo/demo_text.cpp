@@ -1,6 +1,6 @@
 #include "demo/demo_text.h"
 
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "text/gbk.h"
 
 #include <QList>

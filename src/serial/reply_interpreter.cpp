@@ -1,6 +1,6 @@
 #include "serial/reply_interpreter.h"
 
-#include "core/reply_codes.h"
+#include "protocol/reply_codes.h"
 
 namespace serial {
 
@@ -15,9 +15,12 @@ QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
         if (!text)
             continue;
         ReplyLine line;
-        line.line = kLead + hexPrefix + *text;
+        line.code = code;
+        // Each row's text is the code's two hex digits, two spaces, then the meaning.
+        line.meaning = text->mid(4);
         if (code == reply::kVersion)
-            line.line += QStringLiteral("：") + burstAsText(burst);
+            line.meaning += QStringLiteral("：") + burstAsText(burst);
+        line.line = kLead + hexPrefix + text->first(4) + line.meaning;
         line.idle = code == reply::kIdle;
         out << line;
     }

@@ -6,12 +6,15 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <cstdint>
 
 namespace serial {
 
 struct ReplyLine {
-    QString line;      // without the CR LF
-    bool idle = false; // the chip reported itself idle (0x4F)
+    QString line;          // without the CR LF
+    std::uint8_t code = 0; // the byte that made the line
+    QString meaning;       // what the line says of it: "接收成功", "软件版本号：SV1.0"
+    bool idle = false;     // the chip reported itself idle (0x4F)
 };
 
 QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix);

@@ -1,7 +1,7 @@
 #include "sim/virtual_chip.h"
 
-#include "core/frame.h"
-#include "core/reply_codes.h"
+#include "protocol/frame.h"
+#include "protocol/reply_codes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -30,6 +30,17 @@ ConversionTable ConversionTable::load(const QString& dir)
     return table;
 }
 
+QString tableDir(const QString& programDir)
+{
+    const QString name = QString::fromLatin1(kTableFileName);
+    const QString shared = QDir(programDir).filePath(QStringLiteral("../share/tqx-console"));
+    for (const QString& dir : {programDir, shared}) {
+        if (QFileInfo::exists(QDir(dir).filePath(name)))
+            return QDir::cleanPath(dir);
+    }
+    return programDir;
+}
+
 ConversionTable ConversionTable::fromBytes(QByteArray bytes)
 {
     ConversionTable table;

@@ -41,4 +41,9 @@ private:
     QByteArray m_bytes;
 };
 
+// The folder in which a program in programDir finds the table: beside itself first, as a
+// portable build keeps it, then ../share/tqx-console/ relative to its own folder, where the
+// package installs it. programDir when neither holds it, so the missing table is told there.
+QString tableDir(const QString& programDir);
+
 } // namespace text

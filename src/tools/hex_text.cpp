@@ -1,6 +1,6 @@
 #include "tools/hex_text.h"
 
-#include "core/frame.h"
+#include "protocol/frame.h"
 
 namespace tools {
 

@@ -1,6 +1,6 @@
 #include "tools/markup.h"
 
-#include "core/frame.h"
+#include "protocol/frame.h"
 
 #include <algorithm>
 #include <array>

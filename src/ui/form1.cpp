@@ -3,6 +3,7 @@
 #include "core/console_controller.h"
 #include "serial/line_settings.h"
 #include "tools/markup.h"
+#include "ui/internal_row.h"
 #include "ui/widget_views.h"
 
 #include <QCheckBox>
@@ -18,7 +19,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -48,9 +52,9 @@ template <typename W> W* Form1::named(W* widget, const char* name)
     return widget;
 }
 
-void Form1::place(QWidget* widget, int left, int top, int width, int height, int growWidth, int growHeight)
+void Form1::place(QWidget* widget, int left, int top, int width, int height, Across across, Down down)
 {
-    m_placed.push_back({widget, QRect(px(left), px(top), px(width), px(height)), growWidth, growHeight});
+    m_placed.push_back({widget, QRect(px(left), px(top), px(width), px(height)), across, down});
 }
 
 Form1::Form1(QWidget* parent) : QMainWindow(parent)
@@ -87,7 +91,7 @@ Form1::~Form1() = default;
 void Form1::buildSendArea(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("发送文本--（PC默认为GBK编码格式）"), client), "Frame1");
-    place(frame, 120, 120, 8415, 3852, 1, 1);
+    place(frame, 120, 120, 8415, 3852, Across::Grows, Down::GrowsWithSendText);
     auto* text3 = named(new ParagraphTextEdit(frame), "Text3");
     text3->setPlainText(QStringLiteral("欢迎光临\n"));
     text3->setAccessibleName(QStringLiteral("发送文本"));
@@ -125,7 +129,7 @@ void Form1::buildCommandRow(QWidget* client)
     // One row under the send-text area; the cache controls continue it in the right column.
     auto* row = new QWidget(client);
     row->setObjectName(QStringLiteral("commandRow"));
-    place(row, 120, 4140, 8415, 720, 1, 2);
+    place(row, 120, 4140, 8415, 720, Across::Grows, Down::MovesWithLog);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
@@ -143,7 +147,7 @@ void Form1::buildCommandRow(QWidget* client)
 
     auto* cache = new QWidget(client);
     cache->setObjectName(QStringLiteral("cacheRow"));
-    place(cache, 8580, 4080, 3345, 780, 2, 2);
+    place(cache, 8580, 4080, 3345, 780, Across::MovesRight, Down::MovesWithLog);
     auto* cacheLayout = new QHBoxLayout(cache);
     cacheLayout->setContentsMargins(0, 0, 0, 0);
     cacheLayout->setSpacing(2);
@@ -178,7 +182,8 @@ void Form1::buildCommandRow(QWidget* client)
 void Form1::buildLogArea(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("工作记录："), client), "Frame2");
-    place(frame, 120, 4920, 8415, 2535, 1, 3);
+    m_frame2 = frame;
+    place(frame, 120, 4920, 8415, 2535, Across::Grows, Down::GrowsWithLog);
     auto* text4 = named(new QPlainTextEdit(frame), "Text4");
     text4->setReadOnly(true);
     text4->setUndoRedoEnabled(false);
@@ -218,7 +223,7 @@ void Form1::buildHexArea(QWidget* client)
                                      "（格式严格匹配，格式为：2位16进制数值+1个空格符）"),
                       client),
         "Frame3");
-    place(frame, 0, 7560, 11940, 1965, 1, 4);
+    place(frame, 0, 7560, 11940, 1965, Across::Grows, Down::MovesToBottom);
     auto* text5 = named(new ParagraphTextEdit(frame), "Text5");
     text5->setPlainText(
         QStringLiteral("FD 00 1E 01 01 BB B6 D3 AD B9 DB BF B4 D3 EF D2 F4 BA CF B3 C9 CF B5 CD B3 B5 "
@@ -256,7 +261,7 @@ void Form1::buildHexArea(QWidget* client)
 void Form1::buildSettings(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("系统设置"), client), "Frame4");
-    place(frame, 8880, 120, 2895, 1332, 2, 0);
+    place(frame, 8880, 120, 2895, 1332, Across::MovesRight, Down::Stays);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
@@ -264,6 +269,7 @@ void Form1::buildSettings(QWidget* client)
     auto* option4 = named(new QRadioButton(QStringLiteral("内部USB(SPI)"), frame), "Option4");
     option3->setChecked(true);
     option4->setEnabled(false); // internal: the user cannot choose the bridge
+    m_option4 = option4;
     grid->addWidget(option3, 0, 0);
     grid->addWidget(option4, 0, 1);
     auto* label9 = named(new QLabel(QStringLiteral("端口号"), frame), "Label9");
@@ -305,7 +311,7 @@ void Form1::buildSettings(QWidget* client)
 void Form1::buildSpeechAttributes(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("TTS属性"), client), "Frame5");
-    place(frame, 8880, 1560, 2895, 2412, 2, 0);
+    place(frame, 8880, 1560, 2895, 2412, Across::MovesRight, Down::Stays);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(3);
@@ -331,6 +337,9 @@ void Form1::buildSpeechAttributes(QWidget* client)
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setValue(6);
+        // One change per drag: the value is taken when the thumb is let go. Arrow and page
+        // clicks, keys and the wheel still change it one step at a time.
+        bar->setTracking(false);
         bar->setAccessibleName(QString::fromUtf8(labelText));
         bar->setFocusPolicy(Qt::StrongFocus);
         label->setBuddy(bar);
@@ -347,7 +356,7 @@ void Form1::buildSpeechAttributes(QWidget* client)
 void Form1::buildOther(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("其它"), client), "Frame6");
-    place(frame, 8880, 5040, 2895, 2415, 2, 2);
+    place(frame, 8880, 5040, 2895, 2415, Across::MovesRight, Down::MovesWithLog);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 6, 10, 8);
     layout->addWidget(named(new QPushButton(QStringLiteral("清空--工作记录"), frame), "Command2"));
@@ -364,10 +373,14 @@ void Form1::buildInternalAndHidden(QWidget* client)
     auto* text2 = named(new QPlainTextEdit(client), "Text2");
     auto* command12 = named(new QPushButton(QStringLiteral("内部版本查询"), client), "Command12");
     text2->setAccessibleName(QStringLiteral("连续播放秒数"));
-    place(command14, 8400, 5040, 450, 400, 2, 2);
-    place(command3, 8400, 5520, 450, 400, 2, 2);
-    place(text2, 8400, 6000, 450, 400, 2, 2);
-    place(command12, 8400, 6480, 450, 400, 2, 2);
+    m_command14 = command14;
+    m_command3 = command3;
+    m_text2 = text2;
+    m_command12 = command12;
+    place(command14, 8400, 5040, 450, 400, Across::MovesRight, Down::MovesWithLog);
+    place(command3, 8400, 5520, 450, 400, Across::MovesRight, Down::MovesWithLog);
+    place(text2, 8400, 6000, 450, 400, Across::MovesRight, Down::MovesWithLog);
+    place(command12, 8400, 6480, 450, 400, Across::MovesRight, Down::MovesWithLog);
     for (QWidget* w : {static_cast<QWidget*>(command14), static_cast<QWidget*>(command3),
                        static_cast<QWidget*>(text2), static_cast<QWidget*>(command12)}) {
         w->setEnabled(false);
@@ -387,15 +400,51 @@ void Form1::buildInternalAndHidden(QWidget* client)
         w->hide();
 }
 
+void Form1::showInternalControls()
+{
+    if (m_internalRow)
+        return;
+    const QWidget* moved[] = {m_command14, m_command3, m_text2, m_command12};
+    std::erase_if(m_placed,
+                  [&](const Placed& p) { return std::ranges::find(moved, p.widget) != std::end(moved); });
+    m_internalRow = buildInternalRow(m_client, {m_command14, m_command12, m_command3, m_text2});
+    // The row takes the top of the work log's place; the log keeps the rest and grows as before.
+    const int top = px(4920);
+    for (Placed& p : m_placed) {
+        if (p.widget == m_frame2)
+            p.rect.adjust(0, kInternalRowHeight + 2, 0, 0);
+    }
+    m_placed.push_back({m_internalRow, QRect(px(120), top, px(8415), kInternalRowHeight), Across::Grows,
+                        Down::MovesWithLog});
+    m_option4->setEnabled(true);
+    // Tab goes through the row where it stands: after the rows above it, before the work log.
+    QWidget* previous = m_frame2->previousInFocusChain();
+    for (QWidget* w : {static_cast<QWidget*>(m_command14), static_cast<QWidget*>(m_command12),
+                       static_cast<QWidget*>(m_command3), static_cast<QWidget*>(m_text2)}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    relayout();
+}
+
 void Form1::buildStatusBar()
 {
     auto* port = new QLabel(statusBar());
     port->setObjectName(QStringLiteral("portStatus"));
+    auto* run = new QLabel(statusBar());
+    run->setObjectName(QStringLiteral("runStatus"));
+    run->hide(); // shown while continuous playback or the internal test runs
     auto* stats = new QLabel(statusBar());
     stats->setObjectName(QStringLiteral("textStats"));
+    auto* notice = new QToolButton(statusBar());
+    notice->setObjectName(QStringLiteral("noticeStatus"));
+    notice->setAutoRaise(true);
+    notice->setAccessibleName(QStringLiteral("提示"));
     statusBar()->addWidget(port, 1);
+    statusBar()->addWidget(run);
+    statusBar()->addPermanentWidget(notice);
     statusBar()->addPermanentWidget(stats);
-    m_status = std::make_unique<LabelStatusBar>(port, stats);
+    m_status = std::make_unique<LabelStatusBar>(port, run, stats, notice);
     m_views.status = m_status.get();
 }
 
@@ -408,25 +457,25 @@ void Form1::relayout()
     const int sendShare = dy / 2;
     for (const Placed& p : m_placed) {
         QRect r = p.rect;
-        if (p.growWidth == 1)
+        if (p.across == Across::Grows)
             r.setWidth(r.width() + dx);
-        else if (p.growWidth == 2)
+        else if (p.across == Across::MovesRight)
             r.translate(dx, 0);
-        switch (p.growHeight) {
-        case 1:
+        switch (p.down) {
+        case Down::GrowsWithSendText:
             r.setHeight(r.height() + sendShare);
             break;
-        case 2:
+        case Down::MovesWithLog:
             r.translate(0, sendShare);
             break;
-        case 3:
+        case Down::GrowsWithLog:
             r.translate(0, sendShare);
             r.setHeight(r.height() + dy - sendShare);
             break;
-        case 4:
+        case Down::MovesToBottom:
             r.translate(0, dy);
             break;
-        default:
+        case Down::Stays:
             break;
         }
         p.widget->setGeometry(r);
@@ -455,6 +504,11 @@ void Form1::closeEvent(QCloseEvent* event)
     if (m_controller)
         m_controller->Form_Unload();
     event->accept();
+}
+
+void Form1::endWithoutDialogs()
+{
+    m_messages->writeToStandardError();
 }
 
 void Form1::setPortDevices(const QStringList& devices)
@@ -506,12 +560,22 @@ void Form1::attach(core::ConsoleController* c)
     list("Combo4", &core::ConsoleController::Combo4_Click);
     list("Combo5", &core::ConsoleController::Combo5_Click);
 
-    connect(findChild<QCheckBox*>(QStringLiteral("Check5")), &QCheckBox::clicked, c,
-            &core::ConsoleController::Check5_Click);
-    connect(findChild<QRadioButton*>(QStringLiteral("Option3")), &QRadioButton::clicked, c,
-            &core::ConsoleController::Option3_Click);
-    connect(findChild<QRadioButton*>(QStringLiteral("Option4")), &QRadioButton::clicked, c,
-            &core::ConsoleController::Option4_Click);
+    // Check boxes and option buttons act on their state change, however it comes about (a
+    // click, a key, a screen reader's toggle action, code): state shown and effect never differ.
+    auto toggled = [this, c](const char* name, void (core::ConsoleController::*handler)(),
+                             bool onlyWhenChecked) {
+        auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name));
+        Q_ASSERT(button);
+        connect(button, &QAbstractButton::toggled, c, [c, handler, onlyWhenChecked](bool checked) {
+            if (checked || !onlyWhenChecked)
+                (c->*handler)();
+        });
+    };
+    toggled("Check5", &core::ConsoleController::Check5_Click, false);
+    toggled("Check1", &core::ConsoleController::Check1_Click, false);
+    // An option button is chosen when it becomes checked; the one it replaces only unchecks.
+    toggled("Option3", &core::ConsoleController::Option3_Click, true);
+    toggled("Option4", &core::ConsoleController::Option4_Click, true);
     connect(findChild<QScrollBar*>(QStringLiteral("HScroll1")), &QScrollBar::valueChanged, c,
             &core::ConsoleController::HScroll1_Change);
     connect(findChild<QScrollBar*>(QStringLiteral("HScroll2")), &QScrollBar::valueChanged, c,
@@ -526,8 +590,12 @@ void Form1::attach(core::ConsoleController* c)
     connect(text3, &QPlainTextEdit::selectionChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
     connect(&m_statsDebounce, &QTimer::timeout, c, &core::ConsoleController::sendTextChanged);
 
+    // The internal test's button stops the test while it runs, and says so.
+    connect(c, &core::ConsoleController::internalTestRunningChanged, m_command14, [this](bool running) {
+        m_command14->setText(running ? QStringLiteral("停止内部测试") : QStringLiteral("内部测试"));
+    });
+
     c->timer1().setObjectName(QStringLiteral("Timer1"));
-    c->timer2().setObjectName(QStringLiteral("Timer2"));
 }
 
 } // namespace ui

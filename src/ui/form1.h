@@ -25,6 +25,7 @@ namespace ui {
 
 class PlainTextBox;
 class PlainLogBox;
+class DialogMessages;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -38,8 +39,16 @@ public:
     void attach(core::ConsoleController* controller);
 
     PlainTextBox& sendTextBox() { return *m_text3; }
+    // Engineering mode: the bridge option and the internal controls become available, the
+    // internal controls in a row of their own between the command row and the work log. Call
+    // before the window is shown.
+    void showInternalControls();
+    bool internalControlsShown() const { return m_internalRow != nullptr; }
     // Shows, as each port entry's tooltip, the device it stands for.
     void setPortDevices(const QStringList& devices);
+    // The program is ending on a signal: from now on no message box is shown; messages go to
+    // standard error.
+    void endWithoutDialogs();
 
     static constexpr int kClientWidth = 796;
     static constexpr int kClientHeight = 635;
@@ -49,12 +58,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a control does with the room the window has beyond its design size.
+    enum class Across { Stays, Grows, MovesRight };
+    enum class Down { Stays, GrowsWithSendText, MovesWithLog, GrowsWithLog, MovesToBottom };
     struct Placed {
         QWidget* widget;
-        QRect rect;     // at the design size, in pixels
-        int growWidth;  // share of extra width: 0 none, 1 grows, 2 moves right
-        int growHeight; // 0 none, 1 grows with the send text, 2 moves with the log, 3 grows with the log, 4
-                        // moves to the bottom
+        QRect rect; // at the design size, in pixels
+        Across across;
+        Down down;
     };
     void buildSendArea(QWidget* client);
     void buildCommandRow(QWidget* client);
@@ -66,10 +77,17 @@ private:
     void buildInternalAndHidden(QWidget* client);
     void buildStatusBar();
     void relayout();
-    void place(QWidget* widget, int left, int top, int width, int height, int growWidth, int growHeight);
+    void place(QWidget* widget, int left, int top, int width, int height, Across across, Down down);
     template <typename W> W* named(W* widget, const char* name);
 
     QWidget* m_client = nullptr;
+    QGroupBox* m_frame2 = nullptr; // the work log's frame
+    QWidget* m_internalRow = nullptr;
+    QPushButton* m_command14 = nullptr;
+    QPushButton* m_command12 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    QPlainTextEdit* m_text2 = nullptr;
+    QWidget* m_option4 = nullptr;
     std::vector<Placed> m_placed;
     view::Views m_views;
     std::vector<std::unique_ptr<view::TextBox>> m_textBoxes;
@@ -77,7 +95,7 @@ private:
     std::vector<std::unique_ptr<view::CheckBox>> m_checks;
     std::vector<std::unique_ptr<view::Slider>> m_sliders;
     std::unique_ptr<view::Button> m_command6;
-    std::unique_ptr<view::MessageSink> m_messages;
+    std::unique_ptr<DialogMessages> m_messages;
     std::unique_ptr<view::StatusBar> m_status;
     PlainTextBox* m_text3 = nullptr;
     std::unique_ptr<PlainLogBox> m_text4;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <cstdio>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -317,8 +318,34 @@ bool WidgetButton::isEnabled() const
 
 void DialogMessages::showMessage(const QString& text)
 {
+    if (m_toStandardError) {
+        std::fprintf(stderr, "tqx-console: %s\n", qPrintable(text));
+        return;
+    }
     QMessageBox box(QMessageBox::Information, QStringLiteral("TQX2740"), text, QMessageBox::Ok, m_parent);
     box.exec();
+}
+
+LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice)
+    : m_port(port), m_run(run), m_stats(stats), m_notice(notice)
+{
+    m_notice->hide();
+    QObject::connect(m_notice, &QAbstractButton::clicked, m_notice, [this] {
+        m_notices.clear();
+        m_notice->setText(QString());
+        m_notice->setToolTip(QString());
+        m_notice->hide();
+    });
+}
+
+void LabelStatusBar::showNotice(const QString& text)
+{
+    if (!m_notice)
+        return;
+    m_notices << text;
+    m_notice->setText(m_notices.join(QStringLiteral("；")));
+    m_notice->setToolTip(m_notices.join(QLatin1Char('\n')) + QStringLiteral("\n（点击关闭此提示）"));
+    m_notice->show();
 }
 
 void LabelStatusBar::setPortStatus(const QString& text)
@@ -331,6 +358,14 @@ void LabelStatusBar::setTextStats(const QString& text)
 {
     if (m_stats)
         m_stats->setText(text);
+}
+
+void LabelStatusBar::setRunStatus(const QString& text)
+{
+    if (!m_run || m_run->text() == text)
+        return;
+    m_run->setText(text);
+    m_run->setVisible(!text.isEmpty());
 }
 
 } // namespace ui

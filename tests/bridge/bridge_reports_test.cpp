@@ -1,4 +1,5 @@
 #include "bridge/bridge_reports.h"
+#include "support/hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +8,10 @@ namespace {
 using bridge::BridgeReport;
 using bridge::ReportKind;
 
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
 // A report as the bytes that matter; everything after them up to index 32 is zero.
 BridgeReport report(ReportKind kind, const char* shown)
 {
-    QByteArray bytes = hex(shown);
+    QByteArray bytes = support::fromHex(shown);
     bytes.resize(bridge::kReportSize, '\0');
     return BridgeReport{kind, bytes};
 }
@@ -41,7 +37,10 @@ TEST(BridgeReports, HandWorkedFrames)
     const QByteArray thirtyOne = counting(31);
     const QByteArray thirty = counting(30);
     const QList<HandWorkedCase> cases = {
-        {"stop frame", hex("FD 00 01 FF"), 3, {report(ReportKind::Last, "00 BC 04 FD 00 01 FF")}},
+        {"stop frame",
+         support::fromHex("FD 00 01 FF"),
+         3,
+         {report(ReportKind::Last, "00 BC 04 FD 00 01 FF")}},
         {"30 bytes: last report only",
          thirty,
          29,
@@ -51,22 +50,25 @@ TEST(BridgeReports, HandWorkedFrames)
          30,
          {report(ReportKind::Full, ("00 FC " + thirtyOne.toHex(' ')).constData()),
           report(ReportKind::Last, "00 BC 00")}},
-        {"one typed byte", hex("FD"), 0, {report(ReportKind::Short, "00 FD")}},
-        {"two typed bytes", hex("FD 00"), 1, {report(ReportKind::Short, "00 FD 00")}},
-        {"three typed bytes", hex("FD 00 01"), 2, {report(ReportKind::Short, "00 FD 00 01")}},
+        {"one typed byte", support::fromHex("FD"), 0, {report(ReportKind::Short, "00 FD")}},
+        {"two typed bytes", support::fromHex("FD 00"), 1, {report(ReportKind::Short, "00 FD 00")}},
+        {"three typed bytes", support::fromHex("FD 00 01"), 2, {report(ReportKind::Short, "00 FD 00 01")}},
         // A short report beginning with a marker would be misread by the board.
         {"typed bytes that look like a marker",
-         hex("FC 01"),
+         support::fromHex("FC 01"),
          1,
          {report(ReportKind::Last, "00 BC 02 FC 01")}},
         // The dispatcher may hand over a larger buffer; only 0..FrameLastIndex travels.
         {"buffer longer than the frame",
-         hex("FD 00 01 02 EE EE EE"),
+         support::fromHex("FD 00 01 02 EE EE EE"),
          3,
          {report(ReportKind::Last, "00 BC 04 FD 00 01 02")}},
-        {"index past the array", hex("FD 00 01 02"), 40, {report(ReportKind::Last, "00 BC 04 FD 00 01 02")}},
+        {"index past the array",
+         support::fromHex("FD 00 01 02"),
+         40,
+         {report(ReportKind::Last, "00 BC 04 FD 00 01 02")}},
         {"empty array", QByteArray(), 0, {}},
-        {"negative index", hex("FD 00 01 02"), -1, {}},
+        {"negative index", support::fromHex("FD 00 01 02"), -1, {}},
     };
     for (const HandWorkedCase& c : cases)
         EXPECT_EQ(bridge::cutFrame(c.array, c.frameLastIndex), c.expected) << c.name;
@@ -88,7 +90,7 @@ TEST(BridgeReports, LongFramesAreFullReportsAndOneLastReport)
         for (int k = 0; k < c.fullReports; ++k) {
             EXPECT_EQ(reports[k].kind, ReportKind::Full);
             EXPECT_EQ(reports[k].bytes.size(), bridge::kReportSize);
-            EXPECT_EQ(reports[k].bytes.first(2), hex("00 FC"));
+            EXPECT_EQ(reports[k].bytes.first(2), support::fromHex("00 FC"));
             carried += reports[k].bytes.sliced(2);
         }
         const BridgeReport& last = reports.back();

@@ -1,7 +1,7 @@
 #include "bridge/bridge_link.h"
 #include "bridge/hidapi_backend.h"
 #include "bridge_test_support.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,18 +22,13 @@ TEST(HidapiBackend, RealBridgeAnswersAStopFrame)
     if (qEnvironmentVariableIntValue("TQX_TEST_BRIDGE") != 1)
         GTEST_SKIP() << "no bridge named (set TQX_TEST_BRIDGE=1 with the bridge attached)";
     bridge::HidapiBackend backend;
-    bridge_test::RecordingHost host;
-    bridge::BridgeLink link(backend, host);
-    ASSERT_TRUE(link.FindTheHid()) << host.lines.join(QLatin1Char('\n')).toStdString();
+    bridge::BridgeLink link(backend);
+    bridge_test::RecordingHost host(link);
+    ASSERT_TRUE(link.discover()) << host.lines.join(QLatin1Char('\n')).toStdString();
     const QByteArray stop = frame::control(frame::Command::Stop);
     link.send(stop, int(stop.size()) - 1);
     EXPECT_TRUE(host.messages.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            link.Timer2_Timer();
-            return !host.lines.isEmpty();
-        },
-        2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.lines.isEmpty(); }, 2000));
 }
 
 } // namespace

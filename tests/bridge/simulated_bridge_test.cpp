@@ -1,6 +1,7 @@
 #include "bridge/bridge_reports.h"
-#include "core/frame.h"
+#include "protocol/frame.h"
 #include "sim/simulated_bridge.h"
+#include "support/hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,6 @@ QByteArray drain(bridge::HidDevice& device)
     return codes;
 }
 
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
 // The board's own codes by the chip's state, followed by whatever the chip itself says; a chip
 // of the same kind, fed the same frames at the same times, tells what that is.
 TEST(SimulatedBridge, AnswersByTheChipsStateBeforeEachFrame)
@@ -63,16 +59,18 @@ TEST(SimulatedBridge, AnswersByTheChipsStateBeforeEachFrame)
     const QByteArray synthesis = frame::synthesis(1, "abcd");
     const QByteArray query = frame::control(frame::Command::StatusQuery);
     const QList<Step> steps = {
-        {"synthesis while idle", 0, synthesis, hex("5E AA"), State::Speaking},
-        {"status query while speaking", 10, query, hex("5E AD"), State::Speaking},
-        {"pause while speaking", 10, frame::control(frame::Command::Pause), hex("5E AC"), State::Paused},
-        {"status query while paused", 10, query, hex("5E AB"), State::Paused},
-        {"resume", 10, frame::control(frame::Command::Resume), hex("5E AB"), State::Speaking},
+        {"synthesis while idle", 0, synthesis, support::fromHex("5E AA"), State::Speaking},
+        {"status query while speaking", 10, query, support::fromHex("5E AD"), State::Speaking},
+        {"pause while speaking", 10, frame::control(frame::Command::Pause), support::fromHex("5E AC"),
+         State::Paused},
+        {"status query while paused", 10, query, support::fromHex("5E AB"), State::Paused},
+        {"resume", 10, frame::control(frame::Command::Resume), support::fromHex("5E AB"), State::Speaking},
         {"end of speech", 5000, {}, {}, State::Idle},
-        {"62 bytes while idle", 0, frame::synthesis(1, QByteArray(57, 'x')), hex("5E 5E 5E AA"),
+        {"62 bytes while idle", 0, frame::synthesis(1, QByteArray(57, 'x')), support::fromHex("5E 5E 5E AA"),
          State::Speaking},
-        {"two typed bytes, no acknowledgement", 0, hex("FD 00"), hex("AC"), State::Speaking},
-        {"status query while idle", 60000, query, hex("5E AA"), State::Idle},
+        {"two typed bytes, no acknowledgement", 0, support::fromHex("FD 00"), support::fromHex("AC"),
+         State::Speaking},
+        {"status query while idle", 60000, query, support::fromHex("5E AA"), State::Idle},
     };
     qint64 now = 0;
     for (const Step& s : steps) {
@@ -112,7 +110,7 @@ TEST(SimulatedBridge, SlowAndSilentAcknowledgements)
     board.advanceClock(39);
     EXPECT_TRUE(drain(*device).isEmpty());
     board.advanceClock(1);
-    EXPECT_TRUE(drain(*device).startsWith(hex("5E 5E AA")));
+    EXPECT_TRUE(drain(*device).startsWith(support::fromHex("5E 5E AA")));
 
     board.setAckDelayMs(0);
     board.setSilent(true);
@@ -148,7 +146,7 @@ TEST(SimulatedBridge, UnplugAndPlugAgain)
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(drain(*fresh).isEmpty()); // the power-up code came before the open
     writeFrame(*fresh, frame::control(frame::Command::Stop));
-    EXPECT_TRUE(drain(*fresh).startsWith(hex("5E AA")));
+    EXPECT_TRUE(drain(*fresh).startsWith(support::fromHex("5E AA")));
     EXPECT_EQ(board.openDevices(), 2);
     old.reset();
     EXPECT_EQ(board.openDevices(), 1);

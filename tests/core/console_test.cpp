@@ -2,6 +2,7 @@
 
 #include "core/console_controller.h"
 #include "support/console_fixture.h"
+#include "support/hex_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,41 +14,29 @@ namespace {
 
 QString record(const char* hexBytes, const QString& prefix = QString())
 {
-    const QByteArray bytes = QByteArray::fromHex(hexBytes);
+    const QByteArray bytes = support::fromHex(hexBytes);
     QString line;
     for (char b : bytes)
         line += prefix + QStringLiteral("%1 ").arg(quint8(b), 2, 16, QLatin1Char('0')).toUpper();
     return QStringLiteral("发出一帧，字节数 %1\r\n----> %2\r\n").arg(bytes.size()).arg(line);
 }
 
-TEST(StartUp, WindowStateAfterLoad)
+TEST(StartUp, Com1OpensAt9600AndSynthesisSendsGbk)
 {
     ConsoleFixture f;
     f.load();
-    core::ConsoleController& c = f.controller();
-    EXPECT_FALSE(c.UsbMode);
-    EXPECT_EQ(c.MaxTextBytes, 4091);
-    EXPECT_EQ(c.FrameHead, 0xFD);
-    EXPECT_EQ(c.EncodingMode, 1);
-    EXPECT_EQ(c.ComPortNumber, 1);
-    EXPECT_TRUE(c.MarkupSendEnabled);
-    EXPECT_FALSE(c.ContinuePending);
-    EXPECT_TRUE(c.HexPrefix.isEmpty());
-    EXPECT_TRUE(c.BridgeNotice.startsWith(QStringLiteral("字节：这是每次发送的最大文本字节长度")));
-    EXPECT_EQ(f.w.Combo5.currentIndex(), 1);
-    EXPECT_EQ(f.w.Combo2.currentIndex(), 1);
-    EXPECT_EQ(f.w.Combo1.currentIndex(), 0);
-    EXPECT_EQ(f.w.Combo3.currentIndex(), 1);
-    EXPECT_EQ(f.w.Combo6.currentIndex(), 0);
-    EXPECT_EQ(f.w.Combo7.currentIndex(), 0);
-    EXPECT_TRUE(f.w.Check2.isChecked());
-    EXPECT_TRUE(f.w.Check3.isChecked());
-    EXPECT_FALSE(c.timer1().isActive());
-    EXPECT_TRUE(c.timer2().isActive());
-    EXPECT_EQ(c.timer2().interval(), 1);
     EXPECT_TRUE(f.link.isOpen());
+    EXPECT_EQ(f.link.device(), f.com1Device());
     EXPECT_EQ(f.link.baudRate(), 9600);
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
+    EXPECT_EQ(f.w.status.port, QStringLiteral("COM1 → %1，9600 波特，已打开").arg(f.com1Device()));
+    EXPECT_EQ(f.w.status.stats, QStringLiteral("合成将发送 0 个文本字节"));
+    EXPECT_TRUE(f.controller().logText().isEmpty());
+
+    f.w.Text3.setText(QStringLiteral("你好"));
+    f.controller().Command6_Click();
+    EXPECT_EQ(support::hex(f.takeWritten()), "FD 00 06 01 01 C4 E3 BA C3");
+    EXPECT_EQ(f.controller().logText(), record("FD 00 06 01 01 C4 E3 BA C3"));
 }
 
 TEST(StartUp, InitialTextFileMissingIsCreatedEmpty)
@@ -66,7 +55,7 @@ TEST(StartUp, InitialTextFileIsReadAsGbkWithCrLfLineBreaks)
     ConsoleFixture f;
     QFile file(QDir(f.workDir()).filePath(QStringLiteral("初始默认文本.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromHex("C4E3BAC30D0A41") + "\nB"); // 你好 CR LF A LF B
+    file.write(support::fromHex("C4 E3 BA C3 0D 0A 41") + "\nB"); // 你好 CR LF A LF B
     file.close();
     f.load();
     EXPECT_EQ(f.w.Text3.text(), QStringLiteral("你好\r\nA\r\nB"));
@@ -80,7 +69,7 @@ TEST(StartUp, NoPortForCom1GivesOneMessageAndTheWindowStillLogs)
     EXPECT_EQ(f.w.messages.shown[0],
               QStringLiteral("串口不存在或被占用,若电脑没有串口，请使用USB转串口设备"));
     f.controller().Command7_Click();
-    EXPECT_EQ(f.controller().logText(), record("FD000102"));
+    EXPECT_EQ(f.controller().logText(), record("FD 00 01 02"));
     EXPECT_TRUE(f.link.writes.isEmpty());
 }
 
@@ -93,13 +82,13 @@ struct ControlCase {
 TEST(ControlCommands, EachButtonLogsAndWritesItsFrame)
 {
     const ControlCase cases[] = {
-        {&core::ConsoleController::Command7_Click, "FD000102", true},
-        {&core::ConsoleController::Command8_Click, "FD000103", false},
-        {&core::ConsoleController::Command9_Click, "FD000104", false},
-        {&core::ConsoleController::Command28_Click, "FD000121", false},
-        {&core::ConsoleController::Command5_Click, "FD000122", false},
-        {&core::ConsoleController::Command11_Click, "FD0001FF", false},
-        {&core::ConsoleController::Command12_Click, "FD000158", false},
+        {&core::ConsoleController::Command7_Click, "FD 00 01 02", true},
+        {&core::ConsoleController::Command8_Click, "FD 00 01 03", false},
+        {&core::ConsoleController::Command9_Click, "FD 00 01 04", false},
+        {&core::ConsoleController::Command28_Click, "FD 00 01 21", false},
+        {&core::ConsoleController::Command5_Click, "FD 00 01 22", false},
+        {&core::ConsoleController::Command11_Click, "FD 00 01 FF", false},
+        {&core::ConsoleController::Command12_Click, "FD 00 01 58", false},
     };
     for (const ControlCase& c : cases) {
         ConsoleFixture f;
@@ -108,7 +97,7 @@ TEST(ControlCommands, EachButtonLogsAndWritesItsFrame)
         (f.controller().*c.handler)();
         EXPECT_EQ(f.controller().logText(), record(c.bytes)) << c.bytes;
         ASSERT_EQ(f.link.writes.size(), 1) << c.bytes;
-        EXPECT_EQ(f.link.writes[0], QByteArray::fromHex(c.bytes));
+        EXPECT_EQ(support::hex(f.link.writes[0]), c.bytes);
         EXPECT_EQ(f.controller().FrameLastIndex, 3);
         EXPECT_EQ(f.controller().ContinuePending, !c.clearsContinue) << c.bytes;
         EXPECT_EQ(f.w.Text4.text(), f.controller().logText());
@@ -125,7 +114,7 @@ TEST(WorkLog, HexPrefixAppliesToRecordsWrittenAfterTheChange)
     f.w.Check5.setChecked(false);
     f.controller().Check5_Click();
     f.controller().Command7_Click();
-    EXPECT_EQ(f.controller().logText(), record("FD000102", "0x") + record("FD000102"));
+    EXPECT_EQ(f.controller().logText(), record("FD 00 01 02", "0x") + record("FD 00 01 02"));
     EXPECT_TRUE(f.controller().logText().contains(QStringLiteral("----> 0xFD 0x00 0x01 0x02 \r\n")));
 }
 
@@ -136,7 +125,7 @@ TEST(WorkLog, SendFrameDataSendsAsTheButtonDoes)
     f.controller().SendFrameData({253, 0, 1, 3});
     EXPECT_EQ(f.controller().FrameLastIndex, 3);
     f.controller().Command8_Click();
-    EXPECT_EQ(f.controller().logText(), record("FD000103") + record("FD000103"));
+    EXPECT_EQ(f.controller().logText(), record("FD 00 01 03") + record("FD 00 01 03"));
     ASSERT_EQ(f.link.writes.size(), 2);
     EXPECT_EQ(f.link.writes[0], f.link.writes[1]);
     // A byte below 0x10 keeps its leading zero.
@@ -181,11 +170,11 @@ TEST(Export, TwoRunsAppendTwoBlocksInCodePage936)
 
     QFile log(QDir(first.workDir()).filePath(QStringLiteral("LOG.txt")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray gbkExport = QByteArray::fromHex("B5BCB3F6CAFDBEDD"); // 导出数据
-    const QByteArray gbkRecord =
-        QByteArray::fromHex("B7A2B3F6D2BBD6A1A3ACD7D6BDDACAFD20") + "4\r\n----> FD 00 01 02 \r\n";
-    const QByteArray gbkReply = "<---- " + QByteArray::fromHex("B7B5BBD8A3BA") + "41  " +
-                                QByteArray::fromHex("BDD3CAD5B3C9B9A6") + "\r\n";
+    const QByteArray gbkExport = support::fromHex("B5 BC B3 F6 CA FD BE DD"); // 导出数据
+    const QByteArray gbkRecord = support::fromHex("B7 A2 B3 F6 D2 BB D6 A1 A3 AC D7 D6 BD DA CA FD 20") +
+                                 "4\r\n----> FD 00 01 02 \r\n";
+    const QByteArray gbkReply = "<---- " + support::fromHex("B7 B5 BB D8 A3 BA") + "41  " +
+                                support::fromHex("BD D3 CA D5 B3 C9 B9 A6") + "\r\n";
     EXPECT_EQ(log.readAll(), gbkExport + "\r\n" + gbkRecord + gbkReply + "\r\n" + gbkExport + "\r\n\r\n");
 }
 
@@ -228,7 +217,7 @@ TEST(SerialPort, ChoosingAMissingPortShowsTheMessageAndFramesGoNowhere)
     EXPECT_FALSE(f.link.isOpen());
     f.controller().Command7_Click();
     EXPECT_TRUE(f.link.writes.isEmpty());
-    EXPECT_TRUE(f.controller().logText().endsWith(record("FD000102")));
+    EXPECT_TRUE(f.controller().logText().endsWith(record("FD 00 01 02")));
 }
 
 TEST(SerialPort, LineSpeedChangesWithoutReopeningAndSendsNothing)

@@ -2,6 +2,7 @@
 
 #include "core/console_controller.h"
 #include "support/console_fixture.h"
+#include "support/hex_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,6 @@
 using testing_support::ConsoleFixture;
 
 namespace {
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // "合成" on the whole of `text` with encoding `mode` chosen in the list.
 void synthesize(ConsoleFixture& f, const QString& text, int mode)
@@ -37,37 +33,21 @@ struct TextCase {
 TEST(Synthesis, WorkedFramesInEveryEncoding)
 {
     const TextCase cases[] = {
-        {"你好 GB2312", "你好", 0,
-         "FD0006010"
-         "0C4E3BAC3"},
-        {"你好 GBK", "你好", 1,
-         "FD0006010"
-         "1C4E3BAC3"},
-        {"你好 BIG5", "你好", 2,
-         "FD0006010"
-         "2A7 41A6 6E"},
-        {"你好 UTF-16 LE", "你好", 3,
-         "FD0006010"
-         "3604F7D59"},
-        {"你好 UTF-16 BE", "你好", 4,
-         "FD0006010"
-         "44F60597D"},
-        {"A文 GBK", "A文", 1,
-         "FD000501014"
-         "1CEC4"},
-        {"A文 BIG5", "A文", 2,
-         "FD000501024"
-         "1A4E5"},
-        {"A文 UTF-16 LE", "A文", 3, "FD0006010341008765"},
-        {"A文 UTF-16 BE", "A文", 4, "FD0006010400416587"},
-        {"line break as CR LF", "A\r\nB", 1,
-         "FD000601014"
-         "10D0A42"},
+        {"你好 GB2312", "你好", 0, "FD 00 06 01 00 C4 E3 BA C3"},
+        {"你好 GBK", "你好", 1, "FD 00 06 01 01 C4 E3 BA C3"},
+        {"你好 BIG5", "你好", 2, "FD 00 06 01 02 A7 41 A6 6E"},
+        {"你好 UTF-16 LE", "你好", 3, "FD 00 06 01 03 60 4F 7D 59"},
+        {"你好 UTF-16 BE", "你好", 4, "FD 00 06 01 04 4F 60 59 7D"},
+        {"A文 GBK", "A文", 1, "FD 00 05 01 01 41 CE C4"},
+        {"A文 BIG5", "A文", 2, "FD 00 05 01 02 41 A4 E5"},
+        {"A文 UTF-16 LE", "A文", 3, "FD 00 06 01 03 41 00 87 65"},
+        {"A文 UTF-16 BE", "A文", 4, "FD 00 06 01 04 00 41 65 87"},
+        {"line break as CR LF", "A\r\nB", 1, "FD 00 06 01 01 41 0D 0A 42"},
     };
     for (const TextCase& c : cases) {
         ConsoleFixture f;
         synthesize(f, c.text, c.mode);
-        EXPECT_EQ(f.takeWritten().toHex().toUpper(), QByteArray(c.frame).replace(' ', "")) << c.name;
+        EXPECT_EQ(support::hex(f.takeWritten()), c.frame) << c.name;
         EXPECT_TRUE(f.w.messages.shown.isEmpty()) << c.name;
     }
 }
@@ -98,8 +78,7 @@ TEST(Synthesis, OnlyTheSelectedCharactersAreSent)
     f.w.Text3.setText(QStringLiteral("欢迎A你好B"));
     f.w.Text3.setSelection(2, 3);
     f.controller().Command6_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD00070101"
-                                   "41C4E3BAC3"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 07 01 01 41 C4 E3 BA C3"));
     EXPECT_EQ(f.w.Text3.selStart(), 2);
     EXPECT_EQ(f.w.Text3.selLength(), 3);
 }
@@ -186,8 +165,30 @@ TEST(Synthesis, MissingTableShowsTheMessageOnceAndSendsNothing)
     f.w.Combo5.setCurrentIndex(1);
     f.controller().Combo5_Click();
     f.controller().Command6_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD00060101C4E3BAC3"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
     EXPECT_EQ(f.w.messages.shown.size(), 1);
+}
+
+TEST(Synthesis, ATableWithoutABig5FormForACharacterSendsItAsAQuestionMark)
+{
+    // A table made elsewhere: 文 has 0 for its Big5 code.
+    QTemporaryDir programDir;
+    QFile built(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("GBKToBig5AndUnicode.dat")));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    QByteArray table = built.readAll();
+    table[59356] = 0; // the record of 文
+    table[59357] = 0;
+    QFile copy(QDir(programDir.path()).filePath(QStringLiteral("GBKToBig5AndUnicode.dat")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(table);
+    copy.close();
+
+    ConsoleFixture f(true, QString(), programDir.path());
+    synthesize(f, QStringLiteral("A文"), 2);
+    EXPECT_TRUE(f.w.messages.shown.isEmpty());
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 04 01 02 41 3F"));
+    EXPECT_EQ(f.w.status.stats, QStringLiteral("合成将发送 2 个文本字节，1 个字符无法用所选编码表示"));
 }
 
 TEST(ChipCache, StoreAndPlayFrames)
@@ -197,27 +198,26 @@ TEST(ChipCache, StoreAndPlayFrames)
     f.w.Text3.setText(QStringLiteral("你好"));
     f.w.Combo6.setCurrentIndex(3);
     f.controller().Command10_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD00063103C4E3BAC3"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 06 31 03 C4 E3 BA C3"));
     EXPECT_TRUE(f.w.Command6.isEnabled());
 
     f.w.Combo5.setCurrentIndex(3);
     f.controller().Combo5_Click();
     f.w.Text3.setSelection(0, 0);
     f.controller().Command10_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD000631"
-                                   "03604F7D59"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 06 31 03 60 4F 7D 59"));
 
     f.w.Combo5.setCurrentIndex(1);
     f.controller().Combo5_Click();
     f.controller().Command13_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD00023211"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 02 32 11"));
     f.w.Combo7.setCurrentIndex(14);
     f.controller().Command13_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD000232F1"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 02 32 F1"));
     f.w.Combo5.setCurrentIndex(2);
     f.controller().Combo5_Click();
     f.controller().Command13_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD000232F2"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 02 32 F2"));
     EXPECT_EQ(f.controller().FrameLastIndex, 4);
 }
 
@@ -231,7 +231,7 @@ TEST(ChipCache, LargeStoreIsOneRecordAndTwoPieces)
     ASSERT_EQ(f.link.writes.size(), 2);
     EXPECT_EQ(f.link.writes[0].size(), 2000);
     EXPECT_EQ(f.link.writes[1].size(), 1005);
-    EXPECT_EQ(f.link.writes[0].left(5), hex("FD0BBA3100"));
+    EXPECT_EQ(f.link.writes[0].left(5), support::fromHex("FD 0B BA 31 00"));
 }
 
 TEST(TypedHex, BothButtonsSendWhatIsTyped)
@@ -241,16 +241,16 @@ TEST(TypedHex, BothButtonsSendWhatIsTyped)
     f.controller().Command29_Click(); // the initial text: a whole synthesis frame
     const QByteArray initial = f.takeWritten();
     EXPECT_EQ(initial.size(), 33);
-    EXPECT_EQ(initial.left(5), hex("FD001E0101"));
-    EXPECT_EQ(initial.right(2), hex("A3A1"));
+    EXPECT_EQ(initial.left(5), support::fromHex("FD 00 1E 01 01"));
+    EXPECT_EQ(initial.right(2), support::fromHex("A3 A1"));
 
     f.w.Text5.setText(QStringLiteral("BB B6"));
     f.controller().Command30_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD00040101BBB6"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 04 01 01 BB B6"));
     f.w.Combo5.setCurrentIndex(4);
     f.controller().Combo5_Click();
     f.controller().Command30_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD00040104BBB6"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 04 01 04 BB B6"));
     EXPECT_EQ(f.controller().FrameLastIndex, 6);
 
     f.w.Text5.setText(QStringLiteral("FD0001"));
@@ -288,36 +288,36 @@ TEST(SpeechAttributes, SlidersVoicesAndReset)
         const char* frame;
     };
     const Move moves[] = {
-        {&f.w.HScroll1, &core::ConsoleController::HScroll1_Change, 7, "FD000601015B76365D"},
-        {&f.w.HScroll1, &core::ConsoleController::HScroll1_Change, 11, "FD000701015B7631305D"},
-        {&f.w.HScroll1, &core::ConsoleController::HScroll1_Change, 1, "FD000601015B76305D"},
-        {&f.w.HScroll2, &core::ConsoleController::HScroll2_Change, 3, "FD000601015B73325D"},
-        {&f.w.HScroll3, &core::ConsoleController::HScroll3_Change, 9, "FD000601015B74385D"},
+        {&f.w.HScroll1, &core::ConsoleController::HScroll1_Change, 7, "FD 00 06 01 01 5B 76 36 5D"},
+        {&f.w.HScroll1, &core::ConsoleController::HScroll1_Change, 11, "FD 00 07 01 01 5B 76 31 30 5D"},
+        {&f.w.HScroll1, &core::ConsoleController::HScroll1_Change, 1, "FD 00 06 01 01 5B 76 30 5D"},
+        {&f.w.HScroll2, &core::ConsoleController::HScroll2_Change, 3, "FD 00 06 01 01 5B 73 32 5D"},
+        {&f.w.HScroll3, &core::ConsoleController::HScroll3_Change, 9, "FD 00 06 01 01 5B 74 38 5D"},
     };
     for (const Move& m : moves) {
         f.controller().ContinuePending = true;
         m.slider->setValue(m.value);
         (f.controller().*m.handler)();
-        EXPECT_EQ(f.takeWritten(), hex(m.frame)) << m.frame;
+        EXPECT_EQ(support::hex(f.takeWritten()), m.frame);
         EXPECT_FALSE(f.controller().ContinuePending);
     }
     f.controller().ContinuePending = true;
     f.w.Combo4.setCurrentIndex(0);
     f.controller().Combo4_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD000601015B6D335D"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 06 01 01 5B 6D 33 5D"));
     f.w.Combo4.setCurrentIndex(5);
     f.controller().Combo4_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD000701015B6D35355D"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 07 01 01 5B 6D 35 35 5D"));
     EXPECT_TRUE(f.controller().ContinuePending); // a voice leaves playback running
 
     f.controller().Command34_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD000501015B645D"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 05 01 01 5B 64 5D"));
     EXPECT_EQ(f.w.HScroll1.value(), 6);
     EXPECT_EQ(f.w.HScroll2.value(), 6);
     EXPECT_EQ(f.w.HScroll3.value(), 6);
     EXPECT_TRUE(f.controller().MarkupSendEnabled);
     f.controller().Command34_Click();
-    EXPECT_EQ(f.takeWritten(), hex("FD000501015B645D"));
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 05 01 01 5B 64 5D"));
 }
 
 } // namespace

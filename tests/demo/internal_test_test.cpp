@@ -3,6 +3,7 @@
 #include "demo/demo_text.h"
 #include "demo/internal_test.h"
 #include "text/gbk.h"
+#include "support/hex_text.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -75,24 +76,25 @@ QString render(const QList<Step>& schedule)
 
 TEST(InternalTestFrames, FixedBytes)
 {
-    EXPECT_EQ(frameBytes(TestFrame::Phase1), QByteArray::fromHex("FD000C0101 736F756E64313031 20 31"));
+    EXPECT_EQ(frameBytes(TestFrame::Phase1),
+              support::fromHex("FD 00 0C 01 01 73 6F 75 6E 64 31 30 31 20 31"));
     for (int phase = 1; phase <= 5; ++phase)
         EXPECT_EQ(frameBytes(TestFrame(int(TestFrame::Phase1) + phase - 1)),
-                  QByteArray::fromHex("FD000C0101") + "sound101 " + QByteArray::number(phase));
-    EXPECT_EQ(frameBytes(TestFrame::Stop), QByteArray::fromHex("FD000102"));
-    EXPECT_EQ(frameBytes(TestFrame::Pause), QByteArray::fromHex("FD000103"));
-    EXPECT_EQ(frameBytes(TestFrame::Resume), QByteArray::fromHex("FD000104"));
-    EXPECT_EQ(frameBytes(TestFrame::Standby), QByteArray::fromHex("FD000122"));
-    EXPECT_EQ(frameBytes(TestFrame::Wake), QByteArray::fromHex("FD0001FF"));
+                  support::fromHex("FD 00 0C 01 01") + "sound101 " + QByteArray::number(phase));
+    EXPECT_EQ(frameBytes(TestFrame::Stop), support::fromHex("FD 00 01 02"));
+    EXPECT_EQ(frameBytes(TestFrame::Pause), support::fromHex("FD 00 01 03"));
+    EXPECT_EQ(frameBytes(TestFrame::Resume), support::fromHex("FD 00 01 04"));
+    EXPECT_EQ(frameBytes(TestFrame::Standby), support::fromHex("FD 00 01 22"));
+    EXPECT_EQ(frameBytes(TestFrame::Wake), support::fromHex("FD 00 01 FF"));
 
     // The welcome text is the demonstration title without "！", the polyphone text the second
     // polyphone example without "。".
     const QByteArray welcome = frameBytes(TestFrame::Welcome);
-    EXPECT_EQ(welcome.left(5), QByteArray::fromHex("FD001C0101"));
+    EXPECT_EQ(welcome.left(5), support::fromHex("FD 00 1C 01 01"));
     EXPECT_EQ(welcome.mid(5), text::toGbk(demo::demoTextLines()[0].chopped(1)));
     EXPECT_EQ(welcome.size(), 5 + 26);
     const QByteArray polyphone = frameBytes(TestFrame::Polyphone);
-    EXPECT_EQ(polyphone.left(5), QByteArray::fromHex("FD00320101"));
+    EXPECT_EQ(polyphone.left(5), support::fromHex("FD 00 32 01 01"));
     EXPECT_EQ(polyphone.mid(5), text::toGbk(demo::demoTextLines()[5].mid(4).chopped(1)));
     EXPECT_EQ(polyphone.size(), 5 + 48);
 }
@@ -101,7 +103,7 @@ TEST(InternalTestFrames, MixedFrameCarriesTheDemonstrationHostAndItsPieces)
 {
     const QByteArray mixed = frameBytes(TestFrame::Mixed);
     ASSERT_EQ(mixed.size(), 5 + 120);
-    EXPECT_EQ(mixed.left(5), QByteArray::fromHex("FD007A0101"));
+    EXPECT_EQ(mixed.left(5), support::fromHex("FD 00 7A 01 01"));
     const QByteArray host = text::toGbk(demo::demoWebHost());
     ASSERT_EQ(host.size(), 14);
     const QList<QByteArray> pieces = {
@@ -150,6 +152,37 @@ TEST(InternalTestSchedule, CycleTotals)
     EXPECT_EQ(demo::finalWaitMs(512), 70000);
     EXPECT_EQ(demo::cycleWaitMs(schedule, 4091), 670900);
     EXPECT_EQ(demo::cycleWaitMs(schedule, 512), 240900);
+}
+
+// Where a cycle stands at some of its waits: the phase, what went out before the wait, and the
+// waits still to come in the cycle, on the serial port and on the bridge.
+TEST(InternalTestProgress, PhaseActionAndTheRestOfTheCycle)
+{
+    const QList<Step> schedule = demo::internalTestSchedule();
+    const int last = int(schedule.size()) - 1;
+    struct Case {
+        int waitStep;
+        int phase;
+        QString action;
+        qint64 laterSerialMs, laterBridgeMs;
+    };
+    const Case cases[] = {
+        {1, 1, QStringLiteral("发送阶段标记1"), 669900, 239900},
+        {45, 2, QStringLiteral("发送阶段标记2"), 608300, 178300},
+        {49, 2, QStringLiteral("发送暂停命令"), 606300, 176300},
+        {last - 3, 5, QStringLiteral("发送阶段标记5"), 500000, 70000},
+        {last, 5, QStringLiteral("合成"), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitStep);
+        const demo::CycleProgress serial = demo::cycleProgress(schedule, c.waitStep, 4091);
+        EXPECT_EQ(serial.phase, c.phase);
+        EXPECT_EQ(serial.action, c.action);
+        EXPECT_EQ(serial.step, c.waitStep + 1);
+        EXPECT_EQ(serial.steps, schedule.size());
+        EXPECT_EQ(serial.laterWaitsMs, c.laterSerialMs);
+        EXPECT_EQ(demo::cycleProgress(schedule, c.waitStep, 512).laterWaitsMs, c.laterBridgeMs);
+    }
 }
 
 // ---------------------------------------------------------------- the runner
@@ -324,6 +357,23 @@ TEST_F(Runner, ATimerEndingWaitsAtOnceDoesNotDeepenTheStack)
     EXPECT_TRUE(r.pending);
     EXPECT_LT(highest - lowest, 4096);
     runner.stop();
+}
+
+// A timer that cannot tell what is left of a wait: the runner counts the whole wait.
+TEST_F(Runner, TellsHowLongTheCycleStillTakesAtEachWait)
+{
+    QSignalSpy waits(&runner, &demo::InternalTestRunner::waitStarted);
+    runner.start();
+    EXPECT_EQ(waits.count(), 1);
+    EXPECT_EQ(runner.progress().step, 2);
+    EXPECT_EQ(runner.cycleRemainingMs(), 670900);
+    r.fire(); // phase marker 1's second
+    EXPECT_EQ(waits.count(), 2);
+    EXPECT_EQ(runner.progress().action, QStringLiteral("发送欢迎语句"));
+    EXPECT_EQ(runner.cycleRemainingMs(), 669900);
+    runner.stop();
+    EXPECT_EQ(runner.cycleRemainingMs(), 0);
+    EXPECT_EQ(waits.count(), 2);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "sim/pty_chip.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
+#include "support/hex_text.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -58,7 +59,7 @@ TEST(ChipEndToEnd, SynthesisReachesTheChipAndItsRepliesAreLogged)
     c.w.Text3.setText(QStringLiteral("你好"));
     c.controller->Command6_Click();
     ASSERT_TRUE(waitFor([&] { return frames.count() >= 1; }));
-    EXPECT_EQ(frames[0][0].toByteArray(), QByteArray::fromHex("FD00060101C4E3BAC3"));
+    EXPECT_EQ(frames[0][0].toByteArray(), support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
     ASSERT_TRUE(c.waitForLog(kIdle));
     EXPECT_EQ(c.log(), QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n") +
                            kReceived + kIdle);

@@ -2,6 +2,7 @@
 
 #include "core/console_controller.h"
 #include "support/console_fixture.h"
+#include "support/hex_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,10 +81,11 @@ TEST(FileFaults, InitialTextThatCannotBeReadOrCreatedLeavesAnEmptyBox)
     ConsoleFixture f(true, missing);
     f.load();
     EXPECT_EQ(f.w.Text3.text(), QString());
-    EXPECT_TRUE(f.controller().logText().contains(QStringLiteral("无法读取或创建初始文本文件")));
+    EXPECT_EQ(f.w.status.notices.filter(QStringLiteral("无法读取或创建初始文本文件")).size(), 1);
+    EXPECT_TRUE(f.controller().logText().isEmpty());
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
     f.controller().Command7_Click(); // the console works on
-    EXPECT_TRUE(f.link.written().endsWith(QByteArray::fromHex("FD000102")));
+    EXPECT_TRUE(f.link.written().endsWith(support::fromHex("FD 00 01 02")));
 
     ConsoleFixture g;
     ASSERT_TRUE(QDir(g.workDir()).mkdir(QStringLiteral("初始默认文本.txt")));
@@ -110,7 +112,7 @@ TEST(FileFaults, InitialTextThatIsNotValidGbkShowsReplacementCharacters)
     QFile file(QDir(f.workDir()).filePath(QStringLiteral("初始默认文本.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     // 你, a lead byte with no trail byte before a line break, A, and a lead byte cut off.
-    file.write(QByteArray::fromHex("C4E381") + "\nA" + QByteArray::fromHex("BA"));
+    file.write(support::fromHex("C4 E3 81") + "\nA" + support::fromHex("BA"));
     file.close();
     f.load();
     const QString text = f.w.Text3.text();

@@ -6,6 +6,7 @@
 #include "serial/qt_serial_link.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
+#include "support/hex_text.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -68,7 +69,7 @@ TEST(SerialEndToEnd, FramesReachTheOtherEndAndRepliesAreLogged)
     ASSERT_TRUE(s.link.isOpen());
     s.w.Text3.setText(QStringLiteral("你好"));
     s.controller->Command6_Click();
-    EXPECT_EQ(s.pty->readExactly(9), QByteArray::fromHex("FD00060101C4E3BAC3"));
+    EXPECT_EQ(s.pty->readExactly(9), support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
     s.pty->write("AO");
     ASSERT_TRUE(waitFor([&] { return s.controller->logText().contains(QStringLiteral("芯片空闲")); }));
     EXPECT_TRUE(s.controller->logText().endsWith(
@@ -118,7 +119,7 @@ TEST(SerialEndToEnd, ChoosingTheOpenPortAgainReopensIt)
     EXPECT_TRUE(s.link.isOpen());
     EXPECT_TRUE(s.w.messages.shown.isEmpty());
     s.controller->Command7_Click();
-    EXPECT_EQ(s.pty->readExactly(4), QByteArray::fromHex("FD000102"));
+    EXPECT_EQ(s.pty->readExactly(4), support::fromHex("FD 00 01 02"));
 }
 
 TEST(SerialFaults, AVanishedDeviceIsClosedOnceToldOnceAndLeavesTheConsoleIdle)
@@ -170,13 +171,13 @@ TEST(SerialFaults, TheDeviceComesBackAndSendingWorks)
     ASSERT_TRUE(waitFor([&] { return s.link.isOpen(); }, 4000));
     EXPECT_EQ(s.controller->logText().count(QStringLiteral("串口设备已恢复")), 1);
     s.controller->Command8_Click();
-    EXPECT_EQ(back->readExactly(4), QByteArray::fromHex("FD000103"));
+    EXPECT_EQ(back->readExactly(4), support::fromHex("FD 00 01 03"));
 
     // Choosing the port again also reopens it, on the same device.
     s.controller->Combo1_Click();
     ASSERT_TRUE(s.link.isOpen());
     s.controller->Command9_Click();
-    EXPECT_EQ(back->readExactly(4), QByteArray::fromHex("FD000104"));
+    EXPECT_EQ(back->readExactly(4), support::fromHex("FD 00 01 04"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "serial/qt_serial_link.h"
 #include "support/pty_pair.h"
+#include "support/hex_text.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
     serial::OpenError error;
     QString reason;
     ASSERT_TRUE(link.open(pty.path(), 9600, &error, &reason)) << reason.toStdString();
-    const QByteArray frame = QByteArray::fromHex("FD000102");
+    const QByteArray frame = support::fromHex("FD 00 01 02");
     ASSERT_TRUE(link.write(frame));
     EXPECT_EQ(pty.readExactly(4), frame);
 

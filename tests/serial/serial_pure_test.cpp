@@ -43,6 +43,30 @@ TEST(ReplyInterpreter, FirstTwoBytesOfABurstInOrder)
     }
 }
 
+TEST(ReplyInterpreter, EachLineNamesTheByteAndWhatItMeans)
+{
+    struct Case {
+        QByteArray burst;
+        QList<std::uint8_t> codes;
+        QStringList meanings;
+    };
+    const Case cases[] = {
+        {"AO", {0x41, 0x4F}, {"接收成功", "芯片空闲"}},
+        {"E", {0x45}, {"接收失败"}},
+        {"SV1.0", {0x53}, {"软件版本号：SV1.0"}},
+    };
+    for (const Case& c : cases) {
+        QList<std::uint8_t> codes;
+        QStringList meanings;
+        for (const serial::ReplyLine& line : serial::interpretBurst(c.burst, "0x")) {
+            codes << line.code;
+            meanings << line.meaning;
+        }
+        EXPECT_EQ(codes, c.codes) << c.burst.constData();
+        EXPECT_EQ(meanings, c.meanings) << c.burst.constData();
+    }
+}
+
 TEST(ReplyInterpreter, GarbageInTheVersionTextCannotBreakALine)
 {
     const QList<serial::ReplyLine> lines = serial::interpretBurst(QByteArray("S\r\n\xFF", 4), "");

@@ -4,6 +4,7 @@
 #include "sim/pty_chip.h"
 #include "speech/clock_output.h"
 #include "support/pty_pair.h"
+#include "support/hex_text.h"
 
 #include <QFileInfo>
 #include <QSerialPort>
@@ -17,11 +18,6 @@
 namespace {
 
 using testing_support::waitFor;
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // Collects everything the port receives while the event loop runs.
 QByteArray readPort(QSerialPort& port, int count, int ms = 3000)
@@ -84,15 +80,15 @@ TEST(PtyChip, AnswersOverQSerialPortFromPowerOnToEndOfSpeech)
     QSerialPort port(host.slavePath());
     port.setBaudRate(9600);
     ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
-    EXPECT_EQ(readPort(port, 1), hex("4A")); // power-on, waiting since the pty was made
+    EXPECT_EQ(readPort(port, 1), support::fromHex("4A")); // power-on, waiting since the pty was made
 
     QSignalSpy frames(&host, &sim::PtyChip::frameReceived);
-    port.write(hex("FD000121"));
-    EXPECT_EQ(readPort(port, 2), hex("414F"));
-    port.write(hex("FD0006 01 01 C4E3BAC3"));
-    EXPECT_EQ(readPort(port, 2), hex("414F"));
+    port.write(support::fromHex("FD 00 01 21"));
+    EXPECT_EQ(readPort(port, 2), support::fromHex("41 4F"));
+    port.write(support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
+    EXPECT_EQ(readPort(port, 2), support::fromHex("41 4F"));
     ASSERT_EQ(frames.count(), 2);
-    EXPECT_EQ(frames.at(1).at(0).toByteArray(), hex("FD0006 01 01 C4E3BAC3"));
+    EXPECT_EQ(frames.at(1).at(0).toByteArray(), support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
 }
 
 TEST(PtyChip, StallTimeoutIsKeptWithoutAnyoneWriting)
@@ -102,14 +98,14 @@ TEST(PtyChip, StallTimeoutIsKeptWithoutAnyoneWriting)
     ASSERT_TRUE(host.open(nullptr));
     PosixSlave slave(host.slavePath());
     ASSERT_TRUE(slave.ok());
-    EXPECT_EQ(slave.read(1), hex("4A"));
+    EXPECT_EQ(slave.read(1), support::fromHex("4A"));
     // A fast clock must not turn the host's ordinary gap inside a frame into a stall.
-    slave.write(hex("FD00"));
+    slave.write(support::fromHex("FD 00"));
     QCoreApplication::processEvents();
-    slave.write(hex("0121"));
-    EXPECT_EQ(slave.read(2), hex("414F"));
-    slave.write(hex("FD0006 01"));
-    EXPECT_EQ(slave.read(1), hex("45"));
+    slave.write(support::fromHex("01 21"));
+    EXPECT_EQ(slave.read(2), support::fromHex("41 4F"));
+    slave.write(support::fromHex("FD 00 06 01"));
+    EXPECT_EQ(slave.read(1), support::fromHex("45"));
 }
 
 TEST(PtyChip, SlaveCanBeClosedAndOpenedAgain)
@@ -119,14 +115,14 @@ TEST(PtyChip, SlaveCanBeClosedAndOpenedAgain)
     {
         QSerialPort port(host.slavePath());
         ASSERT_TRUE(port.open(QIODevice::ReadWrite));
-        EXPECT_EQ(readPort(port, 1), hex("4A"));
+        EXPECT_EQ(readPort(port, 1), support::fromHex("4A"));
     }
     // Nobody has the slave open now; the host must neither hang up nor stop.
     QCoreApplication::processEvents();
     ASSERT_TRUE(host.isOpen());
     PosixSlave slave(host.slavePath());
     ASSERT_TRUE(slave.ok());
-    slave.write(hex("FD000158"));
+    slave.write(support::fromHex("FD 00 01 58"));
     EXPECT_EQ(slave.read(5), QByteArray("SV1.0"));
 }
 
@@ -164,7 +160,7 @@ TEST(PtyChip, CloseStopsAndReleasesThePty)
     // Opening again gives a working chip on a new pty.
     ASSERT_TRUE(host.open(nullptr));
     PosixSlave slave(host.slavePath());
-    EXPECT_EQ(slave.read(1), hex("4A"));
+    EXPECT_EQ(slave.read(1), support::fromHex("4A"));
     Q_UNUSED(path);
 }
 
@@ -185,7 +181,7 @@ TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
     ASSERT_TRUE(host.open(nullptr));
     PosixSlave slave(host.slavePath());
     ASSERT_TRUE(slave.ok());
-    EXPECT_EQ(slave.read(1), hex("4A"));
+    EXPECT_EQ(slave.read(1), support::fromHex("4A"));
     auto* out = qobject_cast<speech::ClockOutput*>(voice->output());
     ASSERT_TRUE(out);
     const auto at = [&](double ms) {
@@ -193,8 +189,8 @@ TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
         out->check();
     };
 
-    slave.write(hex("FD0006 01 01 C4E3BAC3")); // 你好
-    EXPECT_EQ(slave.read(1), hex("41"));
+    slave.write(support::fromHex("FD 00 06 01 01 C4 E3 BA C3")); // 你好
+    EXPECT_EQ(slave.read(1), support::fromHex("41"));
     ASSERT_TRUE(testing_support::waitFor([&] { return synthesized.count() == 1; }, 10000));
     const double soundMs = out->appendedMs();
     // The WAV file holds the very sound that sets the time.
@@ -203,23 +199,23 @@ TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
     at(soundMs - 50);
     EXPECT_EQ(slave.read(1, 100), QByteArray()) << "still speaking";
     at(soundMs);
-    EXPECT_EQ(slave.read(1), hex("4F"));
+    EXPECT_EQ(slave.read(1), support::fromHex("4F"));
 
     // Paused for a second: the end comes a second later.
     const double start = soundMs + 1000;
     at(start);
-    slave.write(hex("FD0006 01 01 C4E3BAC3"));
-    EXPECT_EQ(slave.read(1), hex("41"));
+    slave.write(support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
+    EXPECT_EQ(slave.read(1), support::fromHex("41"));
     ASSERT_TRUE(testing_support::waitFor([&] { return synthesized.count() == 2; }, 10000));
     const double secondMs = out->appendedMs(); // espeak-ng's sounds differ by a few samples
     at(start + 100);
-    slave.write(hex("FD000103"));
-    EXPECT_EQ(slave.read(1), hex("41"));
+    slave.write(support::fromHex("FD 00 01 03"));
+    EXPECT_EQ(slave.read(1), support::fromHex("41"));
     at(start + 1100);
-    slave.write(hex("FD000104"));
-    EXPECT_EQ(slave.read(1), hex("41"));
+    slave.write(support::fromHex("FD 00 01 04"));
+    EXPECT_EQ(slave.read(1), support::fromHex("41"));
     at(start + secondMs + 1000 - 50);
     EXPECT_EQ(slave.read(1, 100), QByteArray()) << "held back by the pause";
     at(start + secondMs + 1000);
-    EXPECT_EQ(slave.read(1), hex("4F"));
+    EXPECT_EQ(slave.read(1), support::fromHex("4F"));
 }

@@ -1,6 +1,7 @@
 // The virtual chip's rules as byte streams in and replies out, with the chip's time stepped.
 
 #include "sim/virtual_chip.h"
+#include "support/hex_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,21 @@ namespace {
 
 using sim::VirtualChip;
 
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
 // Frames used throughout; durations are at the default 250 ms per character.
-const QByteArray kStatus = hex("FD000121");
-const QByteArray kStop = hex("FD000102");
-const QByteArray kPause = hex("FD000103");
-const QByteArray kResume = hex("FD000104");
-const QByteArray kStandby = hex("FD000122");
-const QByteArray kWake = hex("FD0001FF");
-const QByteArray kVersion = hex("FD000158");
-const QByteArray kNiHao = hex("FD0006 01 01 C4E3BAC3"); // 你好 in GBK: 500 ms
-const QByteArray kLetterA = hex("FD0003 01 01 61");     // 250 ms
+const QByteArray kStatus = support::fromHex("FD 00 01 21");
+const QByteArray kStop = support::fromHex("FD 00 01 02");
+const QByteArray kPause = support::fromHex("FD 00 01 03");
+const QByteArray kResume = support::fromHex("FD 00 01 04");
+const QByteArray kStandby = support::fromHex("FD 00 01 22");
+const QByteArray kWake = support::fromHex("FD 00 01 FF");
+const QByteArray kVersion = support::fromHex("FD 00 01 58");
+const QByteArray kNiHao = support::fromHex("FD 00 06 01 01 C4 E3 BA C3"); // 你好 in GBK: 500 ms
+const QByteArray kLetterA = support::fromHex("FD 00 03 01 01 61");        // 250 ms
 
 QByteArray synthesisAscii(const char* text)
 {
     const QByteArray body = QByteArray("\x01\x01", 2) + text;
-    return hex("FD") + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
+    return support::fromHex("FD") + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
 }
 
 struct Step {
@@ -52,7 +48,7 @@ void runSteps(VirtualChip& chip, const RuleCase& c)
             chip.advance(step.at);
         else
             chip.receive(step.in, step.at);
-        EXPECT_EQ(chip.takeOutput().toHex().toUpper(), hex(step.expected).toHex().toUpper())
+        EXPECT_EQ(support::hex(chip.takeOutput()), step.expected)
             << c.name << ", step " << i << " at " << step.at << " ms";
     }
     EXPECT_EQ(chip.state(), c.finalState) << c.name;
@@ -61,28 +57,38 @@ void runSteps(VirtualChip& chip, const RuleCase& c)
 TEST(VirtualChip, FrameReassembly)
 {
     const RuleCase cases[] = {
-        {"one frame", {{0, kStatus, "414F"}}},
-        {"bytes before the head are skipped", {{0, hex("00 41 7E") + kStatus, "414F"}}},
-        {"two frames in one chunk", {{0, kStatus + kStatus, "414F414F"}}},
+        {"one frame", {{0, kStatus, "41 4F"}}},
+        {"bytes before the head are skipped", {{0, support::fromHex("00 41 7E") + kStatus, "41 4F"}}},
+        {"two frames in one chunk", {{0, kStatus + kStatus, "41 4F 41 4F"}}},
         {"a frame split across chunks",
-         {{0, hex("FD00"), ""}, {60, hex("01"), ""}, {120, hex("21"), "414F"}}},
+         {{0, support::fromHex("FD 00"), ""},
+          {60, support::fromHex("01"), ""},
+          {120, support::fromHex("21"), "41 4F"}}},
         {"one byte at a time",
-         {{0, hex("FD"), ""}, {1, hex("00"), ""}, {2, hex("01"), ""}, {3, hex("21"), "414F"}}},
-        {"0xFD inside the text is text", {{0, hex("FD0004 01 01 FDA1"), "41"}, {250, {}, "4F"}}},
+         {{0, support::fromHex("FD"), ""},
+          {1, support::fromHex("00"), ""},
+          {2, support::fromHex("01"), ""},
+          {3, support::fromHex("21"), "41 4F"}}},
+        {"0xFD inside the text is text",
+         {{0, support::fromHex("FD 00 04 01 01 FD A1"), "41"}, {250, {}, "4F"}}},
         {"a stall of 100 ms is still waited out",
-         {{0, hex("FD0001"), ""}, {100, {}, ""}, {100, hex("21"), "414F"}}},
+         {{0, support::fromHex("FD 00 01"), ""}, {100, {}, ""}, {100, support::fromHex("21"), "41 4F"}}},
         {"a stall of more than 100 ms is answered 0x45 and dropped",
-         {{0, hex("FD0001"), ""}, {101, {}, "45"}, {102, hex("21"), ""}, {103, kStatus, "414F"}}},
+         {{0, support::fromHex("FD 00 01"), ""},
+          {101, {}, "45"},
+          {102, support::fromHex("21"), ""},
+          {103, kStatus, "41 4F"}}},
         {"a stalled frame is given up before late bytes are read",
-         {{0, hex("FD0006 0101"), ""}, {500, kStatus, "45414F"}}},
-        {"length 0", {{0, hex("FD0000") + kStatus, "45414F"}}},
-        {"unknown command", {{0, hex("FD000199"), "45"}}},
-        {"synthesis without its encoding byte", {{0, hex("FD000101"), "45"}}},
-        {"encoding above 4", {{0, hex("FD0003 01 05 61"), "45"}}},
-        {"encoding 4 is UTF-16 big-endian", {{0, hex("FD0004 01 04 0061"), "41"}, {250, {}, "4F"}}},
-        {"cache store without its segment byte", {{0, hex("FD000131"), "45"}}},
-        {"cache segment above 15", {{0, hex("FD0003 31 10 61"), "45"}}},
-        {"cache play with encoding above 4", {{0, hex("FD0002 32 15"), "45"}}},
+         {{0, support::fromHex("FD 00 06 01 01"), ""}, {500, kStatus, "45 41 4F"}}},
+        {"length 0", {{0, support::fromHex("FD 00 00") + kStatus, "45 41 4F"}}},
+        {"unknown command", {{0, support::fromHex("FD 00 01 99"), "45"}}},
+        {"synthesis without its encoding byte", {{0, support::fromHex("FD 00 01 01"), "45"}}},
+        {"encoding above 4", {{0, support::fromHex("FD 00 03 01 05 61"), "45"}}},
+        {"encoding 4 is UTF-16 big-endian",
+         {{0, support::fromHex("FD 00 04 01 04 00 61"), "41"}, {250, {}, "4F"}}},
+        {"cache store without its segment byte", {{0, support::fromHex("FD 00 01 31"), "45"}}},
+        {"cache segment above 15", {{0, support::fromHex("FD 00 03 31 10 61"), "45"}}},
+        {"cache play with encoding above 4", {{0, support::fromHex("FD 00 02 32 15"), "45"}}},
     };
     for (const RuleCase& c : cases) {
         VirtualChip chip;
@@ -95,29 +101,29 @@ TEST(VirtualChip, SpeechStopPauseResumeAndStatus)
     using S = VirtualChip::State;
     const RuleCase cases[] = {
         {"speech ends with 0x4F", {{0, kNiHao, "41"}, {499, {}, ""}, {500, {}, "4F"}}},
-        {"status while speaking", {{0, kNiHao, "41"}, {100, kStatus, "414E"}}, S::Speaking},
+        {"status while speaking", {{0, kNiHao, "41"}, {100, kStatus, "41 4E"}}, S::Speaking},
         {"a new synthesis replaces the current one, one 0x4F in all",
          {{0, kNiHao, "41"}, {100, kLetterA, "41"}, {350, {}, "4F"}, {600, {}, ""}}},
         {"markup during speech does not cut it off",
          {{0, kNiHao, "41"}, {100, synthesisAscii("[s10]"), "41"}, {499, {}, ""}, {500, {}, "4F"}}},
-        {"markup while idle ends at once", {{0, synthesisAscii("[v3]"), "414F"}}},
-        {"an empty synthesis ends at once", {{0, hex("FD0002 01 01"), "414F"}}},
-        {"stop ends speech", {{0, kNiHao, "41"}, {100, kStop, "414F"}, {600, {}, ""}}},
-        {"stop while idle", {{0, kStop, "414F"}}},
+        {"markup while idle ends at once", {{0, synthesisAscii("[v3]"), "41 4F"}}},
+        {"an empty synthesis ends at once", {{0, support::fromHex("FD 00 02 01 01"), "41 4F"}}},
+        {"stop ends speech", {{0, kNiHao, "41"}, {100, kStop, "41 4F"}, {600, {}, ""}}},
+        {"stop while idle", {{0, kStop, "41 4F"}}},
         {"pause holds the remaining time, resume continues it",
          {{0, kNiHao, "41"},
           {100, kPause, "41"},
           {5000, {}, ""},
-          {5000, kStatus, "414E"},
+          {5000, kStatus, "41 4E"},
           {9000, kResume, "41"},
           {9399, {}, ""},
           {9400, {}, "4F"}}},
-        {"stop while paused", {{0, kNiHao, "41"}, {100, kPause, "41"}, {200, kStop, "414F"}}},
+        {"stop while paused", {{0, kNiHao, "41"}, {100, kPause, "41"}, {200, kStop, "41 4F"}}},
         {"a new synthesis replaces paused speech and speaks",
          {{0, kNiHao, "41"}, {100, kPause, "41"}, {200, kLetterA, "41"}, {450, {}, "4F"}}},
-        {"pause and resume while idle only acknowledge", {{0, kPause + kResume, "4141"}}},
-        {"version text without 0x41", {{0, kVersion, "5356312E30"}}},
-        {"wake-up while awake", {{0, kWake, "414A"}}},
+        {"pause and resume while idle only acknowledge", {{0, kPause + kResume, "41 41"}}},
+        {"version text without 0x41", {{0, kVersion, "53 56 31 2E 30"}}},
+        {"wake-up while awake", {{0, kWake, "41 4A"}}},
     };
     for (const RuleCase& c : cases) {
         VirtualChip chip;
@@ -131,18 +137,18 @@ TEST(VirtualChip, StandbyIgnoresAllButWakeUp)
     const RuleCase cases[] = {
         {"standby is acknowledged, then nothing is answered",
          {{0, kStandby, "41"},
-          {10, kStatus + kNiHao + kVersion + hex("FD000199 FD0000"), ""},
-          {20, hex("FD00"), ""},
+          {10, kStatus + kNiHao + kVersion + support::fromHex("FD 00 01 99 FD 00 00"), ""},
+          {20, support::fromHex("FD 00"), ""},
           {500, {}, ""}},
          S::Standby},
         {"wake-up answers 0x41 and 0x4A and the chip works again",
-         {{0, kStandby, "41"}, {10, kWake, "414A"}, {20, kStatus, "414F"}}},
+         {{0, kStandby, "41"}, {10, kWake, "41 4A"}, {20, kStatus, "41 4F"}}},
         {"standby drops speech without 0x4F",
          {{0, kNiHao, "41"},
           {100, kStandby, "41"},
           {1000, {}, ""},
-          {1000, kWake, "414A"},
-          {1000, kStatus, "414F"}}},
+          {1000, kWake, "41 4A"},
+          {1000, kStatus, "41 4F"}}},
     };
     for (const RuleCase& c : cases) {
         VirtualChip chip;
@@ -152,22 +158,30 @@ TEST(VirtualChip, StandbyIgnoresAllButWakeUp)
 
 TEST(VirtualChip, CacheStoreAndPlay)
 {
-    const QByteArray storeNiHao3 = hex("FD0006 31 03 C4E3BAC3");
+    const QByteArray storeNiHao3 = support::fromHex("FD 00 06 31 03 C4 E3 BA C3");
     const RuleCase cases[] = {
         {"play once",
-         {{0, storeNiHao3, "41"}, {0, hex("FD0002 32 11"), "41"}, {499, {}, ""}, {500, {}, "4F"}}},
+         {{0, storeNiHao3, "41"},
+          {0, support::fromHex("FD 00 02 32 11"), "41"},
+          {499, {}, ""},
+          {500, {}, "4F"}}},
         {"play three times",
-         {{0, storeNiHao3 + hex("FD0002 32 31"), "4141"}, {1499, {}, ""}, {1500, {}, "4F"}}},
+         {{0, storeNiHao3 + support::fromHex("FD 00 02 32 31"), "41 41"}, {1499, {}, ""}, {1500, {}, "4F"}}},
         {"segments play in order, all of them",
-         {{0, storeNiHao3 + hex("FD0003 31 0F 61") + hex("FD0002 32 11"), "414141"},
+         {{0, storeNiHao3 + support::fromHex("FD 00 03 31 0F 61") + support::fromHex("FD 00 02 32 11"),
+           "41 41 41"},
           {749, {}, ""},
           {750, {}, "4F"}}},
-        {"an empty cache ends at once", {{0, hex("FD0002 32 11"), "414F"}}},
-        {"an empty cache ends current speech too", {{0, kNiHao, "41"}, {10, hex("FD0002 32 11"), "414F"}}},
+        {"an empty cache ends at once", {{0, support::fromHex("FD 00 02 32 11"), "41 4F"}}},
+        {"an empty cache ends current speech too",
+         {{0, kNiHao, "41"}, {10, support::fromHex("FD 00 02 32 11"), "41 4F"}}},
         {"the play frame's encoding decodes the stored bytes",
-         {{0, hex("FD0006 31 00 604F7D59") + hex("FD0002 32 13"), "4141"}, {500, {}, "4F"}}},
+         {{0, support::fromHex("FD 00 06 31 00 60 4F 7D 59") + support::fromHex("FD 00 02 32 13"), "41 41"},
+          {500, {}, "4F"}}},
         {"a store replaces the segment",
-         {{0, storeNiHao3 + hex("FD0003 31 03 61") + hex("FD0002 32 11"), "414141"}, {250, {}, "4F"}}},
+         {{0, storeNiHao3 + support::fromHex("FD 00 03 31 03 61") + support::fromHex("FD 00 02 32 11"),
+           "41 41 41"},
+          {250, {}, "4F"}}},
     };
     for (const RuleCase& c : cases) {
         VirtualChip chip;
@@ -175,8 +189,8 @@ TEST(VirtualChip, CacheStoreAndPlay)
     }
 
     VirtualChip chip;
-    chip.receive(hex("FD0006 31 03 C4E3BAC3"), 0);
-    EXPECT_EQ(chip.cacheSegment(3), hex("C4E3BAC3"));
+    chip.receive(support::fromHex("FD 00 06 31 03 C4 E3 BA C3"), 0);
+    EXPECT_EQ(chip.cacheSegment(3), support::fromHex("C4 E3 BA C3"));
     EXPECT_TRUE(chip.cacheSegment(0).isEmpty());
     EXPECT_TRUE(chip.cacheSegment(16).isEmpty());
     EXPECT_TRUE(chip.cacheSegment(-1).isEmpty());
@@ -193,13 +207,13 @@ TEST(VirtualChip, SpeechTimeFromText)
         bool spoken;
     };
     const Case cases[] = {
-        {"GBK: two bytes a character", hex("C4E3BAC3"), 1, 500, 5, true},
-        {"GB2312 likewise, ASCII one byte", hex("C4E3") + "a", 0, 500, 5, true},
-        {"Big5 likewise", hex("A741A66E"), 2, 500, 5, true},
-        {"a lone lead byte at the end is one character", hex("61C4"), 1, 500, 5, true},
-        {"UTF-16 LE", hex("604F7D59"), 3, 500, 5, true},
-        {"UTF-16 BE", hex("4F60597D"), 4, 500, 5, true},
-        {"UTF-16: a surrogate pair is one character", hex("D83DDE00"), 4, 250, 5, true},
+        {"GBK: two bytes a character", support::fromHex("C4 E3 BA C3"), 1, 500, 5, true},
+        {"GB2312 likewise, ASCII one byte", support::fromHex("C4 E3") + "a", 0, 500, 5, true},
+        {"Big5 likewise", support::fromHex("A7 41 A6 6E"), 2, 500, 5, true},
+        {"a lone lead byte at the end is one character", support::fromHex("61 C4"), 1, 500, 5, true},
+        {"UTF-16 LE", support::fromHex("60 4F 7D 59"), 3, 500, 5, true},
+        {"UTF-16 BE", support::fromHex("4F 60 59 7D"), 4, 500, 5, true},
+        {"UTF-16: a surrogate pair is one character", support::fromHex("D8 3D DE 00"), 4, 250, 5, true},
         {"spaces and punctuation count", "a, b.", 1, 1250, 5, true},
         {"tags are not spoken", "[v3][t7][m51]ab", 1, 500, 5, true},
         {"tags only", "[v3]", 1, 0, 5, false},
@@ -209,7 +223,7 @@ TEST(VirtualChip, SpeechTimeFromText)
         {"speed changes mid-text", "a[s0]a", 1, 750, 0, true},
         {"[d] restores speed 5", "[s0][d]a", 1, 250, 5, true},
         {"an out-of-range speed is a tag without effect", "[s11]a", 1, 250, 5, true},
-        {"tags in UTF-16", hex("5B0073003000 5D00 6100"), 3, 500, 0, true},
+        {"tags in UTF-16", support::fromHex("5B 00 73 00 30 00 5D 00 61 00"), 3, 500, 0, true},
         {"brackets too far apart are text", "[abcdefghijk]", 1, 13 * 250, 5, true},
         {"an unclosed bracket is text", "[s0", 1, 750, 5, true},
         {"empty brackets are text", "[]", 1, 500, 5, true},
@@ -236,7 +250,7 @@ TEST(VirtualChip, SpeedOutlivesTheTextThatSetIt)
     chip.receive(synthesisAscii("[s0]"), 0);
     EXPECT_EQ(chip.speed(), 0);
     chip.receive(kLetterA, 0);
-    EXPECT_EQ(chip.takeOutput(), hex("414F41"));
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("41 4F 41"));
     EXPECT_EQ(chip.nextDeadlineMs(), 500);
     chip.receive(synthesisAscii("[d]"), 10);
     EXPECT_EQ(chip.speed(), 5);
@@ -246,15 +260,15 @@ TEST(VirtualChip, DeadlinesAndCounts)
 {
     VirtualChip chip;
     EXPECT_EQ(chip.nextDeadlineMs(), -1);
-    chip.receive(hex("FD00"), 40);
+    chip.receive(support::fromHex("FD 00"), 40);
     EXPECT_EQ(chip.nextDeadlineMs(), 141);
-    chip.receive(hex("06 01 01 C4E3BAC3"), 50);
+    chip.receive(support::fromHex("06 01 01 C4 E3 BA C3"), 50);
     EXPECT_EQ(chip.nextDeadlineMs(), 550);
     EXPECT_EQ(chip.remainingSpeechMs(300), 250);
-    chip.receive(hex("FD00"), 60);
+    chip.receive(support::fromHex("FD 00"), 60);
     EXPECT_EQ(chip.nextDeadlineMs(), 161); // the stall comes first
     chip.advance(600);                     // both due: they come out in the order they fell due
-    EXPECT_EQ(chip.takeOutput(), hex("41454F"));
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("41 45 4F"));
     EXPECT_EQ(chip.nextDeadlineMs(), -1);
     chip.receive(kPause, 600);
     EXPECT_EQ(chip.framesAccepted(), 2u);
@@ -264,10 +278,10 @@ TEST(VirtualChip, DeadlinesAndCounts)
 TEST(VirtualChip, PowerOnAnnouncesAndResets)
 {
     VirtualChip chip;
-    chip.receive(hex("FD0003 31 00 61") + synthesisAscii("[s2]") + kNiHao, 0);
+    chip.receive(support::fromHex("FD 00 03 31 00 61") + synthesisAscii("[s2]") + kNiHao, 0);
     chip.takeOutput();
     chip.powerOn(100);
-    EXPECT_EQ(chip.takeOutput(), hex("4A"));
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("4A"));
     EXPECT_EQ(chip.state(), VirtualChip::State::Idle);
     EXPECT_EQ(chip.speed(), 5);
     EXPECT_TRUE(chip.cacheSegment(0).isEmpty());
@@ -281,12 +295,13 @@ TEST(VirtualChip, FrameHookSeesEveryOutcome)
     chip.setFrameHook([&](QByteArrayView frame, VirtualChip::FrameOutcome outcome) {
         seen.emplace_back(frame.toByteArray(), outcome);
     });
-    chip.receive(kStatus + hex("FD000199") + kStandby + kStatus + hex("FD00"), 0);
+    chip.receive(kStatus + support::fromHex("FD 00 01 99") + kStandby + kStatus + support::fromHex("FD 00"),
+                 0);
     chip.advance(200);
     using O = VirtualChip::FrameOutcome;
     const std::vector<std::pair<QByteArray, O>> expected = {
-        {kStatus, O::Accepted}, {hex("FD000199"), O::Rejected}, {kStandby, O::Accepted},
-        {kStatus, O::Ignored},  {hex("FD00"), O::Ignored},
+        {kStatus, O::Accepted}, {support::fromHex("FD 00 01 99"), O::Rejected}, {kStandby, O::Accepted},
+        {kStatus, O::Ignored},  {support::fromHex("FD 00"), O::Ignored},
     };
     EXPECT_EQ(seen, expected);
 }
@@ -302,14 +317,15 @@ TEST(VirtualChip, Faults)
     };
     const Case cases[] = {
         {"drop: the 0x41 of a status query goes missing", [](VirtualChip& c) { c.dropNextReply(); },
-         kStatus + kStatus, "4F414F"},
+         kStatus + kStatus, "4F 41 4F"},
         {"drop: the whole version text goes missing", [](VirtualChip& c) { c.dropNextReply(); },
-         kVersion + kStatus, "414F"},
-        {"garble: one byte XORed", [](VirtualChip& c) { c.garbleNextByte(); }, kStatus + kStatus, "1B4F414F"},
+         kVersion + kStatus, "41 4F"},
+        {"garble: one byte XORed", [](VirtualChip& c) { c.garbleNextByte(); }, kStatus + kStatus,
+         "1B 4F 41 4F"},
         {"garble hits the first byte of the version text", [](VirtualChip& c) { c.garbleNextByte(); },
-         kVersion, "0956312E30"},
+         kVersion, "09 56 31 2E 30"},
         {"silent: nothing at all", [](VirtualChip& c) { c.setSilent(true); },
-         kStatus + kVersion + hex("FD0000"), ""},
+         kStatus + kVersion + support::fromHex("FD 00 00"), ""},
         {"a drop armed while silent waits for a reply that would be sent",
          [](VirtualChip& c) {
              c.setSilent(true);
@@ -323,7 +339,7 @@ TEST(VirtualChip, Faults)
         VirtualChip chip;
         c.arm(chip);
         chip.receive(c.in, 0);
-        EXPECT_EQ(chip.takeOutput().toHex().toUpper(), hex(c.expected).toHex().toUpper()) << c.name;
+        EXPECT_EQ(support::hex(chip.takeOutput()), c.expected) << c.name;
     }
 
     // Speech still runs while silent; only its 0x4F is lost.
@@ -351,7 +367,7 @@ TEST(VirtualChip, GarbageIsRepeatablePerSeedAndTakesNoReply)
     EXPECT_EQ(garbage, b.takeOutput());
     EXPECT_NE(garbage, c.takeOutput());
     a.receive(kStatus, 0);
-    EXPECT_EQ(a.takeOutput(), hex("4F")); // the drop was still armed
+    EXPECT_EQ(a.takeOutput(), support::fromHex("4F")); // the drop was still armed
 
     VirtualChip zero; // seed 0 must not give a run of zeros
     zero.injectGarbage(16, 0);
@@ -386,14 +402,14 @@ TEST(VoicedChip, BusyUntilTheVoiceSaysTheSoundHasPlayedOut)
     chip.powerOn(0);
     EXPECT_EQ(chip.takeVoiceCommands(), (QList{plainCommand(VoiceKind::Reset)}));
     chip.receive(kNiHao, 0);
-    EXPECT_EQ(chip.takeOutput(), hex("4A41"));
-    EXPECT_EQ(chip.takeVoiceCommands(), (QList{speakCommand(1, {hex("C4E3BAC3")})}));
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("4A 41"));
+    EXPECT_EQ(chip.takeVoiceCommands(), (QList{speakCommand(1, {support::fromHex("C4 E3 BA C3")})}));
     EXPECT_EQ(chip.nextDeadlineMs(), -1) << "no estimate: the sound sets the time";
     chip.advance(100000);
     chip.receive(kStatus, 100000);
-    EXPECT_EQ(chip.takeOutput(), hex("414E"));
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("41 4E"));
     chip.speechPlayedOut(1, 100001);
-    EXPECT_EQ(chip.takeOutput(), hex("4F"));
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("4F"));
     EXPECT_EQ(chip.state(), VirtualChip::State::Idle);
 }
 
@@ -410,28 +426,29 @@ TEST(VoicedChip, WhatEachCommandAsksOfTheVoice)
     };
     const Case cases[] = {
         {"pause holds the end back; status is 4E while paused; resume continues",
-         {{kNiHao, {speakCommand(1, {hex("C4E3BAC3")})}, "41"},
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
           {kPause, {plainCommand(VoiceKind::Pause)}, "41"},
-          {kStatus, {}, "414E"},
+          {kStatus, {}, "41 4E"},
           {kResume, {plainCommand(VoiceKind::Resume)}, "41"}}},
         {"stop silences and answers 4F",
-         {{kNiHao, {speakCommand(1, {hex("C4E3BAC3")})}, "41"},
-          {kStop, {plainCommand(VoiceKind::Stop)}, "414F"}}},
-        {"stop when idle asks nothing of the voice", {{kStop, {}, "414F"}}},
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
+          {kStop, {plainCommand(VoiceKind::Stop)}, "41 4F"}}},
+        {"stop when idle asks nothing of the voice", {{kStop, {}, "41 4F"}}},
         {"a new synthesis replaces without a 4F",
-         {{kNiHao, {speakCommand(1, {hex("C4E3BAC3")})}, "41"}, {kLetterA, {speakCommand(2, {"a"})}, "41"}}},
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
+          {kLetterA, {speakCommand(2, {"a"})}, "41"}}},
         {"standby silences without a word",
-         {{kNiHao, {speakCommand(1, {hex("C4E3BAC3")})}, "41"},
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
           {kStandby, {plainCommand(VoiceKind::Stop)}, "41"}}},
         {"tags only: the voice takes them, speech goes on",
-         {{kNiHao, {speakCommand(1, {hex("C4E3BAC3")})}, "41"},
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
           {synthesisAscii("[v1]"), {{VoiceKind::Tags, 0, {"[v1]"}, 1}}, "41"}}},
         {"tags only when idle: 4F at once",
-         {{synthesisAscii("[s0]"), {{VoiceKind::Tags, 0, {"[s0]"}, 1}}, "414F"}}},
+         {{synthesisAscii("[s0]"), {{VoiceKind::Tags, 0, {"[s0]"}, 1}}, "41 4F"}}},
         {"cache play speaks the stored segments in order, as often as asked",
-         {{hex("FD0003 31 00 61"), {}, "41"},
-          {hex("FD0003 31 02 62"), {}, "41"},
-          {hex("FD0002 32 21"), {speakCommand(1, {"a", "b", "a", "b"})}, "41"}}},
+         {{support::fromHex("FD 00 03 31 00 61"), {}, "41"},
+          {support::fromHex("FD 00 03 31 02 62"), {}, "41"},
+          {support::fromHex("FD 00 02 32 21"), {speakCommand(1, {"a", "b", "a", "b"})}, "41"}}},
     };
     for (const Case& c : cases) {
         VirtualChip chip;
@@ -440,7 +457,7 @@ TEST(VoicedChip, WhatEachCommandAsksOfTheVoice)
             chip.receive(step.frame, 0);
             EXPECT_EQ(chip.takeVoiceCommands(), step.commands)
                 << c.name << ": " << step.frame.toHex().constData();
-            EXPECT_EQ(chip.takeOutput().toHex(), hex(step.output).toHex()) << c.name;
+            EXPECT_EQ(support::hex(chip.takeOutput()), step.output) << c.name;
         }
     }
 }
@@ -460,7 +477,7 @@ TEST(VoicedChip, OnlyTheEndOfTheCurrentSoundCounts)
     EXPECT_EQ(chip.takeOutput(), QByteArray());
     chip.receive(kResume, 30);
     chip.speechPlayedOut(2, 40);
-    EXPECT_EQ(chip.takeOutput(), hex("414F"));
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("41 4F"));
     chip.speechPlayedOut(2, 50); // once
     EXPECT_EQ(chip.takeOutput(), QByteArray());
 }

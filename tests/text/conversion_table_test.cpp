@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -112,6 +113,39 @@ TEST_F(GeneratedTable, AgreesWithTheCLibrary)
     }
     iconv_close(toUtf16);
     iconv_close(toBig5);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TableDir, BesideTheProgramFirstThenTheSharedFolder)
+{
+    struct Case {
+        const char* name;
+        bool beside;
+        bool shared;
+        const char* expected; // relative to the scratch root
+    };
+    const Case cases[] = {
+        {"beside only", true, false, "bin"},
+        {"shared only", false, true, "share/tqx-console"},
+        {"both: beside wins", true, true, "bin"},
+        {"neither: told beside the program", false, false, "bin"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        const QDir dir(root.path());
+        ASSERT_TRUE(dir.mkpath("bin") && dir.mkpath("share/tqx-console"));
+        for (const auto& [wanted, folder] :
+             {std::pair{c.beside, "bin"}, std::pair{c.shared, "share/tqx-console"}}) {
+            if (!wanted)
+                continue;
+            QFile table(dir.filePath(QString::fromLatin1(folder) + "/" + kTableFileName));
+            ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(tableDir(dir.filePath("bin")), QDir::cleanPath(dir.filePath(c.expected))) << c.name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the text tests.
 
+#include "support/hex_text.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
@@ -17,15 +19,8 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace text_test {
 
 // "41 CE C4": how frames are written in the work log, and how the cases below read.
-inline std::string hex(const QByteArray& bytes)
-{
-    return bytes.toHex(' ').toUpper().toStdString();
-}
-
-inline QByteArray fromHex(const char* spaced)
-{
-    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
-}
+using support::fromHex;
+using support::hex;
 
 inline QString repeat(QStringView piece, int times)
 {

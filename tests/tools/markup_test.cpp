@@ -2,6 +2,8 @@
 
 #include "tools/markup.h"
 
+#include "support/hex_text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,26 +22,27 @@ class MarkupFrames : public ::testing::TestWithParam<TagCase> {};
 
 TEST_P(MarkupFrames, AreOneTagBehindAGbkSynthesisHeader)
 {
-    EXPECT_EQ(tools::markupFrame(GetParam().tag), QByteArray::fromHex(GetParam().frame));
+    EXPECT_EQ(support::hex(tools::markupFrame(GetParam().tag)), GetParam().frame);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryControl, MarkupFrames,
-                         ::testing::Values(TagCase{tools::sliderTag('v', 1), "FD000601015B76305D"},
-                                           TagCase{tools::sliderTag('v', 6), "FD000601015B76355D"},
-                                           TagCase{tools::sliderTag('v', 7), "FD000601015B76365D"},
-                                           TagCase{tools::sliderTag('v', 10), "FD000601015B76395D"},
-                                           TagCase{tools::sliderTag('v', 11), "FD000701015B7631305D"},
-                                           TagCase{tools::sliderTag('s', 1), "FD000601015B73305D"},
-                                           TagCase{tools::sliderTag('s', 11), "FD000701015B7331305D"},
-                                           TagCase{tools::sliderTag('t', 1), "FD000601015B74305D"},
-                                           TagCase{tools::sliderTag('t', 11), "FD000701015B7431305D"},
-                                           TagCase{tools::voiceTag(0), "FD000601015B6D335D"},
-                                           TagCase{tools::voiceTag(1), "FD000701015B6D35315D"},
-                                           TagCase{tools::voiceTag(2), "FD000701015B6D35325D"},
-                                           TagCase{tools::voiceTag(3), "FD000701015B6D35335D"},
-                                           TagCase{tools::voiceTag(4), "FD000701015B6D35345D"},
-                                           TagCase{tools::voiceTag(5), "FD000701015B6D35355D"},
-                                           TagCase{tools::resetTag(), "FD000501015B645D"}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryControl, MarkupFrames,
+    ::testing::Values(TagCase{tools::sliderTag('v', 1), "FD 00 06 01 01 5B 76 30 5D"},
+                      TagCase{tools::sliderTag('v', 6), "FD 00 06 01 01 5B 76 35 5D"},
+                      TagCase{tools::sliderTag('v', 7), "FD 00 06 01 01 5B 76 36 5D"},
+                      TagCase{tools::sliderTag('v', 10), "FD 00 06 01 01 5B 76 39 5D"},
+                      TagCase{tools::sliderTag('v', 11), "FD 00 07 01 01 5B 76 31 30 5D"},
+                      TagCase{tools::sliderTag('s', 1), "FD 00 06 01 01 5B 73 30 5D"},
+                      TagCase{tools::sliderTag('s', 11), "FD 00 07 01 01 5B 73 31 30 5D"},
+                      TagCase{tools::sliderTag('t', 1), "FD 00 06 01 01 5B 74 30 5D"},
+                      TagCase{tools::sliderTag('t', 11), "FD 00 07 01 01 5B 74 31 30 5D"},
+                      TagCase{tools::voiceTag(0), "FD 00 06 01 01 5B 6D 33 5D"},
+                      TagCase{tools::voiceTag(1), "FD 00 07 01 01 5B 6D 35 31 5D"},
+                      TagCase{tools::voiceTag(2), "FD 00 07 01 01 5B 6D 35 32 5D"},
+                      TagCase{tools::voiceTag(3), "FD 00 07 01 01 5B 6D 35 33 5D"},
+                      TagCase{tools::voiceTag(4), "FD 00 07 01 01 5B 6D 35 34 5D"},
+                      TagCase{tools::voiceTag(5), "FD 00 07 01 01 5B 6D 35 35 5D"},
+                      TagCase{tools::resetTag(), "FD 00 05 01 01 5B 64 5D"}));
 
 TEST(SliderTag, PositionsBeyondTheEndsGiveTheEndLevels)
 {

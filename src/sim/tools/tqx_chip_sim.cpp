@@ -1,7 +1,10 @@
 // tqx-chip-sim: the virtual chip alone on a pseudo terminal, for trying other software against
-// it. The first line on stdout is the terminal's path; frames and replies are logged on stderr.
+// it. The first line on stdout is the terminal's path; frames and replies are logged on stderr,
+// never at the cost of an answer: while nobody reads stderr, log lines are dropped and counted.
 
 #include "sim/pty_chip.h"
+#include "sim/stderr_log.h"
+#include "sim/time_scale.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,6 +12,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -52,8 +56,10 @@ int main(int argc, char** argv)
     parser.addVersionOption();
     const QCommandLineOption timeScale(
         QStringLiteral("time-scale"),
-        QStringLiteral("Speed of the chip's clock against real time (default 1)."), QStringLiteral("factor"),
-        QStringLiteral("1"));
+        QStringLiteral("Speed of the chip's clock against real time, %1 to %2 (default 1).")
+            .arg(sim::kMinTimeScale)
+            .arg(sim::kMaxTimeScale),
+        QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log frames and replies."));
     const QCommandLineOption mute(QStringLiteral("mute"), QStringLiteral("Do not speak aloud."));
     const QCommandLineOption wavDir(
@@ -62,11 +68,9 @@ int main(int argc, char** argv)
     parser.addOptions({timeScale, quiet, mute, wavDir});
     parser.process(app);
 
-    bool scaleOk = false;
-    const double scale = parser.value(timeScale).toDouble(&scaleOk);
-    if (!scaleOk || !(scale > 0)) {
-        std::fprintf(stderr, "tqx-chip-sim: --time-scale takes a positive number, not '%s'\n",
-                     qPrintable(parser.value(timeScale)));
+    const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
+    if (!scale) {
+        std::fprintf(stderr, "tqx-chip-sim: %s\n", qPrintable(sim::timeScaleUsage(parser.value(timeScale))));
         return 2;
     }
 
@@ -84,25 +88,23 @@ int main(int argc, char** argv)
     });
 
     sim::PtyChip chip;
-    chip.setTimeScale(scale);
+    chip.setTimeScale(*scale);
+    sim::StderrLog log;
     speech::Voice::Options voiceOptions;
     voiceOptions.mute = parser.isSet(mute);
     voiceOptions.wavDir = parser.value(wavDir);
-    QObject::connect(chip.enableVoice(voiceOptions), &speech::Voice::notice, &app, [](const QString& text) {
-        std::fprintf(stderr, "tqx-chip-sim: %s\n", qPrintable(text));
-    });
+    QObject::connect(chip.enableVoice(voiceOptions), &speech::Voice::notice, &app,
+                     [&log](const QString& text) { log.line("tqx-chip-sim: " + text.toUtf8()); });
     if (!parser.isSet(quiet)) {
         QObject::connect(&chip, &sim::PtyChip::frameReceived, &app,
-                         [](const QByteArray& frame, sim::VirtualChip::FrameOutcome outcome) {
-                             std::fprintf(stderr, "<- %s  %s\n", frame.toHex(' ').toUpper().constData(),
-                                          outcomeName(outcome));
+                         [&log](const QByteArray& frame, sim::VirtualChip::FrameOutcome outcome) {
+                             log.line("<- " + frame.toHex(' ').toUpper() + "  " + outcomeName(outcome));
                          });
-        QObject::connect(&chip, &sim::PtyChip::bytesSent, &app, [](const QByteArray& bytes) {
-            std::fprintf(stderr, "-> %s\n", bytes.toHex(' ').toUpper().constData());
-        });
+        QObject::connect(&chip, &sim::PtyChip::bytesSent, &app,
+                         [&log](const QByteArray& bytes) { log.line("-> " + bytes.toHex(' ').toUpper()); });
     }
-    QObject::connect(&chip, &sim::PtyChip::stopped, &app, [] {
-        std::fprintf(stderr, "tqx-chip-sim: the pseudo terminal is gone\n");
+    QObject::connect(&chip, &sim::PtyChip::stopped, &app, [&log] {
+        log.line("tqx-chip-sim: the pseudo terminal is gone");
         QCoreApplication::exit(1);
     });
 

@@ -1,4 +1,4 @@
-#include "core/frame.h"
+#include "protocol/frame.h"
 
 namespace frame {
 
@@ -27,7 +27,7 @@ QByteArray synthesis(std::uint8_t encoding, QByteArrayView text)
     return build(Command::Synthesis, QByteArrayView(&enc, 1), text);
 }
 
-void writeHeader(QByteArray& buffer, int byteCount, std::uint8_t command)
+void writeHeader(QByteArray& buffer, int byteCount, Command command)
 {
     const int length = byteCount - 3;
     buffer[0] = char(kHead);

@@ -14,6 +14,8 @@ constexpr int kHeaderSize = 5; // head, length (2), command, encoding or segment
 constexpr int kSerialMaxTextBytes = 4091;
 constexpr int kBridgeMaxTextBytes = 512;
 constexpr int kDispatchPieceBytes = 2000; // longer synthesis frames go out in two pieces
+constexpr int kCacheSegments = 16;        // start segments 0..15 of the cache store
+constexpr int kMaxCachePlays = 15;        // the high nibble of the cache-play byte
 
 enum class Command : std::uint8_t {
     Synthesis = 0x01,
@@ -46,7 +48,7 @@ QByteArray synthesis(std::uint8_t encoding, QByteArrayView text);
 
 // Writes head, length and command into bytes 0..3 of a frame whose total size is byteCount
 // (the builders that assemble text behind the header in FrameBuff use this).
-void writeHeader(QByteArray& buffer, int byteCount, std::uint8_t command);
+void writeHeader(QByteArray& buffer, int byteCount, Command command);
 
 // ((plays & 0x0F) * 16) + encoding.
 std::uint8_t cachePlayByte(int plays, int encoding);

@@ -1,14 +1,10 @@
-#include "core/frame.h"
-#include "core/reply_codes.h"
+#include "protocol/frame.h"
+#include "protocol/reply_codes.h"
+#include "support/hex_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
 
 struct FrameCase {
     const char* name;
@@ -19,23 +15,21 @@ struct FrameCase {
 TEST(Frame, BuildsEveryKindOfFrameTheConsoleSends)
 {
     const FrameCase cases[] = {
-        {"stop", frame::control(frame::Command::Stop), "FD000102"},
-        {"wake-up", frame::control(frame::Command::WakeUp), "FD0001FF"},
-        {"version query", frame::control(frame::Command::VersionQuery), "FD000158"},
-        {"standby", frame::control(frame::Command::Standby), "FD000122"},
-        {"你好 in GBK", frame::synthesis(1, hex("C4E3BAC3")),
-         "FD0006010"
-         "1C4E3BAC3"},
-        {"volume [v5]", frame::synthesis(1, "[v5]"), "FD000601015B76355D"},
+        {"stop", frame::control(frame::Command::Stop), "FD 00 01 02"},
+        {"wake-up", frame::control(frame::Command::WakeUp), "FD 00 01 FF"},
+        {"version query", frame::control(frame::Command::VersionQuery), "FD 00 01 58"},
+        {"standby", frame::control(frame::Command::Standby), "FD 00 01 22"},
+        {"你好 in GBK", frame::synthesis(1, support::fromHex("C4 E3 BA C3")), "FD 00 06 01 01 C4 E3 BA C3"},
+        {"volume [v5]", frame::synthesis(1, "[v5]"), "FD 00 06 01 01 5B 76 35 5D"},
         {"cache play once, GBK",
          frame::build(frame::Command::CachePlay, QByteArray(1, char(frame::cachePlayByte(1, 1)))),
-         "FD00023211"},
+         "FD 00 02 32 11"},
         {"cache play 15 times, UTF-16 BE",
          frame::build(frame::Command::CachePlay, QByteArray(1, char(frame::cachePlayByte(15, 4)))),
-         "FD000232F4"},
+         "FD 00 02 32 F4"},
     };
     for (const FrameCase& c : cases)
-        EXPECT_EQ(c.frame.toHex().toUpper(), QByteArray(c.expected)) << c.name;
+        EXPECT_EQ(support::hex(c.frame), c.expected) << c.name;
 }
 
 TEST(Frame, LengthFieldOfTheLargestFrames)
@@ -43,15 +37,15 @@ TEST(Frame, LengthFieldOfTheLargestFrames)
     // 4091 text bytes on the serial port, 512 on the bridge.
     const QByteArray serial = frame::synthesis(1, QByteArray(frame::kSerialMaxTextBytes, 'a'));
     EXPECT_EQ(serial.size(), 4096);
-    EXPECT_EQ(serial.mid(1, 2).toHex().toUpper(), "0FFD");
+    EXPECT_EQ(support::hex(serial.first(3)), "FD 0F FD");
     EXPECT_EQ(frame::lengthField(serial), 0x0FFD);
     const QByteArray bridge = frame::synthesis(1, QByteArray(frame::kBridgeMaxTextBytes, 'a'));
     EXPECT_EQ(bridge.size(), 517);
-    EXPECT_EQ(bridge.mid(1, 2).toHex().toUpper(), "0202");
+    EXPECT_EQ(support::hex(bridge.first(3)), "FD 02 02");
 
     QByteArray buffer(4096, '\0');
-    frame::writeHeader(buffer, 4096, 0x01);
-    EXPECT_EQ(buffer.left(4).toHex().toUpper(), "FD0FFD01");
+    frame::writeHeader(buffer, 4096, frame::Command::Synthesis);
+    EXPECT_EQ(support::hex(buffer.first(4)), "FD 0F FD 01");
 }
 
 TEST(ReplyCodes, SerialAndBridgeTexts)

@@ -1,4 +1,4 @@
-#include "core/reply_codes.h"
+#include "protocol/reply_codes.h"
 
 #include <array>
 
