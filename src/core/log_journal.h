@@ -8,8 +8,9 @@
 // One console at a time owns the journal of a folder (a lock file beside it); a second console
 // started in the same folder keeps no journal.
 
+#include "core/folder_lock.h"
+
 #include <QByteArray>
-#include <QLockFile>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -28,7 +29,7 @@ public:
     LogJournal(const LogJournal&) = delete;
     LogJournal& operator=(const LogJournal&) = delete;
 
-    enum class Recovery { None, Recovered, Failed, Unowned };
+    enum class Recovery { None, Recovered, Failed, Unowned, NoFolder };
     struct OpenResult {
         Recovery recovery = Recovery::None;
         qint64 recoveredBytes = 0;
@@ -53,7 +54,7 @@ private:
         QByteArray bytes;
     };
     QString m_path;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FolderLock> m_lock;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
