@@ -10,6 +10,7 @@
 #include "protocol/frame.h"
 #include "sim/simulated_bridge.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -17,14 +18,25 @@
 
 namespace {
 
-struct CountingHost : bridge::BridgeHost {
-    void showMessage(const QString&) override { ++messages; }
-    void appendLogLine(const QString&, bool) override { ++lines; }
-    void bridgeAcknowledged() override { ++acks; }
+struct CountingHost {
+    explicit CountingHost(bridge::BridgeLink& link)
+    {
+        QObject::connect(&link, &bridge::BridgeLink::message, &link, [this] { ++messages; });
+        QObject::connect(&link, &bridge::BridgeLink::logLine, &link, [this] { ++lines; });
+        QObject::connect(&link, &bridge::BridgeLink::acknowledged, &link, [this] { ++acks; });
+    }
     int messages = 0;
     int lines = 0;
     int acks = 0;
 };
+
+// Runs the event loop until the link has sent every frame it was given.
+void sendWhole(bridge::BridgeLink& link, const QByteArray& frame)
+{
+    link.send(frame, int(frame.size()) - 1);
+    while (link.sending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 const QByteArray& frame517()
 {
@@ -35,11 +47,11 @@ const QByteArray& frame517()
 void FrameThroughSimulatedBridge(benchmark::State& state)
 {
     sim::SimulatedBridge board;
-    CountingHost host;
-    bridge::BridgeLink link(board, host);
-    link.FindTheHid();
+    bridge::BridgeLink link(board);
+    CountingHost host(link);
+    link.discover();
     for (auto _ : state)
-        link.send(frame517(), int(frame517().size()) - 1);
+        sendWhole(link, frame517());
     if (host.messages != 0)
         state.SkipWithError("the simulated bridge did not answer");
     state.SetItemsProcessed(state.iterations());
@@ -57,11 +69,11 @@ BENCHMARK(CutFrame517);
 void ReadWithNothingQueued(benchmark::State& state)
 {
     sim::SimulatedBridge board;
-    CountingHost host;
-    bridge::BridgeLink link(board, host);
-    link.FindTheHid();
+    bridge::BridgeLink link(board);
+    CountingHost host(link);
+    link.discover();
     for (auto _ : state)
-        link.ReadBridgeReport();
+        link.readReport();
 }
 BENCHMARK(ReadWithNothingQueued);
 
@@ -76,13 +88,13 @@ void HidapiEnumerate(benchmark::State& state)
 BENCHMARK(HidapiEnumerate)->Unit(benchmark::kMicrosecond);
 
 // Runs the event loop for a second with the bridge open and a 1 ms probe timer, and when sending,
-// a 517-byte frame whenever the loop is free; reports the longest gap between two probe ticks.
+// a new 517-byte frame whenever the last one is through; reports the longest gap between two probe ticks.
 void measureStall(benchmark::State& state, bool sending)
 {
     sim::SimulatedBridge board;
-    CountingHost host;
-    bridge::BridgeLink link(board, host);
-    link.FindTheHid();
+    bridge::BridgeLink link(board);
+    CountingHost host(link);
+    link.discover();
 
     QElapsedTimer clock;
     qint64 lastTick = 0;
@@ -99,6 +111,8 @@ void measureStall(benchmark::State& state, bool sending)
     QTimer sender;
     sender.setInterval(0);
     QObject::connect(&sender, &QTimer::timeout, &link, [&] {
+        if (link.sending())
+            return; // the next frame once this one is through
         link.send(frame517(), int(frame517().size()) - 1);
         ++frames;
     });

@@ -74,15 +74,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
     g_board = new Board;
-    g_host = new bridge_test::RecordingHost;
-    g_link = new bridge::BridgeLink(*g_board, *g_host);
+    g_link = new bridge::BridgeLink(*g_board);
+    g_host = new bridge_test::RecordingHost(*g_link);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     if (!g_board->current || g_board->current->failed)
-        g_link->FindTheHid();
+        g_link->discover();
     FuzzDevice* device = g_board->current;
     if (!device)
         return 0;
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     for (int spins = 0; spins < 100000 && device->consumed < device->pushed; ++spins)
         std::this_thread::yield();
     for (int i = 0; i < device->pushed + 1; ++i)
-        g_link->ReadBridgeReport();
+        g_link->readReport();
     for (const QString& line : g_host->lines)
         if (!line.startsWith(QStringLiteral("<-")))
             __builtin_trap(); // only the bridge's own reply lines

@@ -6,6 +6,7 @@
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "sim/simulated_bridge.h"
 #include "sim/time_scale.h"
 #include "ui/form1.h"
 
@@ -24,6 +25,7 @@ namespace {
 // end the program here, printed on a terminal without a display.
 struct Options {
     bool emulator = false;
+    bool engineering = false;
     double timeScale = 1.0;
     QMap<int, QString> ports;
     QString workdir;
@@ -37,10 +39,11 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption emulator(
         QStringLiteral("emulator"),
-        QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it."));
+        QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it; the USB bridge "
+                       "option then finds a simulated bridge board."));
     const QCommandLineOption timeScale(
         QStringLiteral("time-scale"),
-        QStringLiteral("Speed of the virtual chip's clock, %1 to %2 (default 1).")
+        QStringLiteral("Speed of the virtual chips' clocks, %1 to %2 (default 1).")
             .arg(sim::kMinTimeScale)
             .arg(sim::kMaxTimeScale),
         QStringLiteral("factor"), QStringLiteral("1"));
@@ -52,7 +55,11 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         QStringLiteral("workdir"),
         QStringLiteral("Folder of 初始默认文本.txt and LOG.txt (default: the current folder)."),
         QStringLiteral("dir"));
-    parser.addOptions({emulator, timeScale, port, workdir});
+    const QCommandLineOption engineering(
+        QStringLiteral("engineering"),
+        QStringLiteral("Make the internal controls available: the USB-SPI bridge option, the internal "
+                       "test, continuous playback and the internal version query."));
+    parser.addOptions({emulator, timeScale, port, workdir, engineering});
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -69,6 +76,7 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
 
     Options options;
     options.emulator = parser.isSet(emulator);
+    options.engineering = parser.isSet(engineering);
     const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
     if (!scale) {
         std::fprintf(stderr, "tqx-console: %s\n", qPrintable(sim::timeScaleUsage(parser.value(timeScale))));
@@ -108,10 +116,16 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
 
     QMap<int, QString> explicitPorts = options->ports;
+    // With --emulator both links reach a virtual chip: COM1 one on a pseudo terminal, the USB
+    // bridge option the bridge board in-process with a chip of its own.
     std::unique_ptr<sim::PtyChip> chip;
+    std::unique_ptr<bridge::HidBackend> hidBackend;
     if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
         chip->setTimeScale(options->timeScale);
+        sim::SimulatedBridge::Options board;
+        board.timeScale = options->timeScale;
+        hidBackend = std::make_unique<sim::SimulatedBridge>(board);
         QString error;
         if (!chip->open(&error)) {
             std::fprintf(stderr, "tqx-console: the virtual chip could not start: %s\n", qPrintable(error));
@@ -130,9 +144,12 @@ int main(int argc, char** argv)
 
     serial::QtSerialLink serialLink;
     serialLink.setObjectName(QStringLiteral("MSComm1"));
-    bridge::HidapiBackend hidBackend;
+    if (!hidBackend)
+        hidBackend = std::make_unique<bridge::HidapiBackend>();
     ui::Form1 window;
-    core::ConsoleController controller(window.views(), serialLink, hidBackend, paths);
+    if (options->engineering)
+        window.showInternalControls();
+    core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
     const serial::PortMap map = serial::PortMap::build(serial::PortMap::systemPorts(), explicitPorts);
     controller.setPortMap(map);
     QStringList devices;

@@ -3,9 +3,7 @@
 #include "bridge/hid_reader.h"
 #include "protocol/reply_codes.h"
 
-#include <QDeadlineTimer>
 #include <QPointer>
-#include <QTimer>
 
 namespace bridge {
 namespace {
@@ -18,16 +16,16 @@ const QString kWriteFailed = QStringLiteral("USB桥写入失败（%1），本帧
 
 } // namespace
 
-BridgeLink::BridgeLink(HidBackend& backend, BridgeHost& host, QObject* parent)
-    : QObject(parent), m_backend(backend), m_host(host)
+BridgeLink::BridgeLink(HidBackend& backend, QObject* parent) : QObject(parent), m_backend(backend)
 {
+    m_ackTimeout.setSingleShot(true);
+    m_ackTimeout.setInterval(kDefaultAckTimeoutMs);
+    connect(&m_ackTimeout, &QTimer::timeout, this, &BridgeLink::ackTimedOut);
     connect(this, &BridgeLink::inputActivity, this, &BridgeLink::reportsArrived);
 }
 
 BridgeLink::~BridgeLink()
 {
-    if (m_waitLoop)
-        m_waitLoop->quit();
     closeDevice();
 }
 
@@ -41,20 +39,20 @@ bool BridgeLink::deviceStillListed(const QList<HidDeviceInfo>& listed) const
     if (!m_device || !m_reader || m_reader->lost())
         return false;
     for (const HidDeviceInfo& info : listed)
-        if (info.path == BridgeDevicePath)
+        if (info.path == m_devicePath)
             return true;
     return false;
 }
 
-bool BridgeLink::FindTheHid()
+bool BridgeLink::discover()
 {
     const QList<HidDeviceInfo> listed = m_backend.enumerate(kBridgeVendorId, kBridgeProductId);
     if (deviceStillListed(listed)) {
-        BridgePresent = true;
+        m_present = true;
         return true;
     }
 
-    BridgePresent = false;
+    m_present = false;
     closeDevice();
     QString openError;
     for (const HidDeviceInfo& info : listed) {
@@ -73,8 +71,8 @@ bool BridgeLink::FindTheHid()
         connect(m_reader.get(), &HidReader::reportsAvailable, this, &BridgeLink::inputActivity);
         connect(m_reader.get(), &HidReader::deviceLost, this, &BridgeLink::inputActivity);
         m_reader->start();
-        BridgeDevicePath = info.path;
-        BridgePresent = true;
+        m_devicePath = info.path;
+        m_present = true;
         m_lastError.clear();
         handleQueuedSoon(); // replies the previous reader had queued
         return true;
@@ -82,16 +80,16 @@ bool BridgeLink::FindTheHid()
 
     m_lastError = openError;
     m_leftover.clear(); // replies of a bridge that is gone are not read any more
-    m_host.showMessage(kNotConnected);
+    Q_EMIT message(kNotConnected);
     if (!openError.isEmpty())
-        m_host.appendLogLine(openError, true);
+        Q_EMIT logLine(openError, true);
     return false;
 }
 
-BridgeLink::WriteResult BridgeLink::WriteBridgeReport(QByteArray& report)
+BridgeLink::WriteResult BridgeLink::writeReport(QByteArray& report)
 {
-    if (!FindTheHid()) {
-        m_host.appendLogLine(kOperationFailed, false);
+    if (!discover()) {
+        Q_EMIT logLine(kOperationFailed, false);
         return WriteResult::NoBridge;
     }
     if (report.isEmpty())
@@ -114,70 +112,85 @@ void BridgeLink::send(const QByteArray& frame, int frameLastIndex)
     QList<BridgeReport> reports = cutFrame(frame, frameLastIndex);
     if (reports.isEmpty())
         return;
-    m_held.push_back(std::move(reports));
-    if (m_sending)
-        return; // sent after the frame now in progress
-
+    m_queue.push_back(std::move(reports));
     m_sending = true;
-    const quint64 epoch = m_epoch;
-    QPointer<BridgeLink> alive(this);
-    while (!m_held.empty()) {
-        QList<BridgeReport> next = std::move(m_held.front());
-        m_held.pop_front();
-        const bool goOn = sendReports(next, epoch);
-        if (!alive || !goOn || epoch != m_epoch)
-            return; // aborted: abort() has already put everything back to rest
-    }
-    m_sending = false;
+    advance();
 }
 
-// False only when the link was aborted or destroyed meanwhile.
-bool BridgeLink::sendReports(QList<BridgeReport>& reports, quint64 epoch)
+void BridgeLink::advance()
 {
+    // Whatever a listener sends from a signal emitted in here is queued, and taken by this loop.
+    if (m_advancing || m_awaitingAck)
+        return;
     QPointer<BridgeLink> alive(this);
-    // The board also answers the last report of a frame with 0x5E, after the sender has moved
-    // on. Replies already queued are read first, so that such a late 0x5E is not taken for the
-    // acknowledgement of this frame's first full report.
-    while (BridgePresent && readOneReport()) {
-        if (!alive || epoch != m_epoch)
-            return false;
-    }
-    for (int i = 0; i < reports.size(); ++i) {
-        const bool full = reports[i].kind == ReportKind::Full;
-        if (full)
-            AwaitingBridgeReply = 1;
-        const WriteResult written = WriteBridgeReport(reports[i].bytes);
-        if (!alive || epoch != m_epoch)
-            return false;
-        if (written != WriteResult::Written) {
-            AwaitingBridgeReply = 0;
-            if (written == WriteResult::Failed) {
-                abandonFrame(kWriteFailed.arg(m_lastError));
-            } else if (i > 0) {
-                // Discovery has shown its message and the line; say that the frame is cut short.
-                m_host.appendLogLine(kLostMidFrame, true);
+    m_advancing = true;
+    quint64 epoch = 0;
+    do {
+        // abort() inside a signal puts everything to rest; a frame sent after it starts afresh.
+        epoch = m_epoch;
+        while (alive && epoch == m_epoch && !m_awaitingAck) {
+            if (!m_abandonReason.isEmpty()) {
+                const QString reason = std::exchange(m_abandonReason, QString());
+                m_nextReport = m_current.size();
+                abandonFrame(reason);
+                continue;
             }
-            return alive && epoch == m_epoch;
+            if (m_nextReport >= m_current.size()) {
+                m_current.clear();
+                m_nextReport = 0;
+                if (m_queue.empty()) {
+                    m_sending = false;
+                    break;
+                }
+                m_current = std::move(m_queue.front());
+                m_queue.pop_front();
+                // The board also answers the last report of a frame with 0x5E, after the sender
+                // has moved on. Replies already queued are read first, so that such a late 0x5E
+                // is not taken for the acknowledgement of this frame's first full report.
+                while (alive && epoch == m_epoch && m_present && readOneReport()) {
+                }
+                continue;
+            }
+            BridgeReport& report = m_current[m_nextReport];
+            const bool full = report.kind == ReportKind::Full;
+            const bool started = m_nextReport > 0;
+            const WriteResult written = writeReport(report.bytes);
+            if (!alive || epoch != m_epoch)
+                break;
+            if (written == WriteResult::Failed) {
+                m_abandonReason = kWriteFailed.arg(m_lastError);
+                continue;
+            }
+            if (written == WriteResult::NoBridge) {
+                // Discovery has shown its message and the line; say that the frame is cut short.
+                m_nextReport = m_current.size();
+                if (started)
+                    Q_EMIT logLine(kLostMidFrame, true);
+                continue;
+            }
+            ++m_nextReport;
+            if (!full)
+                continue;
+            if (!m_reader || m_reader->lost()) {
+                m_abandonReason = kLostMidFrame;
+                continue;
+            }
+            m_awaitingAck = true;
+            m_ackTimeout.start();
         }
-        if (!full)
-            continue;
-        switch (awaitAck(epoch)) {
-        case AckOutcome::Acknowledged:
-            break;
-        case AckOutcome::Aborted:
-            return false;
-        case AckOutcome::TimedOut:
-            AwaitingBridgeReply = 0;
-            closeBoardFrame();
-            abandonFrame(kNoAnswer);
-            return alive && epoch == m_epoch;
-        case AckOutcome::Lost:
-            AwaitingBridgeReply = 0;
-            abandonFrame(kLostMidFrame);
-            return alive && epoch == m_epoch;
-        }
-    }
-    return true;
+    } while (alive && epoch != m_epoch);
+    if (alive)
+        m_advancing = false;
+}
+
+void BridgeLink::ackTimedOut()
+{
+    if (!m_awaitingAck)
+        return;
+    m_awaitingAck = false;
+    closeBoardFrame();
+    m_abandonReason = kNoAnswer;
+    advance();
 }
 
 // The board keeps the bytes of a frame's full reports until a last report closes it, and the
@@ -196,55 +209,11 @@ void BridgeLink::abandonFrame(const QString& reason)
 {
     QPointer<BridgeLink> alive(this);
     const quint64 epoch = m_epoch;
-    m_host.showMessage(kNotConnected);
+    Q_EMIT message(kNotConnected);
     if (!alive || epoch != m_epoch)
         return;
-    m_host.appendLogLine(kOperationFailed, false);
-    m_host.appendLogLine(reason, true);
-}
-
-BridgeLink::AckOutcome BridgeLink::awaitAck(quint64 epoch)
-{
-    const QDeadlineTimer deadline(m_ackTimeoutMs);
-    QEventLoop loop;
-    QTimer bound;
-    bound.setSingleShot(true);
-    connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &BridgeLink::inputActivity, &loop, &QEventLoop::quit);
-
-    QPointer<BridgeLink> alive(this);
-    QEventLoop* const outer = m_waitLoop;
-    m_waitLoop = &loop;
-    struct Restore {
-        QPointer<BridgeLink>& alive;
-        QEventLoop* outer;
-        ~Restore()
-        {
-            if (alive)
-                alive->m_waitLoop = outer;
-        }
-    } restore{alive, outer};
-
-    for (;;) {
-        // Read what has come before sleeping; the reader signals only when its queue turns
-        // from empty to non-empty, so nothing queued may be left behind here.
-        while (AwaitingBridgeReply != 0 && BridgePresent && readOneReport()) {
-            if (!alive || epoch != m_epoch)
-                return AckOutcome::Aborted;
-        }
-        if (AwaitingBridgeReply == 0) {
-            handleQueuedSoon();
-            return AckOutcome::Acknowledged;
-        }
-        if (!m_reader || m_reader->lost())
-            return AckOutcome::Lost;
-        if (deadline.hasExpired())
-            return AckOutcome::TimedOut;
-        bound.start(int(std::max<qint64>(1, deadline.remainingTime())));
-        loop.exec();
-        if (!alive || epoch != m_epoch)
-            return AckOutcome::Aborted;
-    }
+    Q_EMIT logLine(kOperationFailed, false);
+    Q_EMIT logLine(reason, true);
 }
 
 std::optional<QByteArray> BridgeLink::takeReport()
@@ -259,9 +228,9 @@ std::optional<QByteArray> BridgeLink::takeReport()
     return m_reader->take();
 }
 
-void BridgeLink::ReadBridgeReport()
+void BridgeLink::readReport()
 {
-    if (BridgePresent)
+    if (m_present)
         readOneReport();
 }
 
@@ -275,12 +244,18 @@ bool BridgeLink::readOneReport()
         return true;
     const auto code = std::uint8_t(report->at(1));
     if (code == reply::kBridgeAck) {
-        AwaitingBridgeReply = 0;
-        if (m_waitLoop)
-            m_waitLoop->quit();
-        m_host.bridgeAcknowledged();
+        m_awaitingAck = false;
+        m_ackTimeout.stop();
+        // What the listener sends goes behind the rest of the frame now on its way.
+        QPointer<BridgeLink> alive(this);
+        const bool outer = std::exchange(m_advancing, true);
+        Q_EMIT acknowledged();
+        if (!alive)
+            return true;
+        m_advancing = outer;
+        advance();
     } else if (const std::optional<QString> line = reply::bridgeLine(code)) {
-        m_host.appendLogLine(*line, true);
+        Q_EMIT logLine(*line, true);
     }
     return true;
 }
@@ -288,9 +263,16 @@ bool BridgeLink::readOneReport()
 void BridgeLink::reportsArrived()
 {
     QPointer<BridgeLink> alive(this);
-    // An acknowledgement may continue playback, which sends, which may wait and read in turn;
-    // whatever is still queued afterwards is read here, after it.
-    while (alive && BridgePresent && readOneReport()) {
+    // One report after the other, in the order they came; an acknowledgement writes the next
+    // report of the frame on its way before the report after it is read.
+    while (alive && m_present && readOneReport()) {
+    }
+    // The reader has ended: the device is gone, and no acknowledgement will come.
+    if (alive && m_awaitingAck && (!m_reader || m_reader->lost())) {
+        m_awaitingAck = false;
+        m_ackTimeout.stop();
+        m_abandonReason = kLostMidFrame;
+        advance();
     }
 }
 
@@ -316,14 +298,16 @@ void BridgeLink::handleQueuedSoon()
 void BridgeLink::abort()
 {
     ++m_epoch;
-    m_held.clear();
+    m_queue.clear();
+    m_current.clear();
+    m_nextReport = 0;
+    m_abandonReason.clear();
     m_sending = false;
-    AwaitingBridgeReply = 0;
-    if (m_waitLoop)
-        m_waitLoop->quit();
+    m_awaitingAck = false;
+    m_ackTimeout.stop();
     closeDevice();
     m_leftover.clear();
-    BridgePresent = false;
+    m_present = false;
 }
 
 void BridgeLink::closeDevice()
@@ -338,7 +322,7 @@ void BridgeLink::closeDevice()
         m_reader.reset();
     }
     m_device.reset();
-    BridgeDevicePath.clear();
+    m_devicePath.clear();
 }
 
 } // namespace bridge

@@ -2,10 +2,7 @@
 
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
-#include "core/frame_record.h"
 #include "core/initial_text.h"
-#include "core/log_export.h"
-#include "core/log_journal.h"
 #include "core/whole_file.h"
 #include "core/internal_test_adapter.h"
 #include "serial/burst_gatherer.h"
@@ -33,18 +30,6 @@ const QString kBridgeNoticeText = QStringLiteral(
 
 } // namespace
 
-// The bridge link reports through this to the controller.
-class BridgeHostAdapter : public bridge::BridgeHost {
-public:
-    explicit BridgeHostAdapter(ConsoleController& c) : m_c(c) {}
-    void showMessage(const QString& text) override { m_c.m_v.messages->showMessage(text); }
-    void appendLogLine(const QString& line, bool moveCaret) override { m_c.appendLogLine(line, moveCaret); }
-    void bridgeAcknowledged() override { m_c.bridgeAcknowledged(); }
-
-private:
-    ConsoleController& m_c;
-};
-
 ConsoleController::~ConsoleController()
 {
     stopInternalTest();
@@ -60,15 +45,24 @@ void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> ti
 
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
-    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths))
+    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
+      m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir)
 {
-    m_bridgeHost = std::make_unique<BridgeHostAdapter>(*this);
-    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend, *m_bridgeHost);
+    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend);
+    connect(m_bridge.get(), &bridge::BridgeLink::message, this,
+            [this](const QString& text) { m_v.messages->showMessage(text); });
+    connect(m_bridge.get(), &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
+    connect(m_bridge.get(), &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     m_timer1.setInterval(1000);
     connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
+    m_runStatusRefresh.setSingleShot(true);
+    m_runStatusRefresh.setInterval(0);
+    connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
+    m_testStatusTick.setInterval(1000);
+    connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
     m_lostPortWatch.setInterval(1000);
     connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
@@ -81,7 +75,8 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
 void ConsoleController::Form_Load()
 {
-    openJournal();
+    if (m_paths.journal)
+        m_log.openJournal();
     loadInitialText();
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
@@ -93,7 +88,7 @@ void ConsoleController::Form_Load()
         UsbMode = false;
         MaxTextBytes = frame::kSerialMaxTextBytes;
     }
-    HexPrefix.clear();
+    m_log.setHexPrefix(false);
     ContinuePending = false;
     m_v.Check2->setChecked(true);
     m_v.Check3->setChecked(true);
@@ -129,6 +124,7 @@ void ConsoleController::Form_Unload()
     m_bridge->abort();
     m_timer1.stop();
     m_lostPortWatch.stop();
+    m_runStatusRefresh.stop();
     m_bursts->cancel();
     if (m_serial.isOpen())
         m_serial.close();
@@ -177,63 +173,23 @@ void ConsoleController::loadInitialText()
 
 void ConsoleController::exportLog()
 {
-    const ExportResult result = exportLogBlock(m_logText, m_paths.workingDir, m_paths.fallbackDir);
+    const ExportResult result = m_log.exportOnce();
     if (!result.ok)
         m_v.messages->showMessage(result.message);
-    // A log that went nowhere stays in the journal, for the next start to recover.
-    if (m_journal && !result.writtenTo.isEmpty())
-        m_journal->finish();
-    m_journal.reset();
-}
-
-void ConsoleController::openJournal()
-{
-    if (!m_paths.journal)
-        return;
-    m_journal = std::make_unique<LogJournal>();
-    const LogJournal::OpenResult opened = m_journal->open(m_paths.workingDir);
-    switch (opened.recovery) {
-    case LogJournal::Recovery::Recovered:
-        appendLogLine(QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
-                          .arg(opened.recoveredBytes));
-        break;
-    case LogJournal::Recovery::Failed:
-        appendLogLine(QStringLiteral("工作记录备份文件%1无法使用：%2")
-                          .arg(LogJournal::journalPath(m_paths.workingDir), opened.detail));
-        break;
-    case LogJournal::Recovery::Unowned:
-        appendLogLine(QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt"));
-        break;
-    case LogJournal::Recovery::NoFolder:
-        appendLogLine(QStringLiteral("工作文件夹%1不存在，本次工作记录没有备份")
-                          .arg(QDir::toNativeSeparators(m_paths.workingDir)));
-        break;
-    case LogJournal::Recovery::None:
-        break;
-    }
 }
 
 // ---------------------------------------------------------------- work log and dispatch
 
-void ConsoleController::appendLog(const QString& chunk)
-{
-    m_logText += chunk;
-    m_v.Text4->append(chunk);
-    if (m_journal)
-        m_journal->append(text::toGbk(chunk));
-}
-
 void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 {
-    appendLog(line + QStringLiteral("\r\n"));
-    if (moveCaret)
-        m_v.Text4->moveCaretToEnd();
+    m_log.appendLine(line, moveCaret);
 }
 
 void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
-    appendLog(sentFrameRecord(frame, FrameLastIndex + 1, HexPrefix));
-    m_v.Text4->moveCaretToEnd();
+    m_log.recordFrame(frame, FrameLastIndex + 1);
+    // Every action that ends continuous playback sends a frame (the port choice aside).
+    runStateChanged();
 }
 
 void ConsoleController::DispatchFrame(const QByteArray& frame)
@@ -313,7 +269,7 @@ void ConsoleController::Command12_Click()
 
 void ConsoleController::Check5_Click()
 {
-    HexPrefix = m_v.Check5->isChecked() ? QStringLiteral("0x") : QString();
+    m_log.setHexPrefix(m_v.Check5->isChecked());
 }
 
 void ConsoleController::Command15_Click()
@@ -329,10 +285,7 @@ void ConsoleController::Command1_Click()
 
 void ConsoleController::Command2_Click()
 {
-    m_logText.clear();
-    m_v.Text4->clear();
-    if (m_journal)
-        m_journal->clear();
+    m_log.clear();
 }
 
 } // namespace core

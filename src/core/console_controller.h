@@ -20,6 +20,7 @@
 // Nothing here blocks: the only waits are timers and the bridge's bounded acknowledgement wait.
 
 #include "core/views.h"
+#include "core/work_log.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
 
@@ -47,9 +48,7 @@ class StepTimer;
 
 namespace core {
 
-class BridgeHostAdapter;
 class InternalTestAdapter;
-class LogJournal;
 
 // Where the console finds and puts its files.
 struct ConsolePaths {
@@ -81,7 +80,6 @@ public:
     qint16 SendLength = 0;
     qint16 FrameLastIndex = 0;
     qint16 EncodingMode = 0;
-    QString HexPrefix;
     bool ContinuePending = false;
     double ContinueSeconds = 0;
     bool MarkupSendEnabled = false;
@@ -130,7 +128,7 @@ public:
     void MSComm1_OnComm();
     void Command31_Click(); // 载入--演示文本
     void Command32_Click(); // 载入----提示音
-    void Command14_Click(); // 内部测试
+    void Command14_Click(); // 内部测试: starts the test, or stops the one that runs
     void stopInternalTest();
     bool internalTestRunning() const;
 
@@ -139,7 +137,7 @@ public:
     void sendTextChanged();
 
     // ---- for the window and tests ----
-    const QString& logText() const { return m_logText; }
+    const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
     bool serialLost() const { return m_serialLost; }
@@ -149,9 +147,10 @@ public:
 Q_SIGNALS:
     // A status-bar text changed (port state, text preview).
     void portStatusChanged(const QString& text);
+    // The internal test started or ended (the window changes the button's caption).
+    void internalTestRunningChanged(bool running);
 
 private:
-    friend class BridgeHostAdapter;
     friend class InternalTestAdapter;
 
     void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
@@ -171,26 +170,31 @@ private:
     void watchLostPort();
     void burstGathered();
     void updatePortStatus();
+    // The status bar's line about what runs on its own; runStateChanged() refreshes it once
+    // the current event is done, when a handler may still change ContinuePending.
+    void updateRunStatus();
+    void runStateChanged();
+    void showCountdown();
     void loadInitialText();
     void exportLog();
-    void openJournal();
-    void appendLog(const QString& chunk);
     int baudRateFromList() const;
 
     view::Views m_v;
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
+    WorkLog m_log;
     serial::PortMap m_portMap;
-    std::unique_ptr<BridgeHostAdapter> m_bridgeHost;
     std::unique_ptr<bridge::BridgeLink> m_bridge;
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     std::unique_ptr<serial::BurstGatherer> m_bursts;
-    std::unique_ptr<LogJournal> m_journal;
     QTimer m_timer1;
     QTimer m_lostPortWatch;
-    QString m_logText;
+    QTimer m_runStatusRefresh; // single shot, 0 ms
+    QTimer m_testStatusTick;   // 1 s, only while the internal test runs
+    QString m_secondsTyped;    // the seconds box as the user last set it for a run
+    QString m_secondsShown;    // the countdown the box shows, empty when it shows none
     QString m_lostDevice;
     bool m_serialLost = false;
     bool m_unloaded = false;

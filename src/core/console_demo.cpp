@@ -24,11 +24,23 @@ void ConsoleController::Command32_Click()
 
 void ConsoleController::Command14_Click()
 {
-    if (m_internalTest && m_internalTest->isRunning())
+    // The test has no end of its own: a second press is the operator's way to stop it.
+    if (internalTestRunning()) {
+        stopInternalTest();
         return;
+    }
     if (!m_testTimer)
         m_testTimer = std::make_unique<demo::QtStepTimer>();
     m_internalTest = std::make_unique<demo::InternalTestRunner>(*m_testActions, *m_testTimer);
+    connect(m_internalTest.get(), &demo::InternalTestRunner::waitStarted, this,
+            &ConsoleController::updateRunStatus);
+    connect(m_internalTest.get(), &demo::InternalTestRunner::stopped, this, [this] {
+        m_testStatusTick.stop();
+        updateRunStatus();
+        Q_EMIT internalTestRunningChanged(false);
+    });
+    m_testStatusTick.start();
+    Q_EMIT internalTestRunningChanged(true);
     m_internalTest->start();
 }
 

@@ -5,6 +5,8 @@
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
 
+#include <cmath>
+
 namespace core {
 
 namespace {
@@ -24,7 +26,7 @@ void ConsoleController::Option4_Click()
 
 bool ConsoleController::FindTheHid()
 {
-    return m_bridge->FindTheHid();
+    return m_bridge->discover();
 }
 
 void ConsoleController::bridgeAcknowledged()
@@ -38,6 +40,7 @@ void ConsoleController::bridgeAcknowledged()
     if (box.selLength() != 0)
         Command6_Click();
     ContinuePending = box.selStart() + box.selLength() < box.length();
+    runStateChanged();
 }
 
 void ConsoleController::Text2_Change()
@@ -56,6 +59,11 @@ void ConsoleController::Command3_Click()
 {
     const QString seconds = m_v.Text2->text();
     if (!seconds.isEmpty()) {
+        // A box that still shows the countdown of a run holds what is left of it, not what
+        // the user typed; the typed number comes back when the countdown ends.
+        if (seconds != m_secondsShown)
+            m_secondsTyped = seconds;
+        m_secondsShown = seconds;
         ContinueSeconds = seconds.toDouble();
         m_timer1.start();
     }
@@ -65,6 +73,7 @@ void ConsoleController::Command3_Click()
     } else {
         m_v.messages->showMessage(kSecondsMessage);
     }
+    updateRunStatus();
 }
 
 void ConsoleController::Timer1_Timer()
@@ -73,6 +82,22 @@ void ConsoleController::Timer1_Timer()
     if (!(ContinueSeconds > 0)) {
         ContinuePending = false;
         m_timer1.stop();
+    }
+    showCountdown();
+    updateRunStatus();
+}
+
+void ConsoleController::showCountdown()
+{
+    // A box the user has typed into since is left alone.
+    if (m_secondsShown.isEmpty() || m_v.Text2->text() != m_secondsShown)
+        return;
+    if (m_timer1.isActive()) {
+        m_secondsShown = QString::number(std::ceil(ContinueSeconds));
+        m_v.Text2->setText(m_secondsShown);
+    } else {
+        m_secondsShown.clear();
+        m_v.Text2->setText(m_secondsTyped);
     }
 }
 

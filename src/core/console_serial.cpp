@@ -34,6 +34,7 @@ int ConsoleController::baudRateFromList() const
 void ConsoleController::Combo1_Click()
 {
     ContinuePending = false;
+    runStateChanged();
     if (m_serial.isOpen())
         m_serial.close();
     m_serialLost = false;
@@ -144,7 +145,7 @@ void ConsoleController::burstGathered()
     const QByteArray burst = m_serial.readAll();
     if (burst.isEmpty())
         return;
-    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, HexPrefix);
+    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, m_log.hexPrefix());
     for (const serial::ReplyLine& line : lines) {
         appendLogLine(line.line);
         if (line.idle && ContinuePending) {

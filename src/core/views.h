@@ -75,6 +75,8 @@ public:
     virtual ~StatusBar() = default;
     virtual void setPortStatus(const QString& text) = 0;
     virtual void setTextStats(const QString& text) = 0;
+    // What runs on its own: continuous playback, the internal test; empty when nothing does.
+    virtual void setRunStatus(const QString& text) = 0;
 };
 
 // Everything the controller reads or writes, by the names the window gives its controls.

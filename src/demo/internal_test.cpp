@@ -201,6 +201,41 @@ qint64 cycleWaitMs(const QList<Step>& schedule, int maxTextBytes)
     return total;
 }
 
+CycleProgress cycleProgress(const QList<Step>& schedule, int waitStep, int maxTextBytes)
+{
+    CycleProgress p;
+    p.steps = int(schedule.size());
+    if (schedule.isEmpty())
+        return p;
+    waitStep = std::clamp(waitStep, 0, p.steps - 1);
+    p.step = waitStep + 1;
+    for (int i = 0; i < waitStep; ++i) {
+        const Step& step = schedule[i];
+        if (step.kind == Step::Send && step.frame >= TestFrame::Phase1)
+            p.phase = int(step.frame) - int(TestFrame::Phase1) + 1;
+        if (step.kind != Step::Wait && step.kind != Step::FinalWait)
+            p.action = actionName(step);
+    }
+    p.laterWaitsMs = cycleWaitMs(schedule.mid(waitStep + 1), maxTextBytes);
+    return p;
+}
+
+QString actionName(const Step& step)
+{
+    switch (step.kind) {
+    case Step::Send:
+        return QStringLiteral("发送") + testFrameName(step.frame);
+    case Step::LoadDemoText:
+        return QStringLiteral("载入演示文本");
+    case Step::Synthesize:
+        return QStringLiteral("合成");
+    case Step::Wait:
+    case Step::FinalWait:
+        break;
+    }
+    return QStringLiteral("等待");
+}
+
 // ---------------------------------------------------------------- QtStepTimer
 
 QtStepTimer::QtStepTimer(double timeScale) : m_timeScale(timeScale)
@@ -231,6 +266,13 @@ void QtStepTimer::cancel()
     m_done = nullptr;
 }
 
+qint64 QtStepTimer::remainingMs() const
+{
+    if (!m_timer.isActive() || !(m_timeScale > 0))
+        return -1;
+    return qint64(std::round(double(m_timer.remainingTime()) / m_timeScale));
+}
+
 // ---------------------------------------------------------------- InternalTestRunner
 
 InternalTestRunner::InternalTestRunner(InternalTestActions& actions, StepTimer& timer, QObject* parent)
@@ -254,23 +296,22 @@ QString InternalTestRunner::stoppedLine()
 
 QString InternalTestRunner::failedLine(const Step& step)
 {
-    QString what;
-    switch (step.kind) {
-    case Step::Send:
-        what = QStringLiteral("发送") + testFrameName(step.frame);
-        break;
-    case Step::LoadDemoText:
-        what = QStringLiteral("载入演示文本");
-        break;
-    case Step::Synthesize:
-        what = QStringLiteral("合成");
-        break;
-    case Step::Wait:
-    case Step::FinalWait:
-        what = QStringLiteral("等待");
-        break;
-    }
-    return QStringLiteral("内部测试已结束：%1未成功，其余步骤不再执行").arg(what);
+    return QStringLiteral("内部测试已结束：%1未成功，其余步骤不再执行").arg(actionName(step));
+}
+
+CycleProgress InternalTestRunner::progress() const
+{
+    return cycleProgress(m_schedule, m_waitStep, m_maxTextBytes);
+}
+
+qint64 InternalTestRunner::cycleRemainingMs() const
+{
+    if (!m_running)
+        return 0;
+    qint64 current = m_waiting ? m_timer.remainingMs() : 0;
+    if (current < 0 || current > m_waitMs)
+        current = m_waitMs;
+    return current + progress().laterWaitsMs;
 }
 
 void InternalTestRunner::start()
@@ -333,11 +374,16 @@ void InternalTestRunner::run()
             break;
         case Step::Wait:
         case Step::FinalWait: {
-            // MaxTextBytes is read here, once per cycle, so a change of transport takes effect
-            // at the next play-out wait.
-            const int ms = step.kind == Step::Wait ? step.ms : finalWaitMs(m_actions.maxTextBytes());
+            // The play-out wait takes MaxTextBytes as it is when that wait begins, so a change of
+            // transport takes effect at the next one; the other waits read it for progress().
+            m_maxTextBytes = m_actions.maxTextBytes();
+            const int ms = step.kind == Step::Wait ? step.ms : finalWaitMs(m_maxTextBytes);
             m_waiting = true;
+            m_waitStep = (m_next + int(m_schedule.size()) - 1) % int(m_schedule.size());
+            m_waitMs = ms;
             m_timer.start(ms, [this, generation] { waitEnded(generation); });
+            if (generation == m_generation && m_waiting)
+                Q_EMIT waitStarted();
             break;
         }
         }

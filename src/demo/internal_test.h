@@ -70,6 +70,20 @@ int finalWaitMs(int maxTextBytes);
 // All waits of one cycle in milliseconds (670 900 on the serial port, 240 900 on the bridge).
 qint64 cycleWaitMs(const QList<Step>& schedule, int maxTextBytes);
 
+// Where a cycle stands while one of its waits runs.
+struct CycleProgress {
+    int phase = 1;           // 1 to 5
+    int step = 1;            // the wait's number in the cycle, from 1
+    int steps = 0;           // steps in a cycle
+    QString action;          // what went out before the wait, as actionName() puts it
+    qint64 laterWaitsMs = 0; // the waits after this one up to the end of the cycle
+};
+// waitStep: the index of the wait in the schedule.
+CycleProgress cycleProgress(const QList<Step>& schedule, int waitStep, int maxTextBytes);
+
+// What a step does, in the words of the work log ("发送暂停命令", "合成", ...).
+QString actionName(const Step& step);
+
 // What the runner asks of the window. A false result means the step failed and ends the test.
 class InternalTestActions {
 public:
@@ -88,6 +102,9 @@ public:
     virtual ~StepTimer() = default;
     virtual void start(int ms, std::function<void()> done) = 0;
     virtual void cancel() = 0;
+    // What is left of the pending wait in the ms that start() was given, or -1 when the
+    // timer cannot tell (the runner then counts the whole wait).
+    virtual qint64 remainingMs() const { return -1; }
 };
 
 // The console's timer: a precise single-shot QTimer (a coarse one may end a 200 ms wait 10 ms
@@ -98,6 +115,7 @@ public:
     ~QtStepTimer() override;
     void start(int ms, std::function<void()> done) override;
     void cancel() override;
+    qint64 remainingMs() const override;
 
 private:
     QTimer m_timer;
@@ -123,6 +141,10 @@ public:
     int nextStep() const { return m_next; }          // index into schedule()
     int cyclesCompleted() const { return m_cycles; } // final waits that have ended
     const QList<Step>& schedule() const { return m_schedule; }
+    // While running: where the cycle stands, and how long it still takes (the pending wait's
+    // rest and all waits after it up to the end of the cycle).
+    CycleProgress progress() const;
+    qint64 cycleRemainingMs() const;
 
     static QString stoppedLine();                // the line stop() writes
     static QString failedLine(const Step& step); // the line a failed step writes
@@ -130,6 +152,8 @@ public:
 Q_SIGNALS:
     // The test has ended: failed is true when a step failed, false when stop() ended it.
     void stopped(bool failed);
+    // A wait of the schedule has begun: progress() has moved on.
+    void waitStarted();
 
 private:
     void run();
@@ -142,6 +166,9 @@ private:
     QList<QList<int>> m_frames;
     int m_next = 0;
     int m_cycles = 0;
+    int m_waitStep = 0;       // index of the pending wait
+    int m_waitMs = 0;         // its length
+    int m_maxTextBytes = 0;   // as the last wait read it
     quint64 m_generation = 0; // a stale wait's callback, or a step of an earlier run, is ignored
     bool m_running = false;
     bool m_waiting = false;

@@ -14,6 +14,8 @@ constexpr int kHeaderSize = 5; // head, length (2), command, encoding or segment
 constexpr int kSerialMaxTextBytes = 4091;
 constexpr int kBridgeMaxTextBytes = 512;
 constexpr int kDispatchPieceBytes = 2000; // longer synthesis frames go out in two pieces
+constexpr int kCacheSegments = 16;        // start segments 0..15 of the cache store
+constexpr int kMaxCachePlays = 15;        // the high nibble of the cache-play byte
 
 enum class Command : std::uint8_t {
     Synthesis = 0x01,

@@ -31,7 +31,8 @@ struct DeviceQueue {
 
 struct BridgeBoard {
     explicit BridgeBoard(SimulatedBridge::Options o)
-        : options(std::move(o)), chip(options.chip), start(Clock::now())
+        : options(std::move(o)), chip(options.chip), start(Clock::now()),
+          scale(options.timeScale > 0 ? options.timeScale : 1.0)
     {
         powerOn();
     }
@@ -40,10 +41,16 @@ struct BridgeBoard {
     {
         if (options.manualClock)
             return manualNow;
-        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        const auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start);
+        return qint64(elapsed.count() * scale);
     }
 
-    Clock::time_point wallTime(qint64 ms) const { return start + std::chrono::milliseconds(ms); }
+    Clock::time_point wallTime(qint64 ms) const
+    {
+        // Rounded up, so that a wait for board time ms never ends before it.
+        return start +
+               std::chrono::ceil<Clock::duration>(std::chrono::duration<double, std::milli>(ms / scale));
+    }
 
     bool alive(const DeviceQueue& q) const { return !gone && plugged && q.generation == generation; }
 
@@ -133,6 +140,7 @@ struct BridgeBoard {
     std::condition_variable changed;
     VirtualChip chip;
     Clock::time_point start;
+    double scale;
     qint64 manualNow = 0;
     bool plugged = true;
     bool gone = false;

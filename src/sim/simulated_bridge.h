@@ -14,8 +14,8 @@
 // input report of its own. Input reports are 33 bytes: report id 0, the code, zeros.
 //
 // Like hidraw, every open device gets every input report made while it is open; nothing is
-// kept for a device opened later. The board's clock is real time, or a manual clock that moves
-// only when a test calls advanceClock(). All members may be called from any thread.
+// kept for a device opened later. The board's clock is real time (optionally scaled), or a
+// manual clock that moves only when a test calls advanceClock(). All members may be called from any thread.
 
 #include "bridge/hid_device.h"
 #include "sim/virtual_chip.h"
@@ -38,6 +38,9 @@ public:
         VirtualChip::Options chip;
         bool manualClock = false;
         QString path = QStringLiteral("sim:usb-spi-bridge");
+        // The real clock only: board time = real elapsed time × timeScale (> 0), as the pty
+        // chip's --time-scale.
+        double timeScale = 1.0;
     };
 
     SimulatedBridge();

@@ -3,6 +3,7 @@
 #include "core/console_controller.h"
 #include "serial/line_settings.h"
 #include "tools/markup.h"
+#include "ui/internal_row.h"
 #include "ui/widget_views.h"
 
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -178,6 +181,7 @@ void Form1::buildCommandRow(QWidget* client)
 void Form1::buildLogArea(QWidget* client)
 {
     auto* frame = named(new QGroupBox(QStringLiteral("工作记录："), client), "Frame2");
+    m_frame2 = frame;
     place(frame, 120, 4920, 8415, 2535, Across::Grows, Down::GrowsWithLog);
     auto* text4 = named(new QPlainTextEdit(frame), "Text4");
     text4->setReadOnly(true);
@@ -264,6 +268,7 @@ void Form1::buildSettings(QWidget* client)
     auto* option4 = named(new QRadioButton(QStringLiteral("内部USB(SPI)"), frame), "Option4");
     option3->setChecked(true);
     option4->setEnabled(false); // internal: the user cannot choose the bridge
+    m_option4 = option4;
     grid->addWidget(option3, 0, 0);
     grid->addWidget(option4, 0, 1);
     auto* label9 = named(new QLabel(QStringLiteral("端口号"), frame), "Label9");
@@ -364,6 +369,10 @@ void Form1::buildInternalAndHidden(QWidget* client)
     auto* text2 = named(new QPlainTextEdit(client), "Text2");
     auto* command12 = named(new QPushButton(QStringLiteral("内部版本查询"), client), "Command12");
     text2->setAccessibleName(QStringLiteral("连续播放秒数"));
+    m_command14 = command14;
+    m_command3 = command3;
+    m_text2 = text2;
+    m_command12 = command12;
     place(command14, 8400, 5040, 450, 400, Across::MovesRight, Down::MovesWithLog);
     place(command3, 8400, 5520, 450, 400, Across::MovesRight, Down::MovesWithLog);
     place(text2, 8400, 6000, 450, 400, Across::MovesRight, Down::MovesWithLog);
@@ -387,15 +396,39 @@ void Form1::buildInternalAndHidden(QWidget* client)
         w->hide();
 }
 
+void Form1::showInternalControls()
+{
+    if (m_internalRow)
+        return;
+    const QWidget* moved[] = {m_command14, m_command3, m_text2, m_command12};
+    std::erase_if(m_placed,
+                  [&](const Placed& p) { return std::ranges::find(moved, p.widget) != std::end(moved); });
+    m_internalRow = buildInternalRow(m_client, {m_command14, m_command12, m_command3, m_text2});
+    // The row takes the top of the work log's place; the log keeps the rest and grows as before.
+    const int top = px(4920);
+    for (Placed& p : m_placed) {
+        if (p.widget == m_frame2)
+            p.rect.adjust(0, kInternalRowHeight + 2, 0, 0);
+    }
+    m_placed.push_back({m_internalRow, QRect(px(120), top, px(8415), kInternalRowHeight), Across::Grows,
+                        Down::MovesWithLog});
+    m_option4->setEnabled(true);
+    relayout();
+}
+
 void Form1::buildStatusBar()
 {
     auto* port = new QLabel(statusBar());
     port->setObjectName(QStringLiteral("portStatus"));
+    auto* run = new QLabel(statusBar());
+    run->setObjectName(QStringLiteral("runStatus"));
+    run->hide(); // shown while continuous playback or the internal test runs
     auto* stats = new QLabel(statusBar());
     stats->setObjectName(QStringLiteral("textStats"));
     statusBar()->addWidget(port, 1);
+    statusBar()->addWidget(run);
     statusBar()->addPermanentWidget(stats);
-    m_status = std::make_unique<LabelStatusBar>(port, stats);
+    m_status = std::make_unique<LabelStatusBar>(port, run, stats);
     m_views.status = m_status.get();
 }
 
@@ -530,6 +563,11 @@ void Form1::attach(core::ConsoleController* c)
     connect(text3, &QPlainTextEdit::textChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
     connect(text3, &QPlainTextEdit::selectionChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
     connect(&m_statsDebounce, &QTimer::timeout, c, &core::ConsoleController::sendTextChanged);
+
+    // The internal test's button stops the test while it runs, and says so.
+    connect(c, &core::ConsoleController::internalTestRunningChanged, m_command14, [this](bool running) {
+        m_command14->setText(running ? QStringLiteral("停止内部测试") : QStringLiteral("内部测试"));
+    });
 
     c->timer1().setObjectName(QStringLiteral("Timer1"));
 }

@@ -39,6 +39,11 @@ public:
     void attach(core::ConsoleController* controller);
 
     PlainTextBox& sendTextBox() { return *m_text3; }
+    // Engineering mode: the bridge option and the internal controls become available, the
+    // internal controls in a row of their own between the command row and the work log. Call
+    // before the window is shown.
+    void showInternalControls();
+    bool internalControlsShown() const { return m_internalRow != nullptr; }
     // Shows, as each port entry's tooltip, the device it stands for.
     void setPortDevices(const QStringList& devices);
     // The program is ending on a signal: from now on no message box is shown; messages go to
@@ -76,6 +81,13 @@ private:
     template <typename W> W* named(W* widget, const char* name);
 
     QWidget* m_client = nullptr;
+    QGroupBox* m_frame2 = nullptr; // the work log's frame
+    QWidget* m_internalRow = nullptr;
+    QPushButton* m_command14 = nullptr;
+    QPushButton* m_command12 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    QPlainTextEdit* m_text2 = nullptr;
+    QWidget* m_option4 = nullptr;
     std::vector<Placed> m_placed;
     view::Views m_views;
     std::vector<std::unique_ptr<view::TextBox>> m_textBoxes;

@@ -353,4 +353,12 @@ void LabelStatusBar::setTextStats(const QString& text)
         m_stats->setText(text);
 }
 
+void LabelStatusBar::setRunStatus(const QString& text)
+{
+    if (!m_run || m_run->text() == text)
+        return;
+    m_run->setText(text);
+    m_run->setVisible(!text.isEmpty());
+}
+
 } // namespace ui

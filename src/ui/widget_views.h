@@ -131,12 +131,14 @@ private:
 
 class LabelStatusBar : public view::StatusBar {
 public:
-    LabelStatusBar(QLabel* port, QLabel* stats) : m_port(port), m_stats(stats) {}
+    LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats) : m_port(port), m_run(run), m_stats(stats) {}
     void setPortStatus(const QString& text) override;
     void setTextStats(const QString& text) override;
+    void setRunStatus(const QString& text) override;
 
 private:
     QPointer<QLabel> m_port;
+    QPointer<QLabel> m_run;
     QPointer<QLabel> m_stats;
 };
 

@@ -40,13 +40,20 @@ QList<QByteArray> reportBytes(const QByteArray& frame)
 
 // The bridge board and the console's side of it.
 struct Rig {
+    // Hands the frame over; the link sends it while the event loop runs.
     void send(const QByteArray& frame) { link.send(frame, int(frame.size()) - 1); }
+    // Hands the frame over and runs the event loop until the link has sent everything.
+    void sendAll(const QByteArray& frame)
+    {
+        send(frame);
+        EXPECT_TRUE(waitUntil([&] { return !link.sending(); }));
+    }
     // Runs the event loop; replies are handled as they arrive.
     static bool waitUntil(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
 
     sim::SimulatedBridge board;
-    RecordingHost host;
-    bridge::BridgeLink link{board, host};
+    bridge::BridgeLink link{board};
+    RecordingHost host{link};
 };
 
 // ---------------------------------------------------------------- replies
@@ -55,16 +62,16 @@ TEST(BridgeReplies, EachCodeOfTheTableInTheOrderTheyCame)
 {
     ScriptedDevice device;
     ScriptedBackend backend(device);
-    RecordingHost host;
-    bridge::BridgeLink link(backend, host);
+    bridge::BridgeLink link(backend);
+    RecordingHost host(link);
 
     // Nothing is read before a bridge has been found.
     device.pushCode(0x41);
     for (int i = 0; i < 20; ++i)
-        link.ReadBridgeReport();
+        link.readReport();
     QTest::qWait(20);
     EXPECT_TRUE(host.lines.isEmpty());
-    ASSERT_TRUE(link.FindTheHid());
+    ASSERT_TRUE(link.discover());
 
     for (const quint8 code : {0x45, 0x4A, 0x4E, 0x4F, 0x5E, 0xAA, 0xAB, 0xAC, 0xAD, 0x00, 0x53, 0x99})
         device.pushCode(code);
@@ -88,7 +95,7 @@ TEST(BridgeReplies, EachCodeOfTheTableInTheOrderTheyCame)
     EXPECT_FALSE(host.carets.contains(false));
     // The 0x5E with no send waiting leaves no trace but the host's own continuation call.
     EXPECT_EQ(host.acks, 1);
-    EXPECT_EQ(link.AwaitingBridgeReply, 0);
+    EXPECT_EQ(link.awaitingAck(), false);
     EXPECT_TRUE(host.messages.isEmpty());
 }
 
@@ -102,23 +109,26 @@ TEST(BridgeSend, LongFrameGoesAsSixteenAcknowledgedReportsAndALastOne)
     const QByteArray frame = synthesisOf(frame::kBridgeMaxTextBytes);
     ASSERT_EQ(frame.size(), 517);
 
-    rig.send(frame);
+    rig.sendAll(frame);
 
     EXPECT_EQ(rig.board.reportsReceived(), reportBytes(frame));
-    // Report k + 1 went out only after the 0x5E for report k had been read.
+    // Report k + 1 went out only after the 0x5E for report k had been read (the board's 0x5E
+    // for the last report, the 17th, may come while the event loop still runs).
     QList<qsizetype> oneByOne;
     for (int k = 1; k <= 16; ++k)
         oneByOne << k;
-    EXPECT_EQ(writtenAtAck, oneByOne);
-    EXPECT_EQ(rig.link.AwaitingBridgeReply, 0);
+    ASSERT_GE(writtenAtAck.size(), 16);
+    EXPECT_EQ(writtenAtAck.first(16), oneByOne);
+    EXPECT_EQ(rig.link.awaitingAck(), false);
     EXPECT_TRUE(rig.host.messages.isEmpty());
     EXPECT_EQ(rig.board.framesToChip(), QList<QByteArray>{frame});
 
-    // The board's answer to the whole frame and the chip's own come in through the poll.
-    ASSERT_TRUE(rig.waitUntil([&] { return rig.host.lines.size() >= 2; }));
+    // The board's answer to the whole frame and the chip's own come in as they arrive.
+    ASSERT_TRUE(rig.waitUntil([&] { return rig.host.lines.size() >= 2 && rig.host.acks >= 17; }));
     EXPECT_EQ(rig.host.lines.first(2), (QStringList{QStringLiteral("<-0xAA接收成功，芯片原状态空闲"),
                                                     QStringLiteral("<-0x41  接收成功")}));
     EXPECT_EQ(rig.host.acks, 17);
+    EXPECT_EQ(writtenAtAck.last(), 17);
 }
 
 TEST(BridgeSend, UnpluggedBeforeASendOneMessageOneLineNothingSent)
@@ -136,18 +146,18 @@ TEST(BridgeSend, UnpluggedBeforeASendOneMessageOneLineNothingSent)
     for (const Case& c : cases) {
         Rig rig;
         if (c.foundBefore) {
-            ASSERT_TRUE(rig.link.FindTheHid()) << c.name;
+            ASSERT_TRUE(rig.link.discover()) << c.name;
         }
         rig.board.unplug();
 
-        rig.send(c.frame);
+        rig.sendAll(c.frame);
 
         EXPECT_EQ(rig.host.messages, QStringList{kNotConnected}) << c.name;
         EXPECT_EQ(rig.host.lines, QStringList{kOperationFailed}) << c.name;
         EXPECT_EQ(rig.host.carets, QList<bool>{false}) << c.name;
         EXPECT_TRUE(rig.board.reportsReceived().isEmpty()) << c.name;
-        EXPECT_FALSE(rig.link.BridgePresent) << c.name;
-        EXPECT_EQ(rig.link.AwaitingBridgeReply, 0) << c.name;
+        EXPECT_FALSE(rig.link.present()) << c.name;
+        EXPECT_EQ(rig.link.awaitingAck(), false) << c.name;
     }
 }
 
@@ -158,13 +168,13 @@ TEST(BridgeSend, UnpluggedDuringTheWaitAbandonsTheFrame)
     rig.board.setSilent(true);
     QTimer::singleShot(0, &rig.link, [&] { rig.board.unplug(); });
 
-    rig.send(synthesisOf(512));
+    rig.sendAll(synthesisOf(512));
 
     EXPECT_EQ(rig.board.reportsReceived().size(), 1);
     EXPECT_EQ(rig.host.messages, QStringList{kNotConnected});
     EXPECT_EQ(rig.host.lines, (QStringList{kOperationFailed, kLostMidFrame}));
     EXPECT_FALSE(rig.link.sending());
-    EXPECT_EQ(rig.link.AwaitingBridgeReply, 0);
+    EXPECT_EQ(rig.link.awaitingAck(), false);
 }
 
 TEST(BridgeSend, UnpluggedBetweenReportsAbandonsTheFrame)
@@ -175,7 +185,7 @@ TEST(BridgeSend, UnpluggedBetweenReportsAbandonsTheFrame)
             rig.board.unplug();
     };
 
-    rig.send(synthesisOf(512));
+    rig.sendAll(synthesisOf(512));
 
     EXPECT_EQ(rig.board.reportsReceived().size(), 3);
     EXPECT_EQ(rig.host.messages, QStringList{kNotConnected});
@@ -195,7 +205,7 @@ TEST(BridgeSend, SilentBridgeEndsTheWaitOncePerFrame)
     };
     const QByteArray closing = support::fromHex("00 BC") + QByteArray(31, '\0');
 
-    rig.send(synthesisOf(512));
+    rig.sendAll(synthesisOf(512));
 
     // The first full report of each frame, then an empty last report that closes it on the board.
     const QList<QByteArray> reports = rig.board.reportsReceived();
@@ -205,11 +215,11 @@ TEST(BridgeSend, SilentBridgeEndsTheWaitOncePerFrame)
     EXPECT_EQ(rig.host.messages, (QStringList{kNotConnected, kNotConnected}));
     // The board still answers the closed remains (0xAA); only the console's own lines count here.
     EXPECT_EQ(rig.host.ownLines(), (QStringList{kOperationFailed, kNoAnswer, kOperationFailed, kNoAnswer}));
-    EXPECT_EQ(rig.link.AwaitingBridgeReply, 0);
+    EXPECT_EQ(rig.link.awaitingAck(), false);
 
     // The bridge answers again: the next frame reaches the chip whole and alone.
     rig.board.setSilent(false);
-    rig.send(stopFrame());
+    rig.sendAll(stopFrame());
     EXPECT_EQ(rig.board.framesToChip().last(), stopFrame());
     EXPECT_EQ(rig.host.messages.size(), 2);
 }
@@ -221,7 +231,7 @@ TEST(BridgeSend, SlowBridgeWithinTheBound)
     rig.board.setAckDelayMs(15);
     const QByteArray frame = synthesisOf(100);
 
-    rig.send(frame);
+    rig.sendAll(frame);
 
     EXPECT_EQ(rig.board.framesToChip(), QList<QByteArray>{frame});
     EXPECT_TRUE(rig.host.messages.isEmpty());
@@ -231,31 +241,31 @@ TEST(BridgeSend, PluggedInLaterIsFoundAtTheNextWrite)
 {
     Rig rig;
     rig.board.unplug();
-    EXPECT_FALSE(rig.link.FindTheHid()); // the bridge option chosen with no bridge
+    EXPECT_FALSE(rig.link.discover()); // the bridge option chosen with no bridge
     EXPECT_EQ(rig.host.messages, QStringList{kNotConnected});
 
     rig.board.plug();
-    rig.send(stopFrame());
+    rig.sendAll(stopFrame());
 
     EXPECT_EQ(rig.host.messages, QStringList{kNotConnected});
     EXPECT_TRUE(rig.host.lines.isEmpty());
     EXPECT_EQ(rig.board.framesToChip(), QList<QByteArray>{stopFrame()});
-    EXPECT_TRUE(rig.link.BridgePresent);
+    EXPECT_TRUE(rig.link.present());
 }
 
 TEST(BridgeSend, OneOpenDeviceBetweenWritesAndAfterReplugging)
 {
     Rig rig;
     for (int i = 0; i < 3; ++i)
-        rig.send(synthesisOf(100));
+        rig.sendAll(synthesisOf(100));
     EXPECT_EQ(rig.board.opens(), 1);
     EXPECT_EQ(rig.board.openDevices(), 1);
 
     rig.board.unplug();
-    rig.send(stopFrame());
+    rig.sendAll(stopFrame());
     EXPECT_EQ(rig.board.openDevices(), 0); // the missing bridge's handle is let go
     rig.board.plug();
-    rig.send(stopFrame());
+    rig.sendAll(stopFrame());
     EXPECT_EQ(rig.board.opens(), 2);
     EXPECT_EQ(rig.board.openDevices(), 1);
     EXPECT_EQ(rig.host.messages.size(), 1);
@@ -278,7 +288,7 @@ TEST(BridgeSend, FramesSentDuringTheWaitAreHeldBackAndFollowInOrder)
         writtenWhenHeld = rig.board.reportsReceived().size();
     };
 
-    rig.send(first);
+    rig.sendAll(first);
 
     EXPECT_EQ(heldDuringWait, 2);
     EXPECT_EQ(writtenWhenHeld, 1);
@@ -299,7 +309,7 @@ TEST(BridgeSend, AbortEndsTheWaitAndDropsHeldFrames)
         rig.link.abort(); // the window closes
     });
 
-    rig.send(synthesisOf(512));
+    rig.sendAll(synthesisOf(512));
 
     EXPECT_EQ(rig.board.reportsReceived().size(), 1);
     EXPECT_TRUE(rig.host.messages.isEmpty());
@@ -310,15 +320,39 @@ TEST(BridgeSend, AbortEndsTheWaitAndDropsHeldFrames)
     EXPECT_EQ(rig.board.openDevices(), 0);
 }
 
+TEST(BridgeSend, SendReturnsAtOnceAndClosingEndsTheWait)
+{
+    Rig rig;
+    rig.link.setAckTimeoutMs(30);
+    rig.board.setSilent(true);
+
+    rig.send(synthesisOf(512));
+
+    // The first full report is out and its acknowledgement is awaited, without a wait in send().
+    EXPECT_TRUE(rig.link.sending());
+    EXPECT_TRUE(rig.link.awaitingAck());
+    EXPECT_EQ(rig.board.reportsReceived().size(), 1);
+
+    rig.link.abort(); // the window closes
+    EXPECT_FALSE(rig.link.sending());
+    EXPECT_FALSE(rig.link.awaitingAck());
+    // Well past the bound: the given-up wait says nothing and writes nothing more.
+    QTest::qWait(100);
+    EXPECT_TRUE(rig.host.messages.isEmpty());
+    EXPECT_TRUE(rig.host.lines.isEmpty());
+    EXPECT_EQ(rig.board.reportsReceived().size(), 1);
+}
+
 TEST(BridgeSend, FailedWriteIsReportedAndTheDeviceReopened)
 {
     ScriptedDevice device;
     ScriptedBackend backend(device);
-    RecordingHost host;
-    bridge::BridgeLink link(backend, host);
+    bridge::BridgeLink link(backend);
+    RecordingHost host(link);
     device.failWrites = true;
 
     link.send(stopFrame(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.sending(); }, 5000));
 
     EXPECT_EQ(host.messages, QStringList{kNotConnected});
     EXPECT_EQ(host.lines,
@@ -328,6 +362,7 @@ TEST(BridgeSend, FailedWriteIsReportedAndTheDeviceReopened)
 
     device.failWrites = false;
     link.send(stopFrame(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.sending(); }, 5000));
     EXPECT_EQ(device.written, reportBytes(stopFrame()));
     EXPECT_EQ(host.messages.size(), 1);
 }
@@ -336,16 +371,17 @@ TEST(BridgeSend, ALate0x5EDoesNotReleaseTheNextFrame)
 {
     ScriptedDevice device;
     ScriptedBackend backend(device);
-    RecordingHost host;
-    bridge::BridgeLink link(backend, host);
+    bridge::BridgeLink link(backend);
+    RecordingHost host(link);
     link.setAckTimeoutMs(30);
-    ASSERT_TRUE(link.FindTheHid());
+    ASSERT_TRUE(link.discover());
     // The board's answer to the last report of a frame, still queued when the next one starts.
     QSignalSpy arrived(&link, &bridge::BridgeLink::inputActivity);
     device.pushCode(0x5E);
     ASSERT_TRUE(arrived.wait(5000));
 
     link.send(synthesisOf(57), 61);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.sending(); }, 5000));
 
     const QByteArray closing = support::fromHex("00 BC") + QByteArray(31, '\0');
     EXPECT_EQ(device.written, (QList<QByteArray>{reportBytes(synthesisOf(57)).first(), closing}));
@@ -418,15 +454,15 @@ TEST(BridgeDiscovery, FirstOpenableBridgeOnly)
         if (!c.boardPlugged)
             board.unplug();
         CrowdedBackend backend(board, c.before);
-        RecordingHost host;
-        bridge::BridgeLink link(backend, host);
+        bridge::BridgeLink link(backend);
+        RecordingHost host(link);
 
-        EXPECT_EQ(link.FindTheHid(), c.found) << c.name;
-        EXPECT_EQ(link.BridgePresent, c.found) << c.name;
+        EXPECT_EQ(link.discover(), c.found) << c.name;
+        EXPECT_EQ(link.present(), c.found) << c.name;
         EXPECT_EQ(backend.opened, c.opened) << c.name;
         EXPECT_EQ(host.messages, c.found ? QStringList{} : QStringList{kNotConnected}) << c.name;
         EXPECT_EQ(host.lines, c.lines) << c.name;
-        EXPECT_EQ(link.BridgeDevicePath, c.found ? boardPath : QString()) << c.name;
+        EXPECT_EQ(link.devicePath(), c.found ? boardPath : QString()) << c.name;
     }
 }
 
@@ -448,10 +484,11 @@ TEST(BridgeDiscovery, TwoBridgesTheFirstIsUsed)
         bridge::HidBackend& a;
         bridge::HidBackend& b;
     } both(first, second);
-    RecordingHost host;
-    bridge::BridgeLink link(both, host);
+    bridge::BridgeLink link(both);
+    RecordingHost host(link);
 
     link.send(stopFrame(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.sending(); }, 5000));
 
     EXPECT_EQ(first.framesToChip(), QList<QByteArray>{stopFrame()});
     EXPECT_EQ(second.opens(), 0);

@@ -21,23 +21,27 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace bridge_test {
 
-struct RecordingHost : bridge::BridgeHost {
-    void showMessage(const QString& text) override
+// Records what a bridge link says through its signals.
+struct RecordingHost {
+    RecordingHost() = default;
+    explicit RecordingHost(bridge::BridgeLink& link) { listenTo(link); }
+    void listenTo(bridge::BridgeLink& link)
     {
-        messages << text;
-        if (onMessage)
-            onMessage();
-    }
-    void appendLogLine(const QString& line, bool moveCaret) override
-    {
-        lines << line;
-        carets << moveCaret;
-    }
-    void bridgeAcknowledged() override
-    {
-        ++acks;
-        if (onAck)
-            onAck(acks);
+        QObject::connect(&link, &bridge::BridgeLink::message, &link, [this](const QString& text) {
+            messages << text;
+            if (onMessage)
+                onMessage();
+        });
+        QObject::connect(&link, &bridge::BridgeLink::logLine, &link,
+                         [this](const QString& line, bool moveCaret) {
+                             lines << line;
+                             carets << moveCaret;
+                         });
+        QObject::connect(&link, &bridge::BridgeLink::acknowledged, &link, [this] {
+            ++acks;
+            if (onAck)
+                onAck(acks);
+        });
     }
 
     // The lines that are not replies of the bridge ("<-...").

@@ -22,9 +22,9 @@ TEST(HidapiBackend, RealBridgeAnswersAStopFrame)
     if (qEnvironmentVariableIntValue("TQX_TEST_BRIDGE") != 1)
         GTEST_SKIP() << "no bridge named (set TQX_TEST_BRIDGE=1 with the bridge attached)";
     bridge::HidapiBackend backend;
-    bridge_test::RecordingHost host;
-    bridge::BridgeLink link(backend, host);
-    ASSERT_TRUE(link.FindTheHid()) << host.lines.join(QLatin1Char('\n')).toStdString();
+    bridge::BridgeLink link(backend);
+    bridge_test::RecordingHost host(link);
+    ASSERT_TRUE(link.discover()) << host.lines.join(QLatin1Char('\n')).toStdString();
     const QByteArray stop = frame::control(frame::Command::Stop);
     link.send(stop, int(stop.size()) - 1);
     EXPECT_TRUE(host.messages.isEmpty());

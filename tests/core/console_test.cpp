@@ -21,32 +21,22 @@ QString record(const char* hexBytes, const QString& prefix = QString())
     return QStringLiteral("发出一帧，字节数 %1\r\n----> %2\r\n").arg(bytes.size()).arg(line);
 }
 
-TEST(StartUp, WindowStateAfterLoad)
+TEST(StartUp, Com1OpensAt9600AndSynthesisSendsGbk)
 {
     ConsoleFixture f;
     f.load();
-    core::ConsoleController& c = f.controller();
-    EXPECT_FALSE(c.UsbMode);
-    EXPECT_EQ(c.MaxTextBytes, 4091);
-    EXPECT_EQ(c.FrameHead, 0xFD);
-    EXPECT_EQ(c.EncodingMode, 1);
-    EXPECT_EQ(c.ComPortNumber, 1);
-    EXPECT_TRUE(c.MarkupSendEnabled);
-    EXPECT_FALSE(c.ContinuePending);
-    EXPECT_TRUE(c.HexPrefix.isEmpty());
-    EXPECT_TRUE(c.BridgeNotice.startsWith(QStringLiteral("字节：这是每次发送的最大文本字节长度")));
-    EXPECT_EQ(f.w.Combo5.currentIndex(), 1);
-    EXPECT_EQ(f.w.Combo2.currentIndex(), 1);
-    EXPECT_EQ(f.w.Combo1.currentIndex(), 0);
-    EXPECT_EQ(f.w.Combo3.currentIndex(), 1);
-    EXPECT_EQ(f.w.Combo6.currentIndex(), 0);
-    EXPECT_EQ(f.w.Combo7.currentIndex(), 0);
-    EXPECT_TRUE(f.w.Check2.isChecked());
-    EXPECT_TRUE(f.w.Check3.isChecked());
-    EXPECT_FALSE(c.timer1().isActive());
     EXPECT_TRUE(f.link.isOpen());
+    EXPECT_EQ(f.link.device(), f.com1Device());
     EXPECT_EQ(f.link.baudRate(), 9600);
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
+    EXPECT_EQ(f.w.status.port, QStringLiteral("COM1 → %1，9600 波特，已打开").arg(f.com1Device()));
+    EXPECT_EQ(f.w.status.stats, QStringLiteral("合成将发送 0 个文本字节"));
+    EXPECT_TRUE(f.controller().logText().isEmpty());
+
+    f.w.Text3.setText(QStringLiteral("你好"));
+    f.controller().Command6_Click();
+    EXPECT_EQ(support::hex(f.takeWritten()), "FD 00 06 01 01 C4 E3 BA C3");
+    EXPECT_EQ(f.controller().logText(), record("FD 00 06 01 01 C4 E3 BA C3"));
 }
 
 TEST(StartUp, InitialTextFileMissingIsCreatedEmpty)

@@ -7,6 +7,7 @@
 #include "demo/internal_test.h"
 #include "demo/prompt_tones.h"
 #include "support/console_fixture.h"
+#include "support/held_step_timer.h"
 #include "text/gbk.h"
 
 #include <gtest/gtest.h>
@@ -79,30 +80,7 @@ TEST(DemoTextInTheWindow, SynthesisAfterLoadingSendsTheLeadingPartThatFits)
     }
 }
 
-// Records the waits and holds the pending one until the test ends it.
-class HeldTimer : public demo::StepTimer {
-public:
-    void start(int ms, std::function<void()> done) override
-    {
-        waits << ms;
-        m_pending = std::move(done);
-    }
-    void cancel() override { m_pending = nullptr; }
-    bool fire()
-    {
-        if (!m_pending)
-            return false;
-        std::function<void()> done = std::move(m_pending);
-        m_pending = nullptr;
-        done();
-        return true;
-    }
-    bool pending() const { return bool(m_pending); }
-    QList<int> waits;
-
-private:
-    std::function<void()> m_pending;
-};
+using HeldTimer = testing_support::HeldStepTimer;
 
 TEST(InternalTestInTheWindow, OneCycleInUtf16ModeOnAReplacedClockThenTheWindowCloses)
 {

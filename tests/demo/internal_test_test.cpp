@@ -154,6 +154,37 @@ TEST(InternalTestSchedule, CycleTotals)
     EXPECT_EQ(demo::cycleWaitMs(schedule, 512), 240900);
 }
 
+// Where a cycle stands at some of its waits: the phase, what went out before the wait, and the
+// waits still to come in the cycle, on the serial port and on the bridge.
+TEST(InternalTestProgress, PhaseActionAndTheRestOfTheCycle)
+{
+    const QList<Step> schedule = demo::internalTestSchedule();
+    const int last = int(schedule.size()) - 1;
+    struct Case {
+        int waitStep;
+        int phase;
+        QString action;
+        qint64 laterSerialMs, laterBridgeMs;
+    };
+    const Case cases[] = {
+        {1, 1, QStringLiteral("发送阶段标记1"), 669900, 239900},
+        {45, 2, QStringLiteral("发送阶段标记2"), 608300, 178300},
+        {49, 2, QStringLiteral("发送暂停命令"), 606300, 176300},
+        {last - 3, 5, QStringLiteral("发送阶段标记5"), 500000, 70000},
+        {last, 5, QStringLiteral("合成"), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitStep);
+        const demo::CycleProgress serial = demo::cycleProgress(schedule, c.waitStep, 4091);
+        EXPECT_EQ(serial.phase, c.phase);
+        EXPECT_EQ(serial.action, c.action);
+        EXPECT_EQ(serial.step, c.waitStep + 1);
+        EXPECT_EQ(serial.steps, schedule.size());
+        EXPECT_EQ(serial.laterWaitsMs, c.laterSerialMs);
+        EXPECT_EQ(demo::cycleProgress(schedule, c.waitStep, 512).laterWaitsMs, c.laterBridgeMs);
+    }
+}
+
 // ---------------------------------------------------------------- the runner
 
 // Everything the runner did, in order, in the notation of kExpectedCycle (waits as numbers).
@@ -326,6 +357,23 @@ TEST_F(Runner, ATimerEndingWaitsAtOnceDoesNotDeepenTheStack)
     EXPECT_TRUE(r.pending);
     EXPECT_LT(highest - lowest, 4096);
     runner.stop();
+}
+
+// A timer that cannot tell what is left of a wait: the runner counts the whole wait.
+TEST_F(Runner, TellsHowLongTheCycleStillTakesAtEachWait)
+{
+    QSignalSpy waits(&runner, &demo::InternalTestRunner::waitStarted);
+    runner.start();
+    EXPECT_EQ(waits.count(), 1);
+    EXPECT_EQ(runner.progress().step, 2);
+    EXPECT_EQ(runner.cycleRemainingMs(), 670900);
+    r.fire(); // phase marker 1's second
+    EXPECT_EQ(waits.count(), 2);
+    EXPECT_EQ(runner.progress().action, QStringLiteral("发送欢迎语句"));
+    EXPECT_EQ(runner.cycleRemainingMs(), 669900);
+    runner.stop();
+    EXPECT_EQ(runner.cycleRemainingMs(), 0);
+    EXPECT_EQ(waits.count(), 2);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST(BridgeConsole, SelectingTheBridgeShowsTheNoticeAndFindsTheBoard)
     EXPECT_TRUE(c.w.messages.shown[0].startsWith(kNotice));
     EXPECT_TRUE(c.controller->UsbMode);
     EXPECT_EQ(c.controller->MaxTextBytes, 512);
-    EXPECT_TRUE(c.controller->bridgeLink().BridgePresent);
+    EXPECT_TRUE(c.controller->bridgeLink().present());
 }
 
 TEST(BridgeConsole, WithoutABoardTheNoticeIsFollowedByTheFailureAndNothingIsSent)
@@ -83,6 +83,8 @@ TEST(BridgeConsole, TheLargestSynthesisGoesOutAsOneFrameOfReports)
     c.w.Text3.setText(QString(257, QChar(0x4F60)));
     c.controller->Command6_Click();
     EXPECT_EQ(c.w.Text3.selLength(), 256);
+    // The link sends while the event loop runs, one report after each acknowledgement.
+    ASSERT_TRUE(waitFor([&] { return !c.frameSizes().isEmpty(); }));
     EXPECT_EQ(c.frameSizes(), QList<int>{517});
     EXPECT_EQ(c.board.reportsReceived().size(), 17); // 16 full reports and the last one
     EXPECT_TRUE(c.link.writes.isEmpty());

@@ -37,6 +37,16 @@ out=$("$root/usr/bin/tqx-console" --version 2>&1) || fail "tqx-console --version
 [[ $out == *"$version"* ]] || fail "tqx-console --version says '$out', expected $version"
 echo "installed: $out"
 
+# The installed tqx-say speaks to its virtual chip, in GBK and in Big5, which needs the table.
+if [ -x "$root/usr/bin/tqx-say" ]; then
+    for encoding in gbk big5; do
+        said=$("$root/usr/bin/tqx-say" --emulator --time-scale 1000 --encoding "$encoding" 你好 2>&1) ||
+            fail "the installed tqx-say --encoding $encoding: $said"
+        [[ $said == *"4F  芯片空闲"* ]] || fail "the installed tqx-say did not hear the chip idle: $said"
+    done
+    echo "the installed tqx-say spoke to its virtual chip in GBK and Big5"
+fi
+
 # The console has no way to quit from the command line: still running when timeout ends it
 # (exit 124) means it came up and kept going.
 wd=$work/workdir

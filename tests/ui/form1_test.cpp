@@ -2,9 +2,8 @@
 // controller. Runs on the offscreen platform.
 
 #include "core/console_controller.h"
-#include "support/fake_serial_link.h"
+#include "support/form_window.h"
 #include "support/hex_text.h"
-#include "support/no_hid_backend.h"
 #include "ui/form1.h"
 #include "ui/widget_views.h"
 
@@ -21,29 +20,7 @@
 class Form1Test : public QObject {
     Q_OBJECT
 
-    struct Window {
-        QTemporaryDir dir;
-        testing_support::FakeSerialLink link;
-        testing_support::NoHidBackend hid;
-        ui::Form1 form;
-        std::unique_ptr<core::ConsoleController> controller;
-        Window()
-        {
-            link.devices.insert(QStringLiteral("/dev/tqx-test-com1"));
-            core::ConsolePaths paths{dir.path(), dir.path(), dir.path()};
-            controller = std::make_unique<core::ConsoleController>(form.views(), link, hid, paths);
-            serial::PortMap map;
-            map.set(1, QStringLiteral("/dev/tqx-test-com1"));
-            controller->setPortMap(map);
-            form.attach(controller.get());
-            controller->Form_Load();
-            form.show();
-        }
-        template <typename W> W* get(const char* name)
-        {
-            return form.findChild<W*>(QString::fromLatin1(name));
-        }
-    };
+    using Window = testing_support::FormWindow;
 
 private Q_SLOTS:
     void controlsExistWithTheirCaptions()

@@ -1,0 +1,63 @@
+#pragma once
+// The work log: the exact text it shows (every line ended by CR LF), the log box that shows it,
+// the journal beside LOG.txt while the console runs, and the export to LOG.txt at the end.
+// Text is only ever appended at the end, in constant time; the box, the text and the journal
+// always hold the same lines.
+
+#include "core/log_export.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <memory>
+
+namespace view {
+class LogBox;
+}
+
+namespace core {
+
+class LogJournal;
+
+class WorkLog {
+public:
+    // The box is not owned; it outlives the log.
+    WorkLog(view::LogBox& box, QString workingDir, QString fallbackDir);
+    ~WorkLog();
+    WorkLog(const WorkLog&) = delete;
+    WorkLog& operator=(const WorkLog&) = delete;
+
+    // Takes the folder's journal and says in the log what it found of an earlier run.
+    void openJournal();
+
+    // One line; CR LF is added. moveCaret: the box's caret goes to the end.
+    void appendLine(const QString& line, bool moveCaret = true);
+    // "发出一帧，字节数 count" and the first count bytes of frame, each behind the hex prefix.
+    void recordFrame(QByteArrayView frame, int count);
+    // Empties the text, the box and the journal.
+    void clear();
+
+    // "0x" before every byte the log shows, or nothing.
+    void setHexPrefix(bool shown);
+    const QString& hexPrefix() const { return m_hexPrefix; }
+
+    const QString& text() const { return m_text; }
+
+    // Appends the log to LOG.txt (or, failing that, to a file of its own in the fallback
+    // folder) and ends the journal; a log that went nowhere stays in the journal for the next
+    // start. The result says where it went and what to tell the user. Once only: later calls
+    // write nothing and report success.
+    ExportResult exportOnce();
+
+private:
+    void append(const QString& chunk);
+
+    view::LogBox& m_box;
+    QString m_workingDir;
+    QString m_fallbackDir;
+    QString m_text;
+    QString m_hexPrefix;
+    std::unique_ptr<LogJournal> m_journal;
+    bool m_exported = false;
+};
+
+} // namespace core

@@ -1,0 +1,48 @@
+#pragma once
+// Standard input line by line, read as it arrives on the event loop: a terminal, a pipe or a
+// file alike. A line ends at LF (a CR before it is dropped) or at the end of the input; both
+// UTF-8 and GBK leave the byte 0x0A to the line break alone, so lines are split before they are
+// decoded. Reading pauses while the reader is paused, so a large file is not read far ahead of
+// the chip.
+
+#include "say/say_options.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace say {
+
+class InputLines : public QObject {
+    Q_OBJECT
+public:
+    InputLines(int fd, InputEncoding encoding, QObject* parent = nullptr);
+    ~InputLines() override;
+
+    void start();
+    void setPaused(bool paused);
+
+Q_SIGNALS:
+    void line(const QString& text);
+    // Line number (from 1) of a line that was not valid in the input encoding.
+    void badLine(int number);
+    void ended();
+
+private:
+    void readSome();
+    void emitLine(QByteArray bytes);
+    void finish();
+
+    int m_fd;
+    InputEncoding m_encoding;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    QByteArray m_partial;
+    int m_lineNumber = 0;
+    bool m_paused = false;
+    bool m_ended = false;
+};
+
+} // namespace say

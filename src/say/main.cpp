@@ -1,0 +1,136 @@
+// tqx-say: the chip from the command line, for scripts, firmware tests and whole files. It
+// speaks the TEXT arguments or standard input through the same frame builders, encoders, size
+// rule and reply reading as the console, and prints every frame and reply.
+
+#include "say/input_lines.h"
+#include "say/interrupt_signals.h"
+#include "say/say_options.h"
+#include "say/say_output.h"
+#include "say/say_session.h"
+#include "serial/qt_serial_link.h"
+#include "sim/pty_chip.h"
+#include "text/conversion_table.h"
+#include "text/encoder.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+void complain(const QString& what)
+{
+    std::fprintf(stderr, "tqx-say: %s\n", what.toUtf8().constData());
+}
+
+// The table that Big5 and UTF-16 need, looked for beside the program, then where the package
+// puts it; nullopt (told) when it cannot be had.
+std::optional<text::ConversionTable> loadTable(int encoding)
+{
+    if (!text::needsTable(encoding))
+        return text::ConversionTable();
+    const QString dir = text::tableDir(QCoreApplication::applicationDirPath());
+    text::ConversionTable table = text::ConversionTable::load(dir);
+    if (table.status() == text::ConversionTable::Status::Ok)
+        return table;
+    complain(QStringLiteral("Big5 and UTF-16 need %1, which is %2 in %3 (use --encoding gbk)")
+                 .arg(QString::fromLatin1(text::kTableFileName),
+                      table.status() == text::ConversionTable::Status::Missing ? QStringLiteral("missing")
+                                                                               : QStringLiteral("damaged"),
+                      dir));
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    say::InterruptSignals::block();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tqx-say"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
+
+    const say::ParseResult parsed = say::parseCommandLine(QCoreApplication::arguments());
+    switch (parsed.outcome) {
+    case say::ParseResult::Outcome::Help:
+    case say::ParseResult::Outcome::Version:
+        std::fputs(parsed.text.toUtf8().constData(), stdout);
+        return say::kExitDone;
+    case say::ParseResult::Outcome::UsageError:
+        complain(parsed.text);
+        return say::kExitUsage;
+    case say::ParseResult::Outcome::Run:
+        break;
+    }
+    const say::Options& options = parsed.options;
+
+    const std::optional<text::ConversionTable> table = loadTable(options.encoding);
+    if (!table)
+        return say::kExitChip;
+
+    std::unique_ptr<sim::PtyChip> chip;
+    QString device = options.port;
+    if (options.emulator) {
+        chip = std::make_unique<sim::PtyChip>();
+        chip->setTimeScale(options.timeScale);
+        QString error;
+        if (!chip->open(&error)) {
+            complain(QStringLiteral("the virtual chip could not start: ") + error);
+            return say::kExitPort;
+        }
+        device = chip->slavePath();
+    }
+
+    serial::QtSerialLink link;
+    serial::OpenError openError = serial::OpenError::None;
+    QString reason;
+    if (!link.open(device, options.baudRate, &openError, &reason)) {
+        complain(QStringLiteral("cannot open %1: %2").arg(device, reason));
+        if (openError == serial::OpenError::Permission)
+            complain(QStringLiteral("to use serial ports, add yourself to the dialout group "
+                                    "(sudo usermod -aG dialout $USER) and log in again"));
+        return say::kExitPort;
+    }
+
+    say::Output output(stdout, options.json);
+    say::Session session(link, options, *table, output, options.emulator ? options.timeScale : 1.0);
+    QObject::connect(
+        &session, &say::Session::finished, &app, [](int code) { QCoreApplication::exit(code); },
+        Qt::QueuedConnection);
+    say::InterruptSignals interrupts;
+    QObject::connect(&interrupts, &say::InterruptSignals::interrupted, &session, &say::Session::interrupt);
+
+    // The texts in order; standard input is read where "-" stands.
+    session.start();
+    const qsizetype dash = options.texts.indexOf(say::kStdinText);
+    const QStringList before = dash < 0 ? options.texts : options.texts.first(dash);
+    const QStringList after = dash < 0 ? QStringList() : options.texts.sliced(dash + 1);
+    for (const QString& text : before)
+        session.addText(text);
+    say::InputLines input(STDIN_FILENO, options.inputEncoding);
+    if (dash < 0) {
+        session.endOfInput();
+    } else {
+        QObject::connect(&input, &say::InputLines::line, &session, [&](const QString& line) {
+            session.addText(line);
+            if (session.queuedChars() > say::Session::kQueueHigh)
+                input.setPaused(true);
+        });
+        QObject::connect(&session, &say::Session::queueLow, &input, [&] { input.setPaused(false); });
+        QObject::connect(&input, &say::InputLines::badLine, &session, [&](int number) {
+            complain(QStringLiteral("line %1 of standard input is not valid %2; its bad bytes go out as ?")
+                         .arg(number)
+                         .arg(options.inputEncoding == say::InputEncoding::Gbk ? QStringLiteral("GBK")
+                                                                               : QStringLiteral("UTF-8")));
+        });
+        QObject::connect(&input, &say::InputLines::ended, &session, [&] {
+            for (const QString& text : after)
+                session.addText(text);
+            session.endOfInput();
+        });
+        input.start();
+    }
+    return app.exec();
+}

@@ -1,0 +1,341 @@
+#include "say/say_options.h"
+
+#include "protocol/frame.h"
+#include "serial/line_settings.h"
+#include "sim/time_scale.h"
+#include "tools/hex_text.h"
+#include "tools/markup.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <array>
+#include <cmath>
+
+namespace say {
+
+namespace {
+
+struct ControlOption {
+    const char* name;
+    frame::Command command;
+    const char* help;
+};
+
+constexpr std::array<ControlOption, 7> kControls{{
+    {"stop", frame::Command::Stop, "Stop speaking (FD 00 01 02)."},
+    {"pause", frame::Command::Pause, "Pause the speech (FD 00 01 03)."},
+    {"resume", frame::Command::Resume, "Resume paused speech (FD 00 01 04)."},
+    {"status", frame::Command::StatusQuery, "Ask whether the chip is speaking or idle (FD 00 01 21)."},
+    {"standby", frame::Command::Standby, "Put the chip into standby (FD 00 01 22)."},
+    {"wake", frame::Command::WakeUp, "Wake the chip up from standby (FD 00 01 FF)."},
+    {"version-query", frame::Command::VersionQuery, "Ask for the chip's software version (FD 00 01 58)."},
+}};
+
+// The speech attributes of the window's sliders, as levels 0..10 (5 is the chip's default).
+struct MarkupOption {
+    const char* name;
+    char letter;
+    const char* help;
+};
+
+constexpr std::array<MarkupOption, 3> kMarkups{{
+    {"volume", 'v', "Volume level 0-10 ([v]), sent before the text."},
+    {"speed", 's', "Speed level 0-10 ([s]), sent before the text."},
+    {"pitch", 't', "Pitch level 0-10 ([t]), sent before the text."},
+}};
+
+constexpr int kMaxLevel = tools::kSliderMax - tools::kSliderMin;
+
+struct EncodingName {
+    const char* name;
+    frame::Encoding encoding;
+};
+
+constexpr std::array<EncodingName, 5> kEncodings{{
+    {"gb2312", frame::Encoding::Gb2312},
+    {"gbk", frame::Encoding::Gbk},
+    {"big5", frame::Encoding::Big5},
+    {"utf16le", frame::Encoding::Utf16Le},
+    {"utf16be", frame::Encoding::Utf16Be},
+}};
+
+std::optional<int> integerIn(const QString& value, int min, int max)
+{
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < min || n > max)
+        return std::nullopt;
+    return n;
+}
+
+// The voice by its name in the window's list or by the chip's own number (3, 51..55).
+std::optional<QByteArray> voiceTag(const QString& value)
+{
+    const QStringList names = tools::voiceNames();
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray tag = tools::voiceTag(i);
+        if (value.compare(names[i], Qt::CaseInsensitive) == 0 || "[m" + value.toLatin1() + "]" == tag)
+            return tag;
+    }
+    return std::nullopt;
+}
+
+QString voiceList()
+{
+    QStringList entries;
+    const QStringList names = tools::voiceNames();
+    for (int i = 0; i < names.size(); ++i)
+        entries << names[i] + " (" + QString::fromLatin1(tools::voiceTag(i).mid(2).chopped(1)) + ")";
+    return entries.join(QStringLiteral(", "));
+}
+
+QString baudList()
+{
+    QStringList rates;
+    for (const serial::LineSpeed& speed : serial::kLineSpeeds)
+        rates << QString::number(speed.baudRate);
+    return rates.join(QStringLiteral(", "));
+}
+
+QString encodingList()
+{
+    QStringList names;
+    for (const EncodingName& e : kEncodings)
+        names << QString::fromLatin1(e.name);
+    return names.join(QLatin1Char('|'));
+}
+
+class CommandLine {
+public:
+    CommandLine();
+    ParseResult parse(const QStringList& arguments);
+
+private:
+    ParseResult usage(const QString& what) const
+    {
+        ParseResult r;
+        r.outcome = ParseResult::Outcome::UsageError;
+        r.text = what;
+        return r;
+    }
+    // The first complaint about the combination of options, or nothing when it makes sense.
+    std::optional<QString> combinationError(const Options& o, const QString& controlName) const;
+
+    QCommandLineParser m_parser;
+    QCommandLineOption m_port{"port", "Serial device of the chip, e.g. /dev/ttyUSB0.", "DEVICE"};
+    QCommandLineOption m_emulator{"emulator", "Talk to the virtual chip instead of a real one."};
+    QCommandLineOption m_timeScale{"time-scale",
+                                   QStringLiteral("Speed of the virtual chip's clock, %1 to %2 (default 1).")
+                                       .arg(sim::kMinTimeScale)
+                                       .arg(sim::kMaxTimeScale),
+                                   "FACTOR"};
+    QCommandLineOption m_baud{"baud", "Line speed: " + baudList() + " (default 9600).", "RATE", "9600"};
+    QCommandLineOption m_inputEncoding{
+        "input-encoding", "Encoding of standard input: utf-8 or gbk (default utf-8).", "NAME", "utf-8"};
+    QCommandLineOption m_encoding{"encoding",
+                                  "Encoding of the text in the frames: " + encodingList() + " (default gbk).",
+                                  "NAME", "gbk"};
+    QCommandLineOption m_frame{"frame",
+                               "Send these bytes as they are: hex pairs, each followed by one separator, "
+                               "e.g. \"FD 00 01 21\".",
+                               "HEX"};
+    QCommandLineOption m_cacheStore{"cache-store", "Store the text in the chip's cache from segment 0-15 on.",
+                                    "SEGMENT"};
+    QCommandLineOption m_cachePlay{
+        "cache-play", "Speak what the chip's cache holds, 1-15 times, read in the --encoding.", "TIMES"};
+    QCommandLineOption m_voice{"voice", "Voice, sent before the text: " + voiceList() + ".", "VOICE"};
+    QCommandLineOption m_wait{"wait",
+                              "Wait until the last frame is accepted, or until it is also spoken "
+                              "(default idle).",
+                              "accepted|idle", "idle"};
+    QCommandLineOption m_timeout{"timeout", "Seconds to wait for each reply (default 10).", "SECONDS", "10"};
+    QCommandLineOption m_json{"json", "Print one JSON object a line, with the time in milliseconds."};
+    QList<QCommandLineOption> m_controls;
+    QList<QCommandLineOption> m_markups;
+};
+
+CommandLine::CommandLine()
+{
+    m_parser.setApplicationDescription(
+        QStringLiteral("Make the TQX2740 chip speak a text, or send it a command, from the command line.\n"
+                       "With no TEXT, standard input is spoken line by line (also where TEXT is -)."));
+    m_parser.addHelpOption();
+    m_parser.addVersionOption();
+    m_parser.addOptions({m_port, m_emulator, m_timeScale, m_baud, m_inputEncoding, m_encoding});
+    for (const ControlOption& c : kControls) {
+        m_controls << QCommandLineOption(QString::fromLatin1(c.name), QString::fromLatin1(c.help));
+        m_parser.addOption(m_controls.last());
+    }
+    m_parser.addOptions({m_frame, m_cacheStore, m_cachePlay});
+    for (const MarkupOption& m : kMarkups) {
+        m_markups << QCommandLineOption(QString::fromLatin1(m.name), QString::fromLatin1(m.help),
+                                        QStringLiteral("LEVEL"));
+        m_parser.addOption(m_markups.last());
+    }
+    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json});
+    m_parser.addPositionalArgument(QStringLiteral("TEXT"),
+                                   QStringLiteral("Text to speak; - for standard input."),
+                                   QStringLiteral("[TEXT...]"));
+}
+
+std::optional<QString> CommandLine::combinationError(const Options& o, const QString& controlName) const
+{
+    if (o.emulator == !o.port.isEmpty())
+        return o.emulator ? QStringLiteral("--port and --emulator cannot be used together")
+                          : QStringLiteral("say where the chip is: --port DEVICE or --emulator");
+    if (m_parser.isSet(m_timeScale) && !o.emulator)
+        return QStringLiteral("--time-scale applies to the virtual chip only (--emulator)");
+    if (o.texts.count(kStdinText) > 1)
+        return QStringLiteral("standard input (-) can be read only once");
+    if (!controlName.isEmpty()) {
+        if (!o.texts.isEmpty())
+            return controlName + QStringLiteral(" takes no text");
+        if (!o.markupTags.isEmpty() || o.cacheStoreSegment || o.cachePlayTimes)
+            return controlName + QStringLiteral(" cannot be combined with text, markup or cache options");
+    }
+    if (o.cachePlayTimes && !o.texts.isEmpty() && !o.cacheStoreSegment)
+        return QStringLiteral("--cache-play takes no text (add --cache-store SEGMENT to store it first)");
+    return std::nullopt;
+}
+
+ParseResult CommandLine::parse(const QStringList& arguments)
+{
+    if (!m_parser.parse(arguments))
+        return usage(m_parser.errorText());
+    if (m_parser.isSet(QStringLiteral("help")))
+        return {ParseResult::Outcome::Help, {}, m_parser.helpText()};
+    if (m_parser.isSet(QStringLiteral("version")))
+        return {ParseResult::Outcome::Version,
+                {},
+                QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion() + "\n"};
+
+    Options o;
+    o.port = m_parser.value(m_port);
+    o.emulator = m_parser.isSet(m_emulator);
+    if (m_parser.isSet(m_port) && o.port.isEmpty())
+        return usage(QStringLiteral("--port needs a device"));
+    if (m_parser.isSet(m_timeScale)) {
+        const std::optional<double> scale = sim::parseTimeScale(m_parser.value(m_timeScale));
+        if (!scale)
+            return usage(sim::timeScaleUsage(m_parser.value(m_timeScale)));
+        o.timeScale = *scale;
+    }
+    const std::optional<int> baud = integerIn(m_parser.value(m_baud), 1, 1 << 30);
+    const auto speed = std::find_if(serial::kLineSpeeds.begin(), serial::kLineSpeeds.end(),
+                                    [&](const serial::LineSpeed& s) { return baud && s.baudRate == *baud; });
+    if (speed == serial::kLineSpeeds.end())
+        return usage("--baud takes " + baudList() + ", not '" + m_parser.value(m_baud) + "'");
+    o.baudRate = speed->baudRate;
+
+    const QString input = m_parser.value(m_inputEncoding).toLower();
+    if (input == u"utf-8" || input == u"utf8")
+        o.inputEncoding = InputEncoding::Utf8;
+    else if (input == u"gbk")
+        o.inputEncoding = InputEncoding::Gbk;
+    else
+        return usage("--input-encoding takes utf-8 or gbk, not '" + m_parser.value(m_inputEncoding) + "'");
+
+    const QString encoding = m_parser.value(m_encoding).toLower();
+    const auto named = std::find_if(kEncodings.begin(), kEncodings.end(),
+                                    [&](const EncodingName& e) { return encoding == QLatin1String(e.name); });
+    if (named == kEncodings.end())
+        return usage("--encoding takes " + encodingList() + ", not '" + m_parser.value(m_encoding) + "'");
+    o.encoding = int(named->encoding);
+
+    QString controlName;
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (!m_parser.isSet(m_controls[qsizetype(i)]))
+            continue;
+        const QString name = "--" + QString::fromLatin1(kControls[i].name);
+        if (!controlName.isEmpty())
+            return usage(controlName + " and " + name + " cannot be used together");
+        controlName = name;
+        o.frame = frame::control(kControls[i].command);
+    }
+    if (m_parser.isSet(m_frame)) {
+        if (!controlName.isEmpty())
+            return usage(controlName + " and --frame cannot be used together");
+        if (m_parser.values(m_frame).size() > 1)
+            return usage(QStringLiteral("--frame can be given once"));
+        const tools::HexParse hex = tools::parseHex(m_parser.value(m_frame));
+        if (!hex.ok)
+            return usage("--frame: " + tools::kHexFormatMessage + " ('" + m_parser.value(m_frame) + "')");
+        if (hex.bytes.isEmpty())
+            return usage(QStringLiteral("--frame needs at least one byte"));
+        controlName = QStringLiteral("--frame");
+        o.frame = hex.bytes;
+    }
+
+    struct Ranged {
+        const QCommandLineOption& option;
+        int min;
+        int max;
+        std::optional<int>* target;
+    };
+    const Ranged ranged[] = {
+        {m_cacheStore, 0, frame::kCacheSegments - 1, &o.cacheStoreSegment},
+        {m_cachePlay, 1, frame::kMaxCachePlays, &o.cachePlayTimes},
+    };
+    for (const Ranged& r : ranged) {
+        if (!m_parser.isSet(r.option))
+            continue;
+        *r.target = integerIn(m_parser.value(r.option), r.min, r.max);
+        if (!*r.target)
+            return usage(QStringLiteral("--%1 takes a number from %2 to %3, not '%4'")
+                             .arg(r.option.names().first())
+                             .arg(r.min)
+                             .arg(r.max)
+                             .arg(m_parser.value(r.option)));
+    }
+    for (size_t i = 0; i < kMarkups.size(); ++i) {
+        const QCommandLineOption& option = m_markups[qsizetype(i)];
+        if (!m_parser.isSet(option))
+            continue;
+        const std::optional<int> level = integerIn(m_parser.value(option), 0, kMaxLevel);
+        if (!level)
+            return usage(QStringLiteral("--%1 takes a level from 0 to %2, not '%3'")
+                             .arg(QString::fromLatin1(kMarkups[i].name))
+                             .arg(kMaxLevel)
+                             .arg(m_parser.value(option)));
+        o.markupTags << tools::sliderTag(kMarkups[i].letter, *level + tools::kSliderMin);
+    }
+    if (m_parser.isSet(m_voice)) {
+        const std::optional<QByteArray> tag = voiceTag(m_parser.value(m_voice));
+        if (!tag)
+            return usage("--voice takes " + voiceList() + ", not '" + m_parser.value(m_voice) + "'");
+        o.markupTags << *tag;
+    }
+
+    const QString wait = m_parser.value(m_wait);
+    if (wait == u"accepted")
+        o.wait = WaitFor::Accepted;
+    else if (wait == u"idle")
+        o.wait = WaitFor::Idle;
+    else
+        return usage("--wait takes accepted or idle, not '" + wait + "'");
+    bool ok = false;
+    const double seconds = m_parser.value(m_timeout).toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > 86400)
+        return usage("--timeout takes a number of seconds above 0, not '" + m_parser.value(m_timeout) + "'");
+    o.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
+    o.json = m_parser.isSet(m_json);
+
+    o.texts = m_parser.positionalArguments();
+    if (const std::optional<QString> error = combinationError(o, controlName))
+        return usage(*error);
+    // Text comes from standard input when none is given and something needs it.
+    const bool needsText = controlName.isEmpty() && !(o.cachePlayTimes && !o.cacheStoreSegment);
+    if (needsText && o.texts.isEmpty())
+        o.texts << kStdinText;
+    return {ParseResult::Outcome::Run, o, {}};
+}
+
+} // namespace
+
+ParseResult parseCommandLine(const QStringList& arguments)
+{
+    return CommandLine().parse(arguments);
+}
+
+} // namespace say

@@ -1,0 +1,52 @@
+#pragma once
+// tqx-say's command line: where the chip is, what to send, how long to wait, how to print.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace say {
+
+enum class WaitFor {
+    Accepted, // the last frame taken (0x41); the frames before it still wait for idle
+    Idle,     // every frame taken and, where it speaks, spoken (0x4F)
+};
+
+enum class InputEncoding { Utf8, Gbk };
+
+// "-" among the texts stands for standard input, read line by line at that place.
+inline const QString kStdinText = QStringLiteral("-");
+
+struct Options {
+    QString port; // --port DEVICE
+    bool emulator = false;
+    double timeScale = 1.0;
+    int baudRate = 9600;
+    QStringList texts; // the TEXT arguments in order; "-" for standard input
+    InputEncoding inputEncoding = InputEncoding::Utf8;
+    int encoding = 1;                // encoding byte of the frames, GBK
+    QList<QByteArray> markupTags;    // sent before the text, in this order
+    std::optional<QByteArray> frame; // a control frame or --frame: the one frame to send
+    std::optional<int> cacheStoreSegment;
+    std::optional<int> cachePlayTimes;
+    WaitFor wait = WaitFor::Idle;
+    int timeoutMs = 10000;
+    bool json = false;
+
+    // True when the texts come (also) from standard input.
+    bool readsStdin() const { return texts.contains(kStdinText); }
+};
+
+struct ParseResult {
+    enum class Outcome { Run, Help, Version, UsageError };
+    Outcome outcome = Outcome::UsageError;
+    Options options;
+    QString text; // the help or version text, or what was wrong (one line, no program name)
+};
+
+// arguments: the whole command line, the program's name first.
+ParseResult parseCommandLine(const QStringList& arguments);
+
+} // namespace say

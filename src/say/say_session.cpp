@@ -1,0 +1,310 @@
+#include "say/say_session.h"
+
+#include "protocol/frame.h"
+#include "protocol/reply_codes.h"
+#include "say/say_output.h"
+#include "serial/burst_gatherer.h"
+#include "serial/reply_interpreter.h"
+#include "serial/serial_link.h"
+#include "text/encoder.h"
+#include "text/frame_cut.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace say {
+
+namespace {
+
+// The idle reply after a text may come as late as the text takes to speak: counted generously
+// as a second a character, which the slowest speed of the chip stays well within.
+constexpr qint64 kSpeechMsPerChar = 1000;
+// After Ctrl+C the stop frame's answer is awaited this long at most.
+constexpr int kStopWaitMs = 2000;
+
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 6) + QStringLiteral(" s");
+}
+
+} // namespace
+
+Session::Session(serial::SerialLink& link, const Options& options, text::ConversionTable table,
+                 Output& output, double chipTimeScale, QObject* parent)
+    : QObject(parent), m_link(link), m_options(options), m_table(std::move(table)), m_output(output),
+      m_timeScale(chipTimeScale > 0 ? chipTimeScale : 1.0),
+      m_bursts(std::make_unique<serial::BurstGatherer>(link))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &Session::expired);
+    connect(&m_link, &serial::SerialLink::readyRead, m_bursts.get(), &serial::BurstGatherer::bytesArrived);
+    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &Session::burstComplete);
+    connect(&m_link, &serial::SerialLink::lost, this, [this](const QString& reason) {
+        finish(kExitChip, QStringLiteral("the device went away: ") + reason);
+    });
+}
+
+Session::~Session() = default;
+
+void Session::start()
+{
+    for (const QByteArray& tag : m_options.markupTags)
+        m_steps << markupStep(tag);
+    if (m_options.frame)
+        m_steps << stepForFrame(*m_options.frame);
+    QTimer::singleShot(0, this, &Session::pump);
+}
+
+void Session::addText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    // A line break goes to the chip as CR LF, as the console sends it.
+    QString crlf = text;
+    crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+    m_queuedChars += crlf.size();
+    m_texts << crlf;
+    pump();
+}
+
+void Session::endOfInput()
+{
+    m_inputEnded = true;
+    pump();
+}
+
+void Session::interrupt()
+{
+    if (m_finished)
+        return;
+    if (m_wait == Wait::Stopped || !m_link.isOpen()) {
+        finish(kExitInterrupt, QStringLiteral("interrupted"));
+        return;
+    }
+    m_wait = Wait::Stopped;
+    m_current = stepForFrame(frame::control(frame::Command::Stop));
+    m_output.sent(m_current.frame);
+    m_link.write(m_current.frame);
+    m_timer.start(std::min(m_options.timeoutMs, kStopWaitMs));
+}
+
+void Session::pump()
+{
+    if (m_finished)
+        return;
+    switch (m_wait) {
+    case Wait::Answer:
+    case Wait::StatusAnswer:
+    case Wait::Stopped:
+        return;
+    case Wait::Idle: {
+        // The last frame need not be spoken to the end with --wait accepted.
+        const bool more =
+            !m_steps.isEmpty() || !m_texts.isEmpty() || (m_options.cachePlayTimes && !m_cachePlayQueued);
+        if (m_options.wait == WaitFor::Accepted && m_inputEnded && !more)
+            finish(kExitDone);
+        return;
+    }
+    case Wait::Nothing:
+        break;
+    }
+    if (const std::optional<Step> step = nextStep())
+        send(*step);
+    else if (m_inputEnded)
+        finish(kExitDone);
+}
+
+std::optional<Step> Session::nextStep()
+{
+    if (!m_steps.isEmpty())
+        return m_steps.takeFirst();
+    if (m_options.cacheStoreSegment) {
+        // The whole input is one text for the cache, stored once it is complete.
+        if (!m_inputEnded || (!m_texts.isEmpty() && !storeTexts()))
+            return std::nullopt;
+        if (!m_steps.isEmpty())
+            return m_steps.takeFirst();
+    } else if (std::optional<Step> step = nextTextStep()) {
+        return step;
+    }
+    if (m_inputEnded && m_options.cachePlayTimes && !m_cachePlayQueued) {
+        m_cachePlayQueued = true;
+        const int perPlay = m_storedChars >= 0 ? m_storedChars : frame::kSerialMaxTextBytes;
+        return cachePlayStep(*m_options.cachePlayTimes, m_options.encoding, perPlay);
+    }
+    return std::nullopt;
+}
+
+std::optional<Step> Session::nextTextStep()
+{
+    if (m_texts.isEmpty())
+        return std::nullopt;
+    // Texts are never empty (addText drops those), so the first always has a frame to give.
+    const QStringView rest = QStringView(m_texts.first()).sliced(m_textPos);
+    const int n = text::nextFrameLength(rest, frame::kSerialMaxTextBytes, m_options.encoding);
+    const std::optional<QByteArray> bytes = encode(rest.first(n));
+    if (!bytes)
+        return std::nullopt;
+    m_textPos += n;
+    if (m_textPos == m_texts.first().size()) {
+        m_texts.removeFirst();
+        m_textPos = 0;
+    }
+    m_queuedChars -= n;
+    if (m_queuedChars < kQueueHigh / 2)
+        Q_EMIT queueLow();
+    return synthesisStep(m_options.encoding, *bytes, n);
+}
+
+std::optional<QByteArray> Session::encode(QStringView piece)
+{
+    const text::EncodeResult encoded =
+        text::encodeText(piece, m_options.encoding, frame::kSerialMaxTextBytes, m_table);
+    if (encoded.status == text::EncodeResult::Status::Ok)
+        return encoded.bytes;
+    finish(kExitChip,
+           QStringLiteral("the text cannot be converted: %1 has no record for one of its characters")
+               .arg(QString::fromLatin1(text::kTableFileName)));
+    return std::nullopt;
+}
+
+bool Session::storeTexts()
+{
+    const QString all = m_texts.join(QStringLiteral("\r\n"));
+    m_texts.clear();
+    m_queuedChars = 0;
+    const int first = *m_options.cacheStoreSegment;
+    int segment = first;
+    QList<Step> stores;
+    for (QStringView rest(all); !rest.isEmpty(); ++segment) {
+        if (segment >= frame::kCacheSegments) {
+            finish(kExitUsage, QStringLiteral("the text needs more cache segments than %1 to %2")
+                                   .arg(first)
+                                   .arg(frame::kCacheSegments - 1));
+            return false;
+        }
+        const int n = text::nextFrameLength(rest, frame::kSerialMaxTextBytes, m_options.encoding);
+        const std::optional<QByteArray> bytes = encode(rest.first(n));
+        if (!bytes)
+            return false;
+        stores << cacheStoreStep(segment, *bytes);
+        rest = rest.sliced(n);
+    }
+    m_storedChars = int(all.size());
+    m_steps << stores;
+    return true;
+}
+
+void Session::send(const Step& step)
+{
+    m_current = step;
+    m_wait = Wait::Answer;
+    m_output.sent(step.frame);
+    if (!m_link.write(step.frame)) {
+        finish(kExitChip, QStringLiteral("could not write to ") + m_link.device());
+        return;
+    }
+    m_timer.start(m_options.timeoutMs);
+}
+
+void Session::burstComplete()
+{
+    if (m_finished || !m_link.isOpen())
+        return;
+    const QByteArray burst = m_link.readAll();
+    if (burst.isEmpty())
+        return;
+    // All lines of a burst are printed before any of them moves the run on, so a frame sent in
+    // answer to the first never stands between the two lines of one burst.
+    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, QString());
+    for (const serial::ReplyLine& line : lines)
+        m_output.reply(line);
+    for (const serial::ReplyLine& line : lines) {
+        if (m_finished)
+            return;
+        onReply(line.code);
+    }
+}
+
+void Session::onReply(std::uint8_t code)
+{
+    switch (m_wait) {
+    case Wait::Answer:
+        if (code == reply::kReceiveFailed) {
+            finish(kExitChip, QStringLiteral("the chip refused the frame (45  接收失败)"));
+            return;
+        }
+        if (m_current.answer == Answer::Version ? code == reply::kVersion : code == reply::kReceived) {
+            if (m_current.answer == Answer::Status) {
+                m_wait = Wait::StatusAnswer;
+                m_timer.start(m_options.timeoutMs);
+                return;
+            }
+            answered();
+        }
+        return;
+    case Wait::StatusAnswer:
+        if (code == reply::kPlaying || code == reply::kIdle)
+            answered();
+        return;
+    case Wait::Idle:
+        if (code == reply::kIdle) {
+            m_timer.stop();
+            m_wait = Wait::Nothing;
+            pump();
+        }
+        return;
+    case Wait::Stopped:
+        if (code == reply::kReceived || code == reply::kReceiveFailed)
+            finish(kExitInterrupt, QStringLiteral("interrupted; the chip was told to stop"));
+        return;
+    case Wait::Nothing:
+        return;
+    }
+}
+
+void Session::answered()
+{
+    m_timer.stop();
+    if (!m_current.speaks) {
+        m_wait = Wait::Nothing;
+        pump();
+        return;
+    }
+    m_wait = Wait::Idle;
+    const qint64 speech = qint64(double(m_current.speechChars) * kSpeechMsPerChar / m_timeScale);
+    m_timer.start(int(std::min<qint64>(m_options.timeoutMs + speech, INT_MAX)));
+    pump();
+}
+
+void Session::expired()
+{
+    switch (m_wait) {
+    case Wait::Answer:
+    case Wait::StatusAnswer:
+        finish(kExitChip, QStringLiteral("no answer from the chip within ") + seconds(m_options.timeoutMs));
+        return;
+    case Wait::Idle:
+        finish(kExitChip, QStringLiteral("the chip took the text but did not report idle in time"));
+        return;
+    case Wait::Stopped:
+        finish(kExitInterrupt, QStringLiteral("interrupted; the chip did not answer the stop frame"));
+        return;
+    case Wait::Nothing:
+        return;
+    }
+}
+
+void Session::finish(int code, const QString& reason)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    m_bursts->cancel();
+    if (!reason.isEmpty())
+        std::fprintf(stderr, "tqx-say: %s\n", reason.toUtf8().constData());
+    Q_EMIT finished(code);
+}
+
+} // namespace say

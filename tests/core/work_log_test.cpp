@@ -1,0 +1,102 @@
+// The work log on its own: its text, the box that shows it, the record of a frame, the journal
+// and the export.
+
+#include "core/log_journal.h"
+#include "core/memory_views.h"
+#include "core/work_log.h"
+#include "support/hex_text.h"
+#include "text/gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Log {
+    QTemporaryDir dir;
+    view::MemoryLogBox box;
+    core::WorkLog log{box, dir.path(), dir.path()};
+
+    QByteArray logFile() const
+    {
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("LOG.txt")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST(WorkLogPiece, LinesEndInCrLfAndTheBoxShowsTheSameText)
+{
+    Log l;
+    l.log.appendLine(QStringLiteral("<---- 返回：41  接收成功"));
+    l.log.appendLine(QStringLiteral("操作失败请先联接"), false);
+    EXPECT_EQ(l.log.text(), QStringLiteral("<---- 返回：41  接收成功\r\n操作失败请先联接\r\n"));
+    EXPECT_EQ(l.box.text(), l.log.text());
+    EXPECT_EQ(l.box.caretMoves, 1); // the second line leaves the caret where it is
+}
+
+TEST(WorkLogPiece, FrameRecords)
+{
+    struct Case {
+        const char* name;
+        const char* frame;
+        int count;
+        bool prefix;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"stop", "FD 00 01 02", 4, false, QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n")},
+        {"with the prefix", "FD 00 01 02", 4, true,
+         QStringLiteral("发出一帧，字节数 4\r\n----> 0xFD 0x00 0x01 0x02 \r\n")},
+        {"a count below the buffer shows that many bytes", "FD 00 01 02 00 00", 4, false,
+         QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n")},
+        {"a count above the buffer shows what there is", "FD 00", 3, false,
+         QStringLiteral("发出一帧，字节数 3\r\n----> FD 00 \r\n")},
+    };
+    for (const Case& c : cases) {
+        Log l;
+        l.log.setHexPrefix(c.prefix);
+        l.log.recordFrame(support::fromHex(c.frame), c.count);
+        EXPECT_EQ(l.log.text(), c.expected) << c.name;
+        EXPECT_EQ(l.box.text(), c.expected) << c.name;
+        EXPECT_EQ(l.box.caretMoves, 1) << c.name;
+    }
+}
+
+TEST(WorkLogPiece, ClearingEmptiesTextBoxAndJournal)
+{
+    Log l;
+    l.log.openJournal();
+    l.log.appendLine(QStringLiteral("一"));
+    l.log.clear();
+    l.log.appendLine(QStringLiteral("二"));
+    EXPECT_EQ(l.log.text(), QStringLiteral("二\r\n"));
+    EXPECT_EQ(l.box.text(), QStringLiteral("二\r\n"));
+    // What a killed console would leave: only the line after the clearing.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile journal(core::LogJournal::journalPath(l.dir.path()));
+            return journal.open(QIODevice::ReadOnly) &&
+                   journal.readAll() == text::toGbk(QStringLiteral("二\r\n"));
+        },
+        5000));
+}
+
+TEST(WorkLogPiece, ExportsOnceAndEndsTheJournal)
+{
+    Log l;
+    l.log.openJournal();
+    l.log.appendLine(QStringLiteral("A"));
+    const core::ExportResult first = l.log.exportOnce();
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.writtenTo, QDir(l.dir.path()).filePath(QStringLiteral("LOG.txt")));
+    EXPECT_FALSE(QFile::exists(core::LogJournal::journalPath(l.dir.path())));
+
+    l.log.appendLine(QStringLiteral("B"));
+    EXPECT_TRUE(l.log.exportOnce().ok);
+    EXPECT_EQ(l.logFile(), text::toGbk(QStringLiteral("导出数据\r\nA\r\n\r\n")));
+}
+
+} // namespace

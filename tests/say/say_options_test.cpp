@@ -1,0 +1,136 @@
+// tqx-say's command line: what each option puts on the wire, and what each frame owes.
+
+#include "say/say_options.h"
+#include "say/say_steps.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+
+using namespace say;
+
+namespace {
+
+Options run(QStringList args)
+{
+    args.prepend(QStringLiteral("tqx-say"));
+    const ParseResult r = parseCommandLine(args);
+    EXPECT_EQ(r.outcome, ParseResult::Outcome::Run) << r.text.toStdString();
+    return r.options;
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+TEST(SayOptions, EachOptionSendsItsFrame)
+{
+    struct Case {
+        QStringList args;
+        QByteArray frame;
+    };
+    const Case cases[] = {
+        {{"--emulator", "--stop"}, hex("FD000102")},
+        {{"--emulator", "--pause"}, hex("FD000103")},
+        {{"--emulator", "--resume"}, hex("FD000104")},
+        {{"--emulator", "--status"}, hex("FD000121")},
+        {{"--emulator", "--standby"}, hex("FD000122")},
+        {{"--emulator", "--wake"}, hex("FD0001FF")},
+        {{"--emulator", "--version-query"}, hex("FD000158")},
+        {{"--emulator", "--frame", "fd,00;01/21"}, hex("FD000121")},
+        {{"--port", "/dev/null", "--frame", "FD 00 1"}, hex("FD00")},
+    };
+    for (const Case& c : cases) {
+        const Options o = run(c.args);
+        ASSERT_TRUE(o.frame.has_value()) << c.args.join(' ').toStdString();
+        EXPECT_EQ(*o.frame, c.frame) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(o.texts.isEmpty());
+    }
+}
+
+TEST(SayOptions, MarkupGoesBeforeTheTextInTheWindowsOrder)
+{
+    const Options o =
+        run({"--emulator", "--voice", "velli", "--pitch", "10", "--volume", "0", "--speed", "5", "你好"});
+    QList<QByteArray> frames;
+    for (const QByteArray& tag : o.markupTags)
+        frames << markupStep(tag).frame;
+    EXPECT_EQ(frames, (QList<QByteArray>{hex("FD000601015B76305D"), hex("FD000601015B73355D"),
+                                         hex("FD000701015B7431305D"), hex("FD000701015B6D35355D")}));
+    EXPECT_EQ(o.texts, QStringList{"你好"});
+    EXPECT_EQ(run({"--emulator", "--voice", "3", "x"}).markupTags, QList<QByteArray>{"[m3]"});
+}
+
+TEST(SayOptions, TextComesFromStandardInputWhenNoneIsGiven)
+{
+    struct Case {
+        QStringList args;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {{"--emulator"}, {"-"}},
+        {{"--emulator", "--volume", "3"}, {"-"}},
+        {{"--emulator", "a", "-", "b"}, {"a", "-", "b"}},
+        {{"--emulator", "--cache-store", "2"}, {"-"}},
+        {{"--emulator", "--cache-play", "2"}, {}},
+        {{"--emulator", "--", "-5度"}, {"-5度"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.args).texts, c.texts) << c.args.join(' ').toStdString();
+}
+
+TEST(SayOptions, EncodingsLineSpeedsAndWaits)
+{
+    const Options o = run({"--port", "/dev/ttyUSB0", "--encoding", "UTF16BE", "--baud", "115200", "--wait",
+                           "accepted", "--timeout", "0.25", "--input-encoding", "gbk", "x"});
+    EXPECT_EQ(o.encoding, 4);
+    EXPECT_EQ(o.baudRate, 115200);
+    EXPECT_EQ(o.wait, WaitFor::Accepted);
+    EXPECT_EQ(o.timeoutMs, 250);
+    EXPECT_EQ(o.inputEncoding, InputEncoding::Gbk);
+    const Options d = run({"--emulator", "x"});
+    EXPECT_EQ(d.encoding, 1);
+    EXPECT_EQ(d.baudRate, 9600);
+    EXPECT_EQ(d.wait, WaitFor::Idle);
+    EXPECT_EQ(d.timeoutMs, 10000);
+}
+
+TEST(SaySteps, CacheFrames)
+{
+    EXPECT_EQ(cachePlayStep(15, 4, 0).frame, hex("FD000232F4"));
+    EXPECT_EQ(cachePlayStep(1, 1, 0).frame, hex("FD00023211"));
+    EXPECT_EQ(cacheStoreStep(3, hex("C4E3BAC3")).frame, hex("FD00063103C4E3BAC3"));
+    EXPECT_EQ(synthesisStep(1, hex("C4E3BAC3"), 2).frame, hex("FD0006010"
+                                                              "1C4E3BAC3"));
+}
+
+TEST(SaySteps, WhatEachFrameOwes)
+{
+    struct Case {
+        QByteArray frame;
+        Answer answer;
+        bool speaks;
+    };
+    const Case cases[] = {
+        {hex("FD00060101C4E3BAC3"), Answer::Received, true},
+        {hex("FD000102"), Answer::Received, false},
+        {hex("FD000103"), Answer::Received, false},
+        {hex("FD000104"), Answer::Received, false},
+        {hex("FD000121"), Answer::Status, false},
+        {hex("FD000122"), Answer::Received, false},
+        {hex("FD000158"), Answer::Version, false},
+        {hex("FD0001FF"), Answer::Received, false},
+        {hex("FD00023211"), Answer::Received, true},
+        {hex("FD0003310041"), Answer::Received, false},
+        {hex("0102"), Answer::Received, false}, // no frame at all
+        {hex("FD000177"), Answer::Received, false},
+    };
+    for (const Case& c : cases) {
+        const Step step = stepForFrame(c.frame);
+        EXPECT_EQ(step.answer, c.answer) << c.frame.toHex().constData();
+        EXPECT_EQ(step.speaks, c.speaks) << c.frame.toHex().constData();
+    }
+    EXPECT_FALSE(markupStep("[v5]").speaks);
+}
+
+} // namespace

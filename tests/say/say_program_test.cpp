@@ -1,0 +1,391 @@
+// tqx-say as a script runs it: against its own virtual chip, and against a pseudo terminal whose
+// far end the test plays byte by byte, with the real QSerialPort in between.
+
+#include "support/pty_pair.h"
+#include "text/gbk.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using testing_support::PtyPair;
+using testing_support::waitFor;
+
+namespace {
+
+constexpr int kBoundMs = 20000;
+const QString kFast = QStringLiteral("10000"); // chip time scale: a minute of speech in 6 ms
+
+struct Finished {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// tqx-say running, with its output gathered as it comes.
+class Say {
+public:
+    explicit Say(const QStringList& args, const QByteArray& input = {}, bool closeInput = true,
+                 const QString& inputFile = {})
+    {
+        if (!inputFile.isEmpty())
+            m_process.setStandardInputFile(inputFile);
+        m_process.start(QStringLiteral(TQX_SAY_PATH), args);
+        m_process.waitForStarted(kBoundMs);
+        if (!input.isEmpty())
+            m_process.write(input);
+        if (closeInput && inputFile.isEmpty())
+            m_process.closeWriteChannel();
+    }
+    ~Say()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kBoundMs);
+        }
+    }
+
+    QString out()
+    {
+        m_out += m_process.readAllStandardOutput();
+        return QString::fromUtf8(m_out);
+    }
+    bool waitForOutput(const QString& text)
+    {
+        return waitFor([&] { return out().contains(text); }, kBoundMs);
+    }
+    void interrupt() { ::kill(pid_t(m_process.processId()), SIGINT); }
+    Finished finish()
+    {
+        waitFor([&] { return m_process.state() == QProcess::NotRunning; }, kBoundMs);
+        Finished f;
+        if (m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit)
+            f.exitCode = m_process.exitCode();
+        f.out = out();
+        f.err = QString::fromUtf8(m_process.readAllStandardError());
+        return f;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+};
+
+Finished runSay(const QStringList& args, const QByteArray& input = {})
+{
+    return Say(args, input).finish();
+}
+
+// The frames in the output, in order.
+QList<QByteArray> sentFrames(const QString& out)
+{
+    QList<QByteArray> frames;
+    for (const QString& line : out.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("----> ")))
+            frames << QByteArray::fromHex(line.mid(6).toLatin1());
+    }
+    return frames;
+}
+
+// S for a frame sent, A for 0x41, O for 0x4F, in the order of the output.
+QString eventOrder(const QString& out)
+{
+    QString order;
+    for (const QString& line : out.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("----> ")))
+            order += u'S';
+        else if (line == QStringLiteral("<---- 返回：41  接收成功"))
+            order += u'A';
+        else if (line == QStringLiteral("<---- 返回：4F  芯片空闲"))
+            order += u'O';
+    }
+    return order;
+}
+
+QString decodeText(const QByteArray& frame)
+{
+    const QByteArray textBytes = frame.sliced(5);
+    switch (frame[4]) {
+    case 3:
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(textBytes.constData()),
+                                  textBytes.size() / 2);
+    default:
+        return text::fromGbk(textBytes);
+    }
+}
+
+int stderrLines(const Finished& f)
+{
+    return int(f.err.trimmed().split(u'\n', Qt::SkipEmptyParts).size());
+}
+
+TEST(SayEmulator, SpeaksATextAndPrintsFrameAndReplies)
+{
+    const Finished f = runSay({"--emulator", "--time-scale", kFast, "你好"});
+    EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
+    EXPECT_TRUE(f.out.contains(QStringLiteral("发出一帧，字节数 9\n----> FD 00 06 01 01 C4 E3 BA C3 \n")))
+        << f.out.toStdString();
+    EXPECT_TRUE(f.out.endsWith(QStringLiteral("<---- 返回：41  接收成功\n<---- 返回：4F  芯片空闲\n")))
+        << f.out.toStdString();
+    EXPECT_TRUE(f.err.isEmpty()) << f.err.toStdString();
+}
+
+TEST(SayEmulator, StandardInputLinesAreSpokenInOrder)
+{
+    const QByteArray utf8 = "第一行\r\nsecond\n\n第三行";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("some.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(utf8) == utf8.size());
+    f.close();
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray input;
+        QString inputFile;
+    };
+    const Case cases[] = {
+        {"a pipe", {}, utf8, {}},
+        {"a file", {}, {}, file},
+        {"a pipe in GBK", {"--input-encoding", "gbk"}, text::toGbk(QString::fromUtf8(utf8)), {}},
+        {"where - stands", {"零", "-", "终"}, utf8, {}},
+    };
+    for (const Case& c : cases) {
+        Say say(QStringList{"--emulator", "--time-scale", kFast} + c.args, c.input, true, c.inputFile);
+        const Finished r = say.finish();
+        EXPECT_EQ(r.exitCode, 0) << c.name << r.err.toStdString();
+        QStringList texts;
+        for (const QByteArray& frame : sentFrames(r.out))
+            texts << decodeText(frame);
+        QStringList expected{"第一行", "second", "第三行"};
+        if (c.args.contains("-"))
+            expected = QStringList{"零"} + expected + QStringList{"终"};
+        EXPECT_EQ(texts, expected) << c.name;
+        EXPECT_EQ(eventOrder(r.out), QStringLiteral("SAO").repeated(expected.size())) << c.name;
+    }
+}
+
+TEST(SayEmulator, InputThatIsNotUtf8IsToldAndStillSent)
+{
+    const Finished f = runSay({"--emulator", "--time-scale", kFast}, text::toGbk(QStringLiteral("你好")));
+    EXPECT_EQ(f.exitCode, 0);
+    EXPECT_TRUE(f.err.contains(QStringLiteral("line 1 of standard input is not valid UTF-8")))
+        << f.err.toStdString();
+    EXPECT_EQ(sentFrames(f.out).size(), 1);
+}
+
+TEST(SayEmulator, CacheStoreFromASegmentThenPlay)
+{
+    const Finished f =
+        runSay({"--emulator", "--time-scale", kFast, "--cache-store", "3", "--cache-play", "2", "你好"});
+    EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
+    EXPECT_EQ(sentFrames(f.out), (QList<QByteArray>{QByteArray::fromHex("FD00063103C4E3BAC3"),
+                                                    QByteArray::fromHex("FD00023221")}));
+
+    // Three frames of text from segment 14 on would need segment 16.
+    const Finished full = runSay({"--emulator", "--cache-store", "14", QString(10000, u'a')});
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_TRUE(full.err.contains(QStringLiteral("cache segments"))) << full.err.toStdString();
+    EXPECT_TRUE(sentFrames(full.out).isEmpty());
+}
+
+TEST(SayEmulator, ALongTextGoesOutFrameAfterFrameEachAfterTheIdleReply)
+{
+    QString longText;
+    for (int i = 0; longText.size() < 10000; ++i)
+        longText += i % 5 == 0 ? QStringLiteral("Frame text, ") : QStringLiteral("语音合成系统的演示");
+    longText.truncate(10000);
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray input;
+        QString expected; // the text as the chip receives it
+        int encoding;
+    };
+    QString withBreaks = longText;
+    for (int i = 3000; i < withBreaks.size(); i += 4000)
+        withBreaks[i] = u'\n';
+    QString sentWithBreaks = withBreaks;
+    sentWithBreaks.replace(u'\n', QStringLiteral("\r\n"));
+    const Case cases[] = {
+        {"GBK from standard input", {}, longText.toUtf8(), longText, 1},
+        {"UTF-16 from an argument with line breaks",
+         {"--encoding", "utf16le", withBreaks},
+         {},
+         sentWithBreaks,
+         3},
+    };
+    for (const Case& c : cases) {
+        const Finished f = runSay(QStringList{"--emulator", "--time-scale", kFast} + c.args, c.input);
+        ASSERT_EQ(f.exitCode, 0) << c.name << f.err.toStdString();
+        const QList<QByteArray> frames = sentFrames(f.out);
+        ASSERT_GE(frames.size(), 3) << c.name;
+        QString joined;
+        for (const QByteArray& frame : frames) {
+            EXPECT_LE(frame.size(), 4096) << c.name;
+            EXPECT_EQ(std::uint8_t(frame[0]), 0xFD);
+            EXPECT_EQ((std::uint8_t(frame[1]) << 8 | std::uint8_t(frame[2])), frame.size() - 3) << c.name;
+            EXPECT_EQ(frame[3], 0x01);
+            EXPECT_EQ(frame[4], c.encoding);
+            joined += decodeText(frame);
+        }
+        EXPECT_EQ(joined, c.expected) << c.name;
+        EXPECT_EQ(eventOrder(f.out), QStringLiteral("SAO").repeated(frames.size())) << c.name;
+    }
+}
+
+TEST(SayEmulator, CtrlCSendsTheStopFrameBeforeExiting)
+{
+    Say say({"--emulator", QStringLiteral("长文本").repeated(20)});
+    ASSERT_TRUE(say.waitForOutput(QStringLiteral("41  接收成功")));
+    say.interrupt();
+    const Finished f = say.finish();
+    EXPECT_EQ(f.exitCode, 130);
+    EXPECT_TRUE(f.out.contains(QStringLiteral("----> FD 00 01 02 \n<---- 返回：41  接收成功")))
+        << f.out.toStdString();
+    EXPECT_TRUE(f.err.contains(QStringLiteral("interrupted"))) << f.err.toStdString();
+}
+
+// The far end of a pseudo terminal, answering each frame as the test says.
+struct FarEndCase {
+    const char* name;
+    QStringList args;
+    int frameBytes;   // what tqx-say sends
+    QByteArray reply; // what the chip end answers
+    int exitCode;
+    const char* said; // on stderr for a failure, on stdout for success
+};
+
+TEST(SayPort, ExitStatusFollowsTheChipsAnswer)
+{
+    const FarEndCase cases[] = {
+        {"refused", {"你好"}, 9, "E", 1, "refused"},
+        {"silent", {"你好"}, 9, "", 1, "no answer"},
+        {"accepted is enough with --wait accepted",
+         {"--wait", "accepted", "你好"},
+         9,
+         "A",
+         0,
+         "41  接收成功"},
+        {"taken but never idle", {"a"}, 6, "A", 1, "idle"},
+        {"spoken", {"你好"}, 9, "AO", 0, "4F  芯片空闲"},
+        {"status answered", {"--status"}, 4, "AN", 0, "4E  芯片正在播音"},
+        {"status never answered", {"--status"}, 4, "A", 1, "no answer"},
+        {"version text", {"--version-query"}, 4, "SV2.1", 0, "58  软件版本号：SV2.1"},
+    };
+    for (const FarEndCase& c : cases) {
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        Say say(QStringList{"--port", pty.path(), "--timeout", "0.2"} + c.args);
+        const QByteArray frame = pty.readExactly(c.frameBytes, kBoundMs);
+        EXPECT_EQ(frame.size(), c.frameBytes) << c.name;
+        pty.write(c.reply);
+        const Finished f = say.finish();
+        EXPECT_EQ(f.exitCode, c.exitCode) << c.name << f.err.toStdString();
+        const QString& where = c.exitCode == 0 ? f.out : f.err;
+        EXPECT_TRUE(where.contains(QString::fromUtf8(c.said))) << c.name << where.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_EQ(stderrLines(f), 1) << c.name << f.err.toStdString();
+        }
+    }
+}
+
+TEST(SayPort, JsonLinesCarryIncreasingTimes)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Say say({"--port", pty.path(), "--json", "你好"});
+    ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+    pty.write("A");
+    ASSERT_TRUE(say.waitForOutput(QStringLiteral("接收成功")));
+    pty.write("O");
+    const Finished f = say.finish();
+    ASSERT_EQ(f.exitCode, 0) << f.err.toStdString();
+    QList<QJsonObject> lines;
+    for (const QString& line : f.out.split(u'\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        lines << doc.object();
+    }
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0]["sent"].toString(), QStringLiteral("FD 00 06 01 01 C4 E3 BA C3"));
+    EXPECT_EQ(lines[1]["reply"].toString(), QStringLiteral("41"));
+    EXPECT_EQ(lines[1]["text"].toString(), QStringLiteral("接收成功"));
+    EXPECT_EQ(lines[2]["reply"].toString(), QStringLiteral("4F"));
+    EXPECT_EQ(lines[2]["text"].toString(), QStringLiteral("芯片空闲"));
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_GT(lines[i]["t"].toDouble(), lines[i - 1]["t"].toDouble()) << i;
+    EXPECT_GE(lines[0]["t"].toDouble(), 0.0);
+}
+
+TEST(SayPort, CtrlCSendsTheStopFrameToTheChip)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Say say({"--port", pty.path(), "你好"});
+    ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+    pty.write("A");
+    ASSERT_TRUE(say.waitForOutput(QStringLiteral("接收成功")));
+    say.interrupt();
+    EXPECT_EQ(pty.readExactly(4, kBoundMs), QByteArray::fromHex("FD000102"));
+    pty.write("AO");
+    EXPECT_EQ(say.finish().exitCode, 130);
+}
+
+TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
+{
+    struct Case {
+        QStringList args;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"你好"}, "--port DEVICE or --emulator"},
+        {{"--emulator", "--port", "/dev/null", "x"}, "cannot be used together"},
+        {{"--port", "/dev/null", "--time-scale", "5", "x"}, "--time-scale"},
+        {{"--emulator", "--time-scale", "0", "x"}, "--time-scale"},
+        {{"--emulator", "--baud", "1200", "x"}, "--baud"},
+        {{"--emulator", "--encoding", "utf8", "x"}, "--encoding"},
+        {{"--emulator", "--input-encoding", "latin1", "x"}, "--input-encoding"},
+        {{"--emulator", "--volume", "11", "x"}, "--volume"},
+        {{"--emulator", "--speed", "-1", "x"}, "--speed"},
+        {{"--emulator", "--voice", "Bob", "x"}, "--voice"},
+        {{"--emulator", "--cache-store", "16", "x"}, "--cache-store"},
+        {{"--emulator", "--cache-play", "0"}, "--cache-play"},
+        {{"--emulator", "--cache-play", "2", "x"}, "--cache-play takes no text"},
+        {{"--emulator", "--wait", "forever", "x"}, "--wait"},
+        {{"--emulator", "--timeout", "0", "x"}, "--timeout"},
+        {{"--emulator", "--stop", "--pause"}, "cannot be used together"},
+        {{"--emulator", "--stop", "x"}, "takes no text"},
+        {{"--emulator", "--status", "--volume", "3"}, "cannot be combined"},
+        {{"--emulator", "--frame", "FD0001"}, "格式不匹配，不是16进制数值"},
+        {{"--emulator", "--frame", ""}, "at least one byte"},
+        {{"--emulator", "-", "-"}, "only once"},
+        {{"--emulator", "--no-such-option"}, "no-such-option"},
+        {{"--emulator", "--volume"}, "volume"},
+    };
+    for (const Case& c : cases) {
+        const Finished f = runSay(c.args);
+        const std::string name = c.args.join(' ').toStdString();
+        EXPECT_EQ(f.exitCode, 2) << name;
+        EXPECT_EQ(stderrLines(f), 1) << name << f.err.toStdString();
+        EXPECT_TRUE(f.err.startsWith(QStringLiteral("tqx-say: "))) << name;
+        EXPECT_TRUE(f.err.contains(QString::fromUtf8(c.said))) << name << f.err.toStdString();
+        EXPECT_TRUE(f.out.isEmpty()) << name;
+    }
+}
+
+TEST(SayUsage, AMissingDeviceGivesExitThree)
+{
+    const Finished f = runSay({"--port", "/nonexistent/ttyTQX", "你好"});
+    EXPECT_EQ(f.exitCode, 3);
+    EXPECT_TRUE(f.err.contains(QStringLiteral("cannot open /nonexistent/ttyTQX"))) << f.err.toStdString();
+    EXPECT_TRUE(f.out.isEmpty());
+}
+
+} // namespace

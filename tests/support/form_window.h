@@ -1,0 +1,44 @@
+#pragma once
+// The real window on a console whose COM1 is an in-memory serial link, on a machine without the
+// USB bridge, in a folder of its own; loaded and shown.
+
+#include "core/console_controller.h"
+#include "support/fake_serial_link.h"
+#include "support/no_hid_backend.h"
+#include "ui/form1.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testing_support {
+
+struct FormWindow {
+    QTemporaryDir dir;
+    FakeSerialLink link;
+    NoHidBackend hid;
+    ui::Form1 form;
+    std::unique_ptr<core::ConsoleController> controller;
+
+    // engineering: the window as --engineering makes it. beforeLoad runs on the controller
+    // before start-up (to replace a timer, say).
+    explicit FormWindow(bool engineering = false,
+                        const std::function<void(core::ConsoleController&)>& beforeLoad = {})
+    {
+        if (engineering)
+            form.showInternalControls();
+        link.devices.insert(QStringLiteral("/dev/tqx-test-com1"));
+        core::ConsolePaths paths{dir.path(), dir.path(), dir.path()};
+        controller = std::make_unique<core::ConsoleController>(form.views(), link, hid, paths);
+        serial::PortMap map;
+        map.set(1, QStringLiteral("/dev/tqx-test-com1"));
+        controller->setPortMap(map);
+        if (beforeLoad)
+            beforeLoad(*controller);
+        form.attach(controller.get());
+        controller->Form_Load();
+        form.show();
+    }
+    template <typename W> W* get(const char* name) { return form.findChild<W*>(QString::fromLatin1(name)); }
+};
+
+} // namespace testing_support

@@ -1,0 +1,64 @@
+// Cutting a long text into frames: each piece fits, no cut falls inside a character, and the
+// pieces joined are the text.
+
+#include "text/frame_cut.h"
+#include "text/gbk.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+using namespace text;
+
+namespace {
+
+constexpr int kSerialLimit = 4091;
+constexpr int kGbk = 1;
+constexpr int kUtf16Le = 3;
+
+TEST(FrameCut, TheSizeRuleMovedBackOutOfACharacter)
+{
+    const QString smiley = QString::fromUtf16(u"\U0001F600"); // a surrogate pair, "??" in GBK
+    struct Case {
+        const char* name;
+        QString text;
+        int mode;
+        int expected;
+    };
+    const Case cases[] = {
+        {"fits whole", QStringLiteral("你好"), kGbk, 2},
+        {"empty", QString(), kGbk, 0},
+        {"ASCII one byte over", QString(4092, u'a'), kGbk, 4091},
+        {"Chinese one byte over", QString(2046, u'你'), kGbk, 2045},
+        {"UTF-16: two bytes each", QString(2046, u'a'), kUtf16Le, 2045},
+        {"cut between surrogates", QString(4090, u'a') + smiley, kGbk, 4090},
+        {"cut between CR and LF", QString(4090, u'a') + QStringLiteral("\r\nb"), kGbk, 4090},
+        {"cut after CR LF", QString(4089, u'a') + QStringLiteral("\r\nb"), kGbk, 4091},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nextFrameLength(c.text, kSerialLimit, c.mode), c.expected) << c.name;
+}
+
+TEST(FrameCut, PiecesFitAndJoinToTheText)
+{
+    QString text;
+    for (int i = 0; text.size() < 10000; ++i)
+        text += i % 7 == 0 ? QStringLiteral("Hello, ") : QStringLiteral("语音合成\r\n");
+    for (const int mode : {kGbk, kUtf16Le}) {
+        QString joined;
+        QStringView rest(text);
+        while (!rest.isEmpty()) {
+            const int n = nextFrameLength(rest, kSerialLimit, mode);
+            const QStringView piece = rest.first(n);
+            int bytes = 0;
+            for (const QChar c : piece)
+                bytes += charSize(c, mode);
+            EXPECT_LE(bytes, kSerialLimit);
+            EXPECT_FALSE(piece.endsWith(u'\r') && rest.sliced(n).startsWith(u'\n'));
+            joined += piece;
+            rest = rest.sliced(n);
+        }
+        EXPECT_EQ(joined, text) << mode;
+    }
+}
+
+} // namespace
