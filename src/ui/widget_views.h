@@ -51,8 +51,8 @@ public:
     // kLoadPieceParagraphs paragraphs), between events, so that the window answers while it
     // loads; the box is read-only meanwhile.
     bool isLoading() const { return !m_pending.isEmpty(); }
-    static constexpr qsizetype kLoadPiece = 128 * 1024;
-    static constexpr qsizetype kLoadPieceParagraphs = 8192;
+    static constexpr qsizetype kLoadPiece = 64 * 1024;
+    static constexpr qsizetype kLoadPieceParagraphs = 2048;
 
 private:
     QString rawText() const;
