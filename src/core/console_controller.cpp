@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <cstdio>
+
 namespace core {
 
 namespace {
@@ -75,8 +77,12 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
 void ConsoleController::Form_Load()
 {
-    if (m_paths.journal)
-        m_log.openJournal();
+    if (m_paths.journal) {
+        m_log.setLaterNotices(this, [this](const QString& text) { notice(text); });
+        const QString found = m_log.openJournal();
+        if (!found.isEmpty())
+            notice(found);
+    }
     loadInitialText();
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
@@ -159,13 +165,13 @@ void ConsoleController::loadInitialText()
     }
     if (!problem.isEmpty()) {
         m_v.Text3->setText(QString());
-        appendLogLine(problem);
+        notice(problem);
         return;
     }
     QString text = normalizeLineBreaks(text::fromGbk(file.bytes));
     const LoadablePart part = loadablePart(text);
     if (part.length < text.size()) {
-        appendLogLine(leftOutNotice(part, text.size()));
+        notice(leftOutNotice(part, text.size()));
         text.truncate(part.length);
     }
     m_v.Text3->setText(text);
@@ -176,6 +182,17 @@ void ConsoleController::exportLog()
     const ExportResult result = m_log.exportOnce();
     if (!result.ok)
         m_v.messages->showMessage(result.message);
+}
+
+void ConsoleController::notice(const QString& text)
+{
+    // The work log records the line; what concerns the console itself goes to the status bar
+    // and to standard error.
+    if (m_v.status)
+        m_v.status->showNotice(text);
+    const QByteArray line = QStringLiteral("tqx-console: %1\n").arg(text).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 // ---------------------------------------------------------------- work log and dispatch

@@ -108,6 +108,7 @@ public:
     void Command1_Click();  // 清空发送区
     void Command2_Click();  // 清空--工作记录
     void Check5_Click();
+    void Check1_Click(); // 回传解释 ticked or cleared
     void Combo5_Click();
     void Combo1_Click();
     void Combo2_Click();
@@ -177,6 +178,7 @@ private:
     void showCountdown();
     void loadInitialText();
     void exportLog();
+    void notice(const QString& text); // about the console itself: status bar and stderr
     int baudRateFromList() const;
 
     view::Views m_v;

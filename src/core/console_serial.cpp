@@ -138,6 +138,14 @@ void ConsoleController::MSComm1_OnComm()
     m_bursts->bytesArrived();
 }
 
+void ConsoleController::Check1_Click()
+{
+    // Ticked again: what waited unread meanwhile is read as the next burst, without waiting
+    // for the chip to send more.
+    if (m_v.Check1->isChecked() && m_serial.isOpen() && m_serial.bytesAvailable() > 0)
+        MSComm1_OnComm();
+}
+
 void ConsoleController::burstGathered()
 {
     if (!m_v.Check1->isChecked() || !m_serial.isOpen())

@@ -106,7 +106,13 @@ void ConsoleController::sendTextChanged()
     // Nothing selected: "合成" takes the whole text, of which one frame holds at most
     // MaxTextBytes characters; one more tells whether it will be trimmed.
     const QString selection = box.selLength() > 0 ? box.selText() : box.leftText(MaxTextBytes + 1);
-    const text::TextStats stats = text::analyze(selection, EncodingMode, MaxTextBytes);
+    // In Big5 the table that synthesis would read tells which characters it has no form for.
+    std::optional<text::ConversionTable> table;
+    if (EncodingMode == 2)
+        table = text::ConversionTable::load(m_paths.programDir);
+    const bool tableReadable = table && table->status() == text::ConversionTable::Status::Ok;
+    const text::TextStats stats =
+        text::analyze(selection, EncodingMode, MaxTextBytes, tableReadable ? &*table : nullptr);
     QString line = QStringLiteral("合成将发送 %1 个文本字节").arg(stats.textBytes);
     if (stats.trimmed)
         line += QStringLiteral("（超出一帧，截取前 %1 个字符）").arg(stats.keptChars);

@@ -90,10 +90,12 @@ class MemoryStatusBar : public StatusBar {
 public:
     void setPortStatus(const QString& text) override { port = text; }
     void setTextStats(const QString& text) override { stats = text; }
+    void showNotice(const QString& text) override { notices << text; }
     void setRunStatus(const QString& text) override { run = text; }
     QString port;
     QString stats;
     QString run;
+    QStringList notices;
 };
 
 // A whole window's worth of in-memory controls, with the design-time contents of the window.

@@ -75,6 +75,9 @@ public:
     virtual ~StatusBar() = default;
     virtual void setPortStatus(const QString& text) = 0;
     virtual void setTextStats(const QString& text) = 0;
+    // A notice about the console itself (its files, another console in the same folder). It
+    // stays shown, with any earlier ones, until the user dismisses it.
+    virtual void showNotice(const QString& text) = 0;
     // What runs on its own: continuous playback, the internal test; empty when nothing does.
     virtual void setRunStatus(const QString& text) = 0;
 };

@@ -34,7 +34,7 @@ void addSingleByteBig5(CharBytes& out, int code)
 }
 
 // False when the table cannot give the character's record: cut off by the end of the file,
-// or empty for a code that code page 936 does assign. Either way the file is not a sound
+// or without a UTF-16 unit for a code that code page 936 does assign. Either way the file is not a sound
 // table, and sending NUL bytes or a neighbour's code would garble the frame.
 bool addChar(CharBytes& out, QChar c, int encodingMode, const ConversionTable& table)
 {
@@ -63,6 +63,13 @@ bool addChar(CharBytes& out, QChar c, int encodingMode, const ConversionTable& t
     if (!record)
         return false;
     const quint16 value = big5 ? record->big5 : record->utf16;
+    // A Big5 code of 0 is how some tables mark a character without a Big5 form: it goes out
+    // as a character that cannot be represented. Every character has a UTF-16 unit, so a 0
+    // there means the file is not sound.
+    if (value == 0 && big5) {
+        out.add(kUnrepresentable);
+        return true;
+    }
     if (value == 0)
         return false;
     out.addUnit(value, littleEndian); // Big5 goes lead byte first, as big-endian does

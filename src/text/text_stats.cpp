@@ -48,16 +48,32 @@ const UnitFlags& big5Flags()
     return *flags;
 }
 
+// A character that the table gives no Big5 code: sent as a one-byte "?".
+bool zeroBig5Record(QChar c, const ConversionTable& table)
+{
+    const int code = gbkCode(c);
+    if (code <= 0xFF || !inTableRange(code >> 8, code & 0xFF))
+        return false;
+    const std::optional<TableRecord> record = table.record(recordIndex(code >> 8, code & 0xFF));
+    return record && record->big5 == 0;
+}
+
 } // namespace
 
-TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes)
+TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes, const ConversionTable* table)
 {
     TextStats stats;
     stats.keptChars = trimLength(selection, maxTextBytes, encodingMode);
     stats.trimmed = stats.keptChars < selection.size();
     const QStringView kept = selection.first(stats.keptChars);
     const UnitFlags* big5 = encodingMode == 2 ? &big5Flags() : nullptr;
+    const ConversionTable* big5Table = big5 ? table : nullptr;
     for (const QChar c : kept) {
+        if (big5Table && zeroBig5Record(c, *big5Table)) {
+            stats.textBytes += 1;
+            ++stats.unrepresentable;
+            continue;
+        }
         stats.textBytes += charSize(c, encodingMode);
         const bool sendable = big5 ? big5->test(c.unicode()) : gbkCode(c) >= 0;
         if (!sendable)

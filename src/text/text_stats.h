@@ -2,6 +2,8 @@
 // What "合成" would send for a selection, for the status bar: pure, no file access, and cheap
 // enough to run on every change of a text of thousands of characters.
 
+#include "text/conversion_table.h"
+
 #include <QStringView>
 
 namespace text {
@@ -15,6 +17,9 @@ struct TextStats {
 
 // The first call in Big5 (mode 2) builds the Big5 knowledge from ICU once (tens of
 // milliseconds); every other call is a table lookup per character.
-TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes);
+// In Big5, `table` (the conversion table the synthesis would read, when at hand) also counts a
+// character whose record holds no Big5 code as unrepresentable, the way it is sent.
+TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes,
+                  const ConversionTable* table = nullptr);
 
 } // namespace text

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -336,6 +337,9 @@ void Form1::buildSpeechAttributes(QWidget* client)
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setValue(6);
+        // One change per drag: the value is taken when the thumb is let go. Arrow and page
+        // clicks, keys and the wheel still change it one step at a time.
+        bar->setTracking(false);
         bar->setAccessibleName(QString::fromUtf8(labelText));
         bar->setFocusPolicy(Qt::StrongFocus);
         label->setBuddy(bar);
@@ -413,6 +417,13 @@ void Form1::showInternalControls()
     m_placed.push_back({m_internalRow, QRect(px(120), top, px(8415), kInternalRowHeight), Across::Grows,
                         Down::MovesWithLog});
     m_option4->setEnabled(true);
+    // Tab goes through the row where it stands: after the rows above it, before the work log.
+    QWidget* previous = m_frame2->previousInFocusChain();
+    for (QWidget* w : {static_cast<QWidget*>(m_command14), static_cast<QWidget*>(m_command12),
+                       static_cast<QWidget*>(m_command3), static_cast<QWidget*>(m_text2)}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
     relayout();
 }
 
@@ -425,10 +436,15 @@ void Form1::buildStatusBar()
     run->hide(); // shown while continuous playback or the internal test runs
     auto* stats = new QLabel(statusBar());
     stats->setObjectName(QStringLiteral("textStats"));
+    auto* notice = new QToolButton(statusBar());
+    notice->setObjectName(QStringLiteral("noticeStatus"));
+    notice->setAutoRaise(true);
+    notice->setAccessibleName(QStringLiteral("提示"));
     statusBar()->addWidget(port, 1);
     statusBar()->addWidget(run);
+    statusBar()->addPermanentWidget(notice);
     statusBar()->addPermanentWidget(stats);
-    m_status = std::make_unique<LabelStatusBar>(port, run, stats);
+    m_status = std::make_unique<LabelStatusBar>(port, run, stats, notice);
     m_views.status = m_status.get();
 }
 
@@ -544,12 +560,22 @@ void Form1::attach(core::ConsoleController* c)
     list("Combo4", &core::ConsoleController::Combo4_Click);
     list("Combo5", &core::ConsoleController::Combo5_Click);
 
-    connect(findChild<QCheckBox*>(QStringLiteral("Check5")), &QCheckBox::clicked, c,
-            &core::ConsoleController::Check5_Click);
-    connect(findChild<QRadioButton*>(QStringLiteral("Option3")), &QRadioButton::clicked, c,
-            &core::ConsoleController::Option3_Click);
-    connect(findChild<QRadioButton*>(QStringLiteral("Option4")), &QRadioButton::clicked, c,
-            &core::ConsoleController::Option4_Click);
+    // Check boxes and option buttons act on their state change, however it comes about (a
+    // click, a key, a screen reader's toggle action, code): state shown and effect never differ.
+    auto toggled = [this, c](const char* name, void (core::ConsoleController::*handler)(),
+                             bool onlyWhenChecked) {
+        auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name));
+        Q_ASSERT(button);
+        connect(button, &QAbstractButton::toggled, c, [c, handler, onlyWhenChecked](bool checked) {
+            if (checked || !onlyWhenChecked)
+                (c->*handler)();
+        });
+    };
+    toggled("Check5", &core::ConsoleController::Check5_Click, false);
+    toggled("Check1", &core::ConsoleController::Check1_Click, false);
+    // An option button is chosen when it becomes checked; the one it replaces only unchecks.
+    toggled("Option3", &core::ConsoleController::Option3_Click, true);
+    toggled("Option4", &core::ConsoleController::Option4_Click, true);
     connect(findChild<QScrollBar*>(QStringLiteral("HScroll1")), &QScrollBar::valueChanged, c,
             &core::ConsoleController::HScroll1_Change);
     connect(findChild<QScrollBar*>(QStringLiteral("HScroll2")), &QScrollBar::valueChanged, c,

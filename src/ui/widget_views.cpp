@@ -341,6 +341,28 @@ void DialogMessages::showMessage(const QString& text)
     box.exec();
 }
 
+LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice)
+    : m_port(port), m_run(run), m_stats(stats), m_notice(notice)
+{
+    m_notice->hide();
+    QObject::connect(m_notice, &QAbstractButton::clicked, m_notice, [this] {
+        m_notices.clear();
+        m_notice->setText(QString());
+        m_notice->setToolTip(QString());
+        m_notice->hide();
+    });
+}
+
+void LabelStatusBar::showNotice(const QString& text)
+{
+    if (!m_notice)
+        return;
+    m_notices << text;
+    m_notice->setText(m_notices.join(QStringLiteral("；")));
+    m_notice->setToolTip(m_notices.join(QLatin1Char('\n')) + QStringLiteral("\n（点击关闭此提示）"));
+    m_notice->show();
+}
+
 void LabelStatusBar::setPortStatus(const QString& text)
 {
     if (m_port)

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -129,17 +130,22 @@ private:
     bool m_toStandardError = false;
 };
 
+// The notice field is a flat button: it stays until the user clicks it (or presses it with the
+// keyboard), which dismisses every notice shown so far.
 class LabelStatusBar : public view::StatusBar {
 public:
-    LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats) : m_port(port), m_run(run), m_stats(stats) {}
+    LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice);
     void setPortStatus(const QString& text) override;
     void setTextStats(const QString& text) override;
     void setRunStatus(const QString& text) override;
+    void showNotice(const QString& text) override;
 
 private:
     QPointer<QLabel> m_port;
     QPointer<QLabel> m_run;
     QPointer<QLabel> m_stats;
+    QPointer<QAbstractButton> m_notice;
+    QStringList m_notices;
 };
 
 } // namespace ui

@@ -15,6 +15,12 @@ using testing_support::ConsoleFixture;
 
 namespace {
 
+// What the status bar says about the console itself.
+QString notices(const ConsoleFixture& f)
+{
+    return f.w.status.notices.join(QLatin1Char('\n'));
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -49,10 +55,10 @@ TEST(FolderLock, ALockThatNoRunningConsoleHoldsIsTakenOverAndTheJournalRecovered
 
         ConsoleFixture f(true, dir.path());
         f.load();
-        const QString log = f.controller().logText();
-        EXPECT_FALSE(log.contains(QStringLiteral("另一个控制台"))) << c.name;
-        EXPECT_TRUE(log.contains(QStringLiteral("已从日志备份补写到LOG.txt")))
-            << c.name << " " << log.toStdString();
+        const QString said = notices(f);
+        EXPECT_FALSE(said.contains(QStringLiteral("另一个控制台"))) << c.name;
+        EXPECT_TRUE(said.contains(QStringLiteral("已从日志备份补写到LOG.txt")))
+            << c.name << " " << said.toStdString();
         // This console keeps the journal now.
         f.controller().Command8_Click();
         EXPECT_TRUE(testing_support::waitFor([&] { return readFile(journal).contains("FD 00 01 03"); }, 3000))
@@ -100,10 +106,10 @@ TEST(FolderLock, AWorkingFolderThatDoesNotExistIsNamed)
     const QString missing = QDir(dir.path()).filePath(QStringLiteral("gone"));
     ConsoleFixture f(true, missing);
     f.load();
-    const QString log = f.controller().logText();
-    EXPECT_FALSE(log.contains(QStringLiteral("另一个控制台")));
-    EXPECT_TRUE(log.contains(QStringLiteral("工作文件夹%1不存在，本次工作记录没有备份").arg(missing)))
-        << log.toStdString();
+    const QString said = notices(f);
+    EXPECT_FALSE(said.contains(QStringLiteral("另一个控制台")));
+    EXPECT_TRUE(said.contains(QStringLiteral("工作文件夹%1不存在，本次工作记录没有备份").arg(missing)))
+        << said.toStdString();
 }
 
 } // namespace

@@ -42,7 +42,10 @@ TEST(Journal, AKilledConsoleIsRecoveredAtTheNextStart)
         QStringLiteral("导出数据\r\n发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n发出一帧，字节数 4\r\n"
                        "----> FD 00 01 03 \r\n<---- 返回：41  接收成功\r\n\r\n"));
     EXPECT_EQ(log, expected);
-    EXPECT_TRUE(next.controller().logText().contains(QStringLiteral("已从日志备份补写到LOG.txt")));
+    // A notice about the console, not a record of the line: status bar, not the work log.
+    ASSERT_EQ(next.w.status.notices.size(), 1);
+    EXPECT_TRUE(next.w.status.notices[0].contains(QStringLiteral("已从日志备份补写到LOG.txt")));
+    EXPECT_FALSE(next.controller().logText().contains(QStringLiteral("上次运行未正常关闭")));
 
     // This run closes cleanly: its block follows, and no journal is left.
     next.controller().Form_Unload();
@@ -50,6 +53,7 @@ TEST(Journal, AKilledConsoleIsRecoveredAtTheNextStart)
     const QByteArray after = readFile(QDir(dir.path()).filePath(QStringLiteral("LOG.txt")));
     EXPECT_TRUE(after.startsWith(expected));
     EXPECT_EQ(after.count(text::toGbk(QStringLiteral("导出数据"))), 2);
+    EXPECT_FALSE(after.contains(text::toGbk(QStringLiteral("上次运行未正常关闭"))));
 }
 
 TEST(Journal, FollowsTheLogAndItsClearing)
@@ -60,8 +64,12 @@ TEST(Journal, FollowsTheLogAndItsClearing)
     f.controller().Command2_Click();
     f.controller().Command9_Click();
     ASSERT_TRUE(testing_support::waitFor(
-        [&] { return readFile(core::LogJournal::journalPath(f.workDir())).contains("FD 00 01 04"); }, 3000));
-    const QByteArray journal = readFile(core::LogJournal::journalPath(f.workDir()));
+        [&] {
+            return core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir()))
+                .contains("FD 00 01 04");
+        },
+        3000));
+    const QByteArray journal = core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir()));
     EXPECT_FALSE(journal.contains("FD 00 01 02"));
     EXPECT_EQ(journal, text::toGbk(f.controller().logText()));
 }
@@ -77,7 +85,9 @@ TEST(Journal, ASecondConsoleInTheSameFolderKeepsNoJournalAndSaysSo)
     first.load();
     ConsoleFixture second(true, dir.path());
     second.load();
-    EXPECT_TRUE(second.controller().logText().contains(QStringLiteral("另一个控制台正在使用此文件夹")));
+    EXPECT_EQ(second.w.status.notices,
+              QStringList{QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt")});
+    EXPECT_TRUE(first.w.status.notices.isEmpty());
     first.controller().Command7_Click();
     second.controller().Command8_Click();
     second.controller().Form_Unload();
@@ -86,9 +96,9 @@ TEST(Journal, ASecondConsoleInTheSameFolderKeepsNoJournalAndSaysSo)
         [&] { return readFile(core::LogJournal::journalPath(dir.path())).contains("FD 00 01 02"); }, 3000));
     first.controller().Form_Unload();
     EXPECT_FALSE(QFile::exists(core::LogJournal::journalPath(dir.path())));
-    EXPECT_EQ(readFile(QDir(dir.path()).filePath(QStringLiteral("LOG.txt")))
-                  .count(text::toGbk(QStringLiteral("导出数据"))),
-              2);
+    const QByteArray log = readFile(QDir(dir.path()).filePath(QStringLiteral("LOG.txt")));
+    EXPECT_EQ(log.count(text::toGbk(QStringLiteral("导出数据"))), 2);
+    EXPECT_FALSE(log.contains(text::toGbk(QStringLiteral("另一个控制台"))));
 }
 
 } // namespace

@@ -169,6 +169,28 @@ TEST(Synthesis, MissingTableShowsTheMessageOnceAndSendsNothing)
     EXPECT_EQ(f.w.messages.shown.size(), 1);
 }
 
+TEST(Synthesis, ATableWithoutABig5FormForACharacterSendsItAsAQuestionMark)
+{
+    // A table made elsewhere: 文 has 0 for its Big5 code.
+    QTemporaryDir programDir;
+    QFile built(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("GBKToBig5AndUnicode.dat")));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    QByteArray table = built.readAll();
+    table[59356] = 0; // the record of 文
+    table[59357] = 0;
+    QFile copy(QDir(programDir.path()).filePath(QStringLiteral("GBKToBig5AndUnicode.dat")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(table);
+    copy.close();
+
+    ConsoleFixture f(true, QString(), programDir.path());
+    synthesize(f, QStringLiteral("A文"), 2);
+    EXPECT_TRUE(f.w.messages.shown.isEmpty());
+    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 04 01 02 41 3F"));
+    EXPECT_EQ(f.w.status.stats, QStringLiteral("合成将发送 2 个文本字节，1 个字符无法用所选编码表示"));
+}
+
 TEST(ChipCache, StoreAndPlayFrames)
 {
     ConsoleFixture f;

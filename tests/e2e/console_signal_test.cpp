@@ -49,7 +49,7 @@ TEST_P(ConsoleSignal, EndsTheProgramWithOneExportOfEverything)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(dir.path()).filePath(QStringLiteral("data")));
     console.setProcessEnvironment(env);
-    console.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    console.setProcessChannelMode(QProcess::SeparateChannels);
     console.start(QStringLiteral(TQX_CONSOLE_PATH),
                   QStringList{QStringLiteral("--workdir"), dir.path()} + GetParam().arguments);
     ASSERT_TRUE(console.waitForStarted(5000));
@@ -69,9 +69,13 @@ TEST_P(ConsoleSignal, EndsTheProgramWithOneExportOfEverything)
     const QByteArray exported = readFile(log);
     const QByteArray head = text::toGbk(QStringLiteral("导出数据\r\n"));
     ASSERT_EQ(exported.count(head), 2) << exported.toStdString();
-    // The second block is this run's, with the line that tells of the recovery.
+    // The second block is this run's; the recovery is told on standard error (and in the status
+    // bar), not in the log of the line.
     const QByteArray second = exported.mid(exported.lastIndexOf(head));
-    EXPECT_TRUE(second.contains(text::toGbk(QStringLiteral("上次运行未正常关闭"))));
+    EXPECT_FALSE(second.contains("FD 00 01 02"));
+    EXPECT_FALSE(second.contains(text::toGbk(QStringLiteral("上次运行未正常关闭"))));
+    EXPECT_TRUE(
+        QString::fromUtf8(console.readAllStandardError()).contains(QStringLiteral("上次运行未正常关闭")));
     EXPECT_TRUE(second.endsWith("\r\n\r\n"));
     EXPECT_FALSE(QFile::exists(journal));
 }

@@ -152,6 +152,13 @@ TEST_F(TableFile, LookedForAndCheckedOnEveryConversion)
     ASSERT_EQ(table.size(), kTableFileBytes);
     const auto file = [](QByteArray bytes) { return [bytes](const TableFile& t) { t.write(bytes); }; };
     const auto nothing = [](const TableFile&) {};
+    const auto zeroed = [&](int from) {
+        QByteArray t = table;
+        t[wenOffset + from] = 0;
+        t[wenOffset + from + 1] = 0;
+        return t;
+    };
+    const QByteArray noBig5 = zeroed(0), noUtf16 = zeroed(2);
 
     const TableFileCase cases[] = {
         {"present", file(table), u"A文", 3, Status::Ok, "41 00 87 65"},
@@ -164,6 +171,11 @@ TEST_F(TableFile, LookedForAndCheckedOnEveryConversion)
         {"ends inside the record", file(table.first(wenOffset + 2)), u"文", 2, Status::TableDamaged, ""},
         {"ends after the record", file(table.first(wenOffset + 4)), u"文", 2, Status::Ok, "A4 E5"},
         {"longer than a table", file(table + QByteArray(100, '\x55')), u"文", 4, Status::Ok, "65 87"},
+        // A Big5 code of 0: the character has no Big5 form and goes out as "?".
+        {"Big5 code 0", file(noBig5), u"A文B", 2, Status::Ok, "41 3F 42"},
+        {"Big5 code 0, UTF-16 sound", file(noBig5), u"文", 3, Status::Ok, "87 65"},
+        {"UTF-16 unit 0", file(noUtf16), u"文", 4, Status::TableDamaged, ""},
+        {"UTF-16 unit 0, Big5 sound", file(noUtf16), u"文", 2, Status::Ok, "A4 E5"},
         {"garbage text", file("not a table\r\n"), u"文", 3, Status::TableDamaged, ""},
         {"all zeros", file(QByteArray(kTableFileBytes, '\0')), u"文", 3, Status::TableDamaged, ""},
         {"far too large", file(QByteArray(kMaxTableFileBytes + 1, '\0')), u"A", 2, Status::TableDamaged, ""},

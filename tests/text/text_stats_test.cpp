@@ -4,6 +4,8 @@
 
 #include "text_test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace text;
@@ -55,6 +57,25 @@ TEST(TextStats, CountsTheBytesTheConversionWrites)
             EXPECT_EQ(s.textBytes, r.bytes.size()) << "mode " << mode << " limit " << limit;
         }
     }
+}
+
+TEST(TextStats, ABig5CodeOf0InTheTableCountsAsUnrepresentable)
+{
+    QFile built(QDir(text_test::builtTableDir()).filePath(QString::fromLatin1(kTableFileName)));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    QByteArray bytes = built.readAll();
+    const int wen = recordIndex(0xCE, 0xC4) * kTableRecordBytes;
+    bytes[wen] = 0;
+    bytes[wen + 1] = 0;
+    const ConversionTable table = ConversionTable::fromBytes(bytes);
+    const QString text = QStringLiteral("A文这");
+    const TextStats s = analyze(text, 2, 4091, &table);
+    EXPECT_EQ(s.unrepresentable, 1);
+    EXPECT_EQ(s.keptChars, 3);
+    EXPECT_EQ(s.textBytes, encodeText(text, 2, 4091, table).bytes.size());
+    // Without the table at hand, and in the other encodings, the character is sendable.
+    EXPECT_EQ(analyze(text, 2, 4091).unrepresentable, 0);
+    EXPECT_EQ(analyze(text, 3, 4091, &table).unrepresentable, 0);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include "ui/form1.h"
 #include "ui/widget_views.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,8 +17,72 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// Where a part of a horizontal scroll bar is drawn now (thumb, arrows, page areas).
+QPoint partOf(QScrollBar* bar, QStyle::SubControl part)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.subControls = QStyle::SC_All;
+    if (bar->orientation() == Qt::Horizontal)
+        opt.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar).center();
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void clickAt(QWidget* widget, QPoint at)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+// What a screen reader does with a check box or option button: its Toggle action.
+void accessibleToggle(QWidget* widget)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(iface && iface->actionInterface());
+    QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+// Closes every modal message box that opens while it lives.
+class MessageBoxCloser {
+public:
+    MessageBoxCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        m_timer.start(5);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
 
 class Form1Test : public QObject {
     Q_OBJECT
@@ -130,6 +197,130 @@ private Q_SLOTS:
         QTest::keyClick(text3, Qt::Key_Return, Qt::ControlModifier); // presses 合成
         QCOMPARE(w.link.written(), support::fromHex("FD 00 09 01 01 42 0D 0A C4 E3 BA C3"));
         QCOMPARE(text3->textCursor().selectedText(), QStringLiteral("B\u2029你好"));
+    }
+
+    void draggingASliderSendsOneFrameWhenLetGo()
+    {
+        Window w;
+        auto* bar = w.get<QScrollBar>("HScroll1");
+        bar->resize(200, bar->sizeHint().height());
+        w.link.writes.clear();
+        const QPoint from = partOf(bar, QStyle::SC_ScrollBarSlider);
+        sendMouse(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        // The thumb passes every position up to the right end, slowly.
+        for (int x = from.x(); x <= bar->width() + 20; x += 2)
+            sendMouse(bar, QEvent::MouseMove, QPoint(x, from.y()), Qt::LeftButton);
+        const qsizetype sentWhileHeld = w.link.writes.size();
+        sendMouse(bar, QEvent::MouseButtonRelease, QPoint(bar->width() + 20, from.y()), Qt::NoButton);
+        QCOMPARE(sentWhileHeld, 0);
+        QCOMPARE(bar->value(), 11);
+        QCOMPARE(w.link.writes.size(), 1);
+        QCOMPARE(w.link.writes[0].right(5), QByteArray("[v10]")); // the right end
+    }
+
+    void sliderStepsStayOneFrameEach_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"arrow", "page", "key", "wheel"})
+            QTest::newRow(how) << QString::fromLatin1(how);
+    }
+
+    void sliderStepsStayOneFrameEach()
+    {
+        QFETCH(QString, how);
+        Window w;
+        auto* bar = w.get<QScrollBar>("HScroll1");
+        bar->resize(200, bar->sizeHint().height());
+        w.link.writes.clear();
+        if (how == QLatin1String("arrow")) {
+            clickAt(bar, partOf(bar, QStyle::SC_ScrollBarAddLine));
+        } else if (how == QLatin1String("page")) {
+            clickAt(bar, partOf(bar, QStyle::SC_ScrollBarAddPage));
+        } else if (how == QLatin1String("key")) {
+            bar->setFocus();
+            QTest::keyClick(bar, Qt::Key_Right);
+        } else {
+            const QPoint at = partOf(bar, QStyle::SC_ScrollBarSlider);
+            QWheelEvent wheel(QPointF(at), QPointF(bar->mapToGlobal(at)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bar, &wheel);
+        }
+        QCOMPARE(qAbs(bar->value() - 6), 1);
+        QCOMPARE(w.link.writes.size(), 1);
+        // One step either way from the middle: [v6] to the right, [v4] to the left.
+        const QByteArray tag = bar->value() == 7 ? "[v6]" : "[v4]";
+        QCOMPARE(w.link.writes[0].right(tag.size()), tag);
+    }
+
+    // However a box changes (a screen reader's Toggle action, code), its effect follows.
+    void checkBoxEffectsFollowTheirState_data()
+    {
+        QTest::addColumn<bool>("byScreenReader");
+        QTest::newRow("toggle action") << true;
+        QTest::newRow("setChecked from code") << false;
+    }
+
+    void checkBoxEffectsFollowTheirState()
+    {
+        QFETCH(bool, byScreenReader);
+        Window w;
+        auto change = [&](QAbstractButton* button) {
+            if (byScreenReader)
+                accessibleToggle(button);
+            else
+                button->setChecked(!button->isChecked());
+        };
+
+        auto* check5 = w.get<QCheckBox>("Check5");
+        change(check5);
+        QVERIFY(check5->isChecked());
+        w.controller->Command7_Click();
+        QVERIFY(w.controller->logText().endsWith(QStringLiteral("----> 0xFD 0x00 0x01 0x02 \r\n")));
+        change(check5);
+        w.controller->Command7_Click();
+        QVERIFY(w.controller->logText().endsWith(QStringLiteral("----> FD 00 01 02 \r\n")));
+
+        // 回传解释 cleared: replies wait unread; ticked again: what waited is read.
+        auto* check1 = w.get<QCheckBox>("Check1");
+        w.controller->Command2_Click();
+        change(check1);
+        QVERIFY(!check1->isChecked());
+        w.link.deliver("A");
+        QTest::qWait(50); // nothing may happen: a reply gathering takes far less
+        QCOMPARE(w.controller->logText(), QString());
+        change(check1);
+        QVERIFY(QTest::qWaitFor([&] { return !w.controller->logText().isEmpty(); }));
+        QCOMPARE(w.controller->logText(), QStringLiteral("<---- 返回：41  接收成功\r\n"));
+
+        // The link options: the bridge (only code can choose it), then the serial port again.
+        auto* option3 = w.get<QRadioButton>("Option3");
+        auto* option4 = w.get<QRadioButton>("Option4");
+        {
+            MessageBoxCloser closer; // the bridge notice, then "no board found"
+            option4->setChecked(true);
+        }
+        QVERIFY(w.controller->UsbMode);
+        QCOMPARE(w.controller->MaxTextBytes, 512);
+        change(option3);
+        QVERIFY(option3->isChecked() && !option4->isChecked());
+        QVERIFY(!w.controller->UsbMode);
+        QCOMPARE(w.controller->MaxTextBytes, 4091);
+    }
+
+    void noticesStayInTheStatusBarUntilDismissed()
+    {
+        Window w;
+        auto* notice = w.get<QToolButton>("noticeStatus");
+        QVERIFY(notice && !notice->isVisible());
+        w.form.views().status->showNotice(QStringLiteral("甲"));
+        w.form.views().status->showNotice(QStringLiteral("乙"));
+        QVERIFY(notice->isVisible());
+        QVERIFY(notice->text().contains(QStringLiteral("甲")) &&
+                notice->text().contains(QStringLiteral("乙")));
+        QTest::mouseClick(notice, Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+        w.form.views().status->showNotice(QStringLiteral("丙"));
+        QCOMPARE(notice->text(), QStringLiteral("丙"));
     }
 
     void aSelectionMadeByCodeMeansTheSameCharacters()

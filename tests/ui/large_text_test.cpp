@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 class LargeTextTest : public QObject {
     Q_OBJECT
@@ -126,9 +127,10 @@ private Q_SLOTS:
         QCOMPARE(box.text(), whole.left(loaded));
         QCOMPARE(form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->blockCount(), paragraphs);
         const bool cut = loaded < whole.size();
-        QCOMPARE(
-            controller.logText().contains(QStringLiteral("其后%1个字符未载入").arg(whole.size() - loaded)),
-            cut);
+        QCOMPARE(form.findChild<QToolButton*>(QStringLiteral("noticeStatus"))
+                     ->text()
+                     .contains(QStringLiteral("其后%1个字符未载入").arg(whole.size() - loaded)),
+                 cut);
     }
 };
 
