@@ -1,5 +1,7 @@
 #include "serial/qt_serial_link.h"
 
+#include "serial/line_settings.h"
+
 #include <QFileInfo>
 
 namespace serial {
@@ -26,6 +28,8 @@ bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, Q
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
+    // Bytes left unread (replies not interpreted, a flooding chip) stay bounded.
+    m_port.setReadBufferSize(kReadBufferBytes);
     if (m_port.open(QIODevice::ReadWrite)) {
         m_port.clear();
         if (error)
