@@ -84,7 +84,8 @@ TEST(ReplyInterpreter, TheVersionLineOfAFloodIsCut)
         EXPECT_EQ(line.line, cut);
     // Up to the cut the whole burst is shown.
     const QByteArray longest = "SV" + QByteArray(62, '9');
-    EXPECT_EQ(serial::interpretBurst(longest, "")[0].line, kLead + "58  软件版本号：" + QString::fromLatin1(longest));
+    EXPECT_EQ(serial::interpretBurst(longest, "")[0].line,
+              kLead + "58  软件版本号：" + QString::fromLatin1(longest));
 }
 
 TEST(LineSettings, ABurstEndsAtAQuietGapOrItsCapFollowingTheLineSpeed)
@@ -95,9 +96,7 @@ TEST(LineSettings, ABurstEndsAtAQuietGapOrItsCapFollowingTheLineSpeed)
     const Case cases[] = {
         {4800, 8'334, 133'334}, // 64 characters at 4800 baud outlast 100 ms
         {9600, 5'000, 100'000}, // four characters take 4.2 ms: the floor
-        {57600, 5'000, 100'000},
-        {115200, 5'000, 100'000},
-        {1200, 33'334, 533'334},
+        {57600, 5'000, 100'000}, {115200, 5'000, 100'000}, {1200, 33'334, 533'334},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(serial::burstGapMicros(c.baud), c.gap) << c.baud;
