@@ -1,9 +1,14 @@
-# Installation of the desktop integration and the udev rule, and the Debian package built by CPack.
+# Installation of the desktop integration, the manual pages, shell completion, the package's
+# documents and the udev rule, and the Debian package built by CPack.
 #
 # Installed layout, shown for the prefix /usr that the package uses:
-#   /usr/bin/tqx-console, /usr/bin/tqx-chip-sim         (install rules of src/app and src/sim)
-#   /usr/bin/GBKToBig5AndUnicode.dat                    (src/text) beside the console, which opens it
-#                                                       from its own folder (applicationDirPath)
+#   /usr/bin/tqx-console, tqx-chip-sim, tqx-say          (install rules of src/app, src/sim, src/say)
+#   /usr/share/tqx-console/GBKToBig5AndUnicode.dat      (src/text) found by the programs in
+#                                                       ../share/tqx-console/ from their own folder
+#   /usr/share/man/man1/tqx-console.1.gz, tqx-chip-sim.1.gz, tqx-say.1.gz
+#   /usr/share/bash-completion/completions/tqx-console, tqx-chip-sim, tqx-say
+#   /usr/share/doc/tqx-console/copyright, changelog.Debian.gz
+#   /usr/share/lintian/overrides/tqx-console           (what Debian's checker need not say)
 #   /usr/share/applications/tqx-console.desktop
 #   /usr/share/icons/hicolor/scalable/apps/tqx-console.svg
 #   /usr/share/metainfo/org.example.tqx_console.metainfo.xml
@@ -16,6 +21,40 @@ install(FILES ${TQX_PACKAGING_DIR}/tqx-console.desktop DESTINATION ${CMAKE_INSTA
 install(FILES ${TQX_PACKAGING_DIR}/tqx-console.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${TQX_PACKAGING_DIR}/org.example.tqx_console.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The manual pages are written in man(7) and kept compressed as Debian wants them (gzip -9, no
+# name or time stamp in the header, so the package builds the same bytes every time).
+set(TQX_PROGRAMS tqx-console tqx-chip-sim tqx-say)
+set(tqx_manual_pages "")
+foreach(program ${TQX_PROGRAMS})
+  set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+  add_custom_command(
+    OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND sh -c "gzip -9n -c \"$1\" >\"$2\"" sh ${TQX_PACKAGING_DIR}/man/${program}.1 ${page}
+    DEPENDS ${TQX_PACKAGING_DIR}/man/${program}.1
+    COMMENT "Compressing the manual page of ${program}"
+    VERBATIM)
+  list(APPEND tqx_manual_pages ${page})
+  install(FILES ${TQX_PACKAGING_DIR}/completion/${program}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endforeach()
+add_custom_target(manual_pages ALL DEPENDS ${tqx_manual_pages})
+install(FILES ${tqx_manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The copyright file in Debian's machine-readable format, and the package's changelog.
+set(tqx_changelog ${CMAKE_BINARY_DIR}/deb/changelog.Debian.gz)
+add_custom_command(
+  OUTPUT ${tqx_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/deb
+  COMMAND sh -c "gzip -9n -c \"$1\" >\"$2\"" sh ${TQX_PACKAGING_DIR}/deb/changelog ${tqx_changelog}
+  DEPENDS ${TQX_PACKAGING_DIR}/deb/changelog
+  COMMENT "Compressing the package's changelog"
+  VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${tqx_changelog})
+install(FILES ${TQX_PACKAGING_DIR}/deb/copyright ${tqx_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${TQX_PACKAGING_DIR}/deb/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME tqx-console)
 
 # udev reads vendor rules from /usr/lib/udev/rules.d and /usr/local/lib/udev/rules.d; on Debian 12
 # /lib is /usr/lib, so with the prefix /usr the rule is also /lib/udev/rules.d/60-tqx2740-bridge.rules,
@@ -42,11 +81,14 @@ set(CPACK_PACKAGE_NAME tqx-console)
 set(CPACK_PACKAGE_VENDOR "TQX console developers")
 set(CPACK_PACKAGE_CONTACT "TQX console developers <tqx-console@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console for the TQX2740 Chinese text-to-speech chip")
+# Debian wants the lines of the long description within 80 columns.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "Type Chinese text, pick one of five encodings and let the TQX2740 chip speak it over a\n"
-       "serial port, a USB serial adapter or the chip's USB HID bridge; every frame sent and every\n"
-       "status byte received is shown in the work log. A virtual chip on a pseudo terminal\n"
-       "(tqx-console --emulator, or tqx-chip-sim alone) lets the console run with no chip at all.")
+       "Type Chinese text, pick one of five encodings and let the TQX2740 chip speak\n"
+       "it over a serial port, a USB serial adapter or the chip's USB HID bridge;\n"
+       "every frame sent and every status byte received is shown in the work log.\n"
+       "tqx-say does the same from the command line, for scripts and whole files.\n"
+       "A virtual chip on a pseudo terminal (tqx-console --emulator, or tqx-chip-sim\n"
+       "alone) lets both run with no chip at all.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -98,6 +98,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 void ConsoleController::Form_Load()
 {
     if (m_paths.journal) {
+        m_log.setLaterNotices(this, [this](const QString& text) { notice(text); });
         const QString found = m_log.openJournal();
         if (!found.isEmpty())
             notice(found);

@@ -27,7 +27,8 @@ void ConsoleController::updateRunStatus()
     if (!m_v.status)
         return;
     QStringList parts;
-    if (m_timer1.isActive()) {
+    // With 0 in the box the timer runs for one tick with nothing to count.
+    if (m_timer1.isActive() && ContinueSeconds > 0) {
         // The countdown goes on after an action has ended the run; pressing the button again
         // within it takes the run up again.
         const qint64 left = wholeSeconds(ContinueSeconds);

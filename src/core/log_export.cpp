@@ -1,12 +1,31 @@
 #include "core/log_export.h"
 
+#include "core/regular_file.h"
 #include "text/gbk.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
+#include <QtEndian>
 
 namespace core {
+
+namespace {
+
+// Blocks are read and written in pieces of this size, and recognised by this much of each end.
+constexpr qint64 kPiece = 1 << 20;
+
+BlockReader readerOf(const QByteArray& block)
+{
+    return [&block](qint64 offset, qint64 length) { return block.mid(offset, length); };
+}
+
+} // namespace
+
+QString logFilePath(const QString& workingDir)
+{
+    return QDir(workingDir).filePath(QStringLiteral("LOG.txt"));
+}
 
 QByteArray exportBlockPrefix()
 {
@@ -18,46 +37,104 @@ QByteArray exportBlock(const QString& logText)
     return text::toGbk(QStringLiteral("导出数据\r\n") + logText + QStringLiteral("\r\n"));
 }
 
-bool appendBytes(const QString& path, const QByteArray& bytes, QString* reason)
+QByteArray blockFingerprint(qint64 blockLength, const BlockReader& read)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        *reason = file.errorString();
-        return false;
-    }
-    // A full disk shows only when the buffered bytes are flushed.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        *reason = file.errorString();
-        file.close();
-        return false;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        *reason = file.errorString();
-        return false;
-    }
-    return true;
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    const qint64 head = std::min(blockLength, kPiece);
+    const qint64 tail = std::min(blockLength - head, kPiece);
+    hash.addData(read(0, head));
+    hash.addData(read(blockLength - tail, tail));
+    const quint64 length = qToLittleEndian(quint64(blockLength));
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(&length), sizeof length));
+    return hash.result();
 }
 
-ExportResult exportLogBlock(const QString& logText, const QString& workingDir, const QString& fallbackDir)
+BlockMark markFor(RegularFile& log, qint64 blockLength, const BlockReader& read)
+{
+    return {log.size(), blockLength, blockFingerprint(blockLength, read)};
+}
+
+bool holdsBlock(RegularFile& log, const BlockMark& mark)
+{
+    if (log.size() < mark.logLength + mark.blockLength)
+        return false;
+    const BlockReader inLog = [&](qint64 offset, qint64 length) {
+        return log.readAt(mark.logLength + offset, length);
+    };
+    return blockFingerprint(mark.blockLength, inLog) == mark.fingerprint;
+}
+
+bool appendBlock(RegularFile& log, qint64 blockLength, const BlockReader& read, QString* reason)
+{
+    const qint64 before = log.size();
+    if (before < 0) {
+        *reason = log.reason();
+        return false;
+    }
+    bool ok = true;
+    for (qint64 offset = 0; ok && offset < blockLength; offset += kPiece) {
+        const qint64 length = std::min(kPiece, blockLength - offset);
+        const QByteArray piece = read(offset, length);
+        if (piece.size() != length) {
+            *reason = QStringLiteral("读取失败");
+            ok = false;
+        } else if (!log.append(piece)) {
+            *reason = log.reason();
+            ok = false;
+        }
+    }
+    // A full disk may show only when the data is synced.
+    if (ok && !log.sync()) {
+        *reason = log.reason();
+        ok = false;
+    }
+    if (!ok) {
+        log.truncate(before);
+        log.sync();
+    }
+    return ok;
+}
+
+ExportResult exportLogBlock(const QString& logText, const QString& workingDir, const QString& fallbackDir,
+                            const BeforeAppend& beforeAppend)
 {
     ExportResult result;
     const QByteArray block = exportBlock(logText);
-    const QString logPath = QDir(workingDir).filePath(QStringLiteral("LOG.txt"));
+    const QString logPath = logFilePath(workingDir);
     QString reason;
-    if (appendBytes(logPath, block, &reason)) {
-        result.ok = true;
-        result.writtenTo = logPath;
-        return result;
+    RegularFile log = RegularFile::open(logPath, RegularFile::Links::Follow, RegularFile::Writes::Appending);
+    if (log.isOpen()) {
+        if (beforeAppend)
+            beforeAppend(markFor(log, block.size(), readerOf(block)));
+        if (appendBlock(log, block.size(), readerOf(block), &reason)) {
+            result.ok = true;
+            result.writtenTo = logPath;
+            return result;
+        }
+    } else {
+        reason = log.reason();
     }
+    log.close();
     const QString fallback =
         QDir(fallbackDir)
             .filePath(QStringLiteral("LOG-%1.txt")
                           .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
     QString fallbackReason;
     QDir().mkpath(fallbackDir);
-    if (!fallbackDir.isEmpty() && appendBytes(fallback, block, &fallbackReason)) {
-        result.writtenTo = fallback;
+    if (!fallbackDir.isEmpty()) {
+        RegularFile other =
+            RegularFile::open(fallback, RegularFile::Links::Follow, RegularFile::Writes::Appending);
+        if (!other.isOpen()) {
+            fallbackReason = other.reason();
+        } else if (appendBlock(other, block.size(), readerOf(block), &fallbackReason)) {
+            result.writtenTo = fallback;
+        } else if (other.created()) {
+            other.close();
+            QString ignored;
+            RegularFile::remove(fallback, &ignored);
+        }
+    }
+    if (!result.writtenTo.isEmpty()) {
         result.message = QStringLiteral("工作记录无法写入%1（%2）。\n本次工作记录已保存到：%3")
                              .arg(logPath, reason, fallback);
     } else {

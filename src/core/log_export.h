@@ -1,11 +1,17 @@
 #pragma once
 // Appending the work log to LOG.txt when the window closes: "导出数据" CR LF, the log's text,
-// CR LF, in code page 936. A log that cannot go there is written to a file of its own in the
-// fallback folder, so that closing the window never loses it without a word.
+// CR LF, in code page 936. A block is appended whole or not at all: a write that fails (a full
+// disk) cuts LOG.txt back to where it ended, so that the next block never starts in the middle
+// of a line. A log that cannot go there is written to a file of its own in the fallback folder,
+// so that closing the window never loses it without a word.
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace core {
+
+class RegularFile;
 
 struct ExportResult {
     bool ok = false;
@@ -13,11 +19,35 @@ struct ExportResult {
     QString message;   // for the user when !ok
 };
 
+// Where a block goes in LOG.txt, noted before it is appended: a start after an append that was
+// cut short by a kill can tell whether the block arrived.
+struct BlockMark {
+    qint64 logLength = 0; // LOG.txt's length before the append
+    qint64 blockLength = 0;
+    QByteArray fingerprint;
+};
+
+// Gives `length` bytes of a block from `offset` within it (fewer only on a read failure).
+using BlockReader = std::function<QByteArray(qint64 offset, qint64 length)>;
+
+QString logFilePath(const QString& workingDir);
 QByteArray exportBlock(const QString& logText);
 // "导出数据" CR LF in code page 936: the start of every block.
 QByteArray exportBlockPrefix();
-// Appends to `path`; false with a reason when the file cannot be opened or written in full.
-bool appendBytes(const QString& path, const QByteArray& bytes, QString* reason);
-ExportResult exportLogBlock(const QString& logText, const QString& workingDir, const QString& fallbackDir);
+
+// Recognises a block by its length, its beginning and its end: enough to tell it from other
+// bytes, without reading a block of a gigabyte twice.
+QByteArray blockFingerprint(qint64 blockLength, const BlockReader& read);
+BlockMark markFor(RegularFile& log, qint64 blockLength, const BlockReader& read);
+// `log` holds the block of `mark` where the mark says.
+bool holdsBlock(RegularFile& log, const BlockMark& mark);
+// Appends a block piece by piece, in bounded memory, and syncs it; on a failure cuts `log` back
+// to its length before and gives the reason.
+bool appendBlock(RegularFile& log, qint64 blockLength, const BlockReader& read, QString* reason);
+
+// Called with the block's mark just before it is appended to LOG.txt.
+using BeforeAppend = std::function<void(const BlockMark&)>;
+ExportResult exportLogBlock(const QString& logText, const QString& workingDir, const QString& fallbackDir,
+                            const BeforeAppend& beforeAppend = {});
 
 } // namespace core

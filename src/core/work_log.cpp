@@ -15,23 +15,69 @@ WorkLog::WorkLog(view::LogBox& box, QString workingDir, QString fallbackDir)
 // A log destroyed without its export leaves its journal for the next start.
 WorkLog::~WorkLog() = default;
 
-QString WorkLog::openJournal()
+namespace {
+
+QString recoveryNotice(const LogJournal::OpenResult& opened, const QString& journalPath)
 {
-    m_journal = std::make_unique<LogJournal>();
-    const LogJournal::OpenResult opened = m_journal->open(m_workingDir);
     switch (opened.recovery) {
     case LogJournal::Recovery::Recovered:
-        return QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
-            .arg(opened.recoveredBytes);
+        return QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt%2")
+            .arg(opened.recoveredBytes)
+            .arg(opened.incomplete
+                     ? QStringLiteral("；当时磁盘已满，有记录未能写入备份，补写的工作记录不完整")
+                     : QString());
+    case LogJournal::Recovery::Later:
+        return QStringLiteral("上次运行未正常关闭，正在从日志备份补写其工作记录到LOG.txt");
     case LogJournal::Recovery::Failed:
-        return QStringLiteral("工作记录备份文件%1无法使用：%2")
-            .arg(LogJournal::journalPath(m_workingDir), opened.detail);
+        return QStringLiteral("工作记录备份文件%1无法使用：%2").arg(journalPath, opened.detail);
+    case LogJournal::Recovery::Refused:
+        return QStringLiteral("工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份")
+            .arg(journalPath, opened.detail);
     case LogJournal::Recovery::Unowned:
         return QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt");
     case LogJournal::Recovery::None:
+    case LogJournal::Recovery::AlreadyExported: // the killed run had exported its log
         break;
     }
     return QString();
+}
+
+QString journalNews(const LogJournal::Event& event, const QString& journalPath)
+{
+    switch (event.kind) {
+    case LogJournal::Event::Kind::WriteFailed:
+        return QStringLiteral("工作记录备份无法写入（%1），磁盘有空间后补写").arg(event.reason);
+    case LogJournal::Event::Kind::WrittenAgain:
+        return QStringLiteral("工作记录备份已补写完整");
+    case LogJournal::Event::Kind::Recovery:
+        return recoveryNotice(event.recovery, journalPath);
+    }
+    return QString();
+}
+
+} // namespace
+
+void WorkLog::setLaterNotices(QObject* context, std::function<void(const QString&)> notice)
+{
+    m_noticeContext = context;
+    m_laterNotice = std::move(notice);
+}
+
+QString WorkLog::openJournal()
+{
+    m_journal = std::make_unique<LogJournal>();
+    const QString path = LogJournal::journalPath(m_workingDir);
+    if (m_noticeContext && m_laterNotice) {
+        // Called on the journal's thread; the notice is shown on the context's.
+        m_journal->setListener(
+            [context = m_noticeContext, notice = m_laterNotice, path](const LogJournal::Event& event) {
+                const QString text = journalNews(event, path);
+                if (!text.isEmpty() && context)
+                    QMetaObject::invokeMethod(
+                        context, [notice, text] { notice(text); }, Qt::QueuedConnection);
+            });
+    }
+    return recoveryNotice(m_journal->open(m_workingDir), path);
 }
 
 void WorkLog::append(const QString& chunk)
@@ -73,9 +119,10 @@ ExportResult WorkLog::exportOnce()
     if (m_exported)
         return ExportResult{true, {}, {}};
     m_exported = true;
-    const ExportResult result = exportLogBlock(m_text, m_workingDir, m_fallbackDir);
-    if (m_journal && !result.writtenTo.isEmpty())
-        m_journal->finish();
+    // With a journal, the block's place in LOG.txt is noted in the journal before the block is
+    // appended; a log that went nowhere stays in the journal for the next start.
+    const ExportResult result = m_journal ? m_journal->exportAndRetire(m_text, m_workingDir, m_fallbackDir)
+                                          : exportLogBlock(m_text, m_workingDir, m_fallbackDir);
     m_journal.reset();
     return result;
 }

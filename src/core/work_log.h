@@ -7,7 +7,9 @@
 #include "core/log_export.h"
 
 #include <QByteArrayView>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace view {
@@ -30,6 +32,10 @@ public:
     // by another console) is returned as a notice for the user, not written into the log,
     // which records the line only; empty when there is nothing to tell.
     QString openJournal();
+    // Where the journal's later news goes (a large journal recovered after the start-up, a disk
+    // that is full or takes the journal again): `notice` is called on the thread of `context`,
+    // while `context` lives. Set before openJournal().
+    void setLaterNotices(QObject* context, std::function<void(const QString&)> notice);
 
     // One line; CR LF is added. moveCaret: the box's caret goes to the end.
     void appendLine(const QString& line, bool moveCaret = true);
@@ -59,6 +65,8 @@ private:
     QString m_text;
     QString m_hexPrefix;
     std::unique_ptr<LogJournal> m_journal;
+    QPointer<QObject> m_noticeContext;
+    std::function<void(const QString&)> m_laterNotice;
     bool m_exported = false;
 };
 

@@ -417,6 +417,13 @@ void Form1::showInternalControls()
     m_placed.push_back({m_internalRow, QRect(px(120), top, px(8415), kInternalRowHeight), Across::Grows,
                         Down::MovesWithLog});
     m_option4->setEnabled(true);
+    // Tab goes through the row where it stands: after the rows above it, before the work log.
+    QWidget* previous = m_frame2->previousInFocusChain();
+    for (QWidget* w : {static_cast<QWidget*>(m_command14), static_cast<QWidget*>(m_command12),
+                       static_cast<QWidget*>(m_command3), static_cast<QWidget*>(m_text2)}) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
     relayout();
 }
 

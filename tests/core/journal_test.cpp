@@ -64,8 +64,12 @@ TEST(Journal, FollowsTheLogAndItsClearing)
     f.controller().Command2_Click();
     f.controller().Command9_Click();
     ASSERT_TRUE(testing_support::waitFor(
-        [&] { return readFile(core::LogJournal::journalPath(f.workDir())).contains("FD 00 01 04"); }, 3000));
-    const QByteArray journal = readFile(core::LogJournal::journalPath(f.workDir()));
+        [&] {
+            return core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir()))
+                .contains("FD 00 01 04");
+        },
+        3000));
+    const QByteArray journal = core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir()));
     EXPECT_FALSE(journal.contains("FD 00 01 02"));
     EXPECT_EQ(journal, text::toGbk(f.controller().logText()));
 }

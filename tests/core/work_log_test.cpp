@@ -77,9 +77,8 @@ TEST(WorkLogPiece, ClearingEmptiesTextBoxAndJournal)
     // What a killed console would leave: only the line after the clearing.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            QFile journal(core::LogJournal::journalPath(l.dir.path()));
-            return journal.open(QIODevice::ReadOnly) &&
-                   journal.readAll() == text::toGbk(QStringLiteral("二\r\n"));
+            return core::LogJournal::logBytes(core::LogJournal::journalPath(l.dir.path())) ==
+                   text::toGbk(QStringLiteral("二\r\n"));
         },
         5000));
 }

@@ -116,6 +116,16 @@ TEST(Emulator, ContinuousPlaybackOfThreeSecondsRepeatsCountsDownAndEnds)
     EXPECT_EQ(c.records(), records);
 }
 
+TEST(Emulator, ZeroSecondsStartNoRun)
+{
+    EmulatorConsole c;
+    c.w.Text2.setText(QStringLiteral("0"));
+    c.controller->Command3_Click();
+    EXPECT_EQ(c.w.messages.shown, QStringList{QStringLiteral("请输入大于等于1的整数")});
+    EXPECT_EQ(c.w.status.run, QString());
+    EXPECT_EQ(c.records(), 0);
+}
+
 TEST(Emulator, StopEndsContinuousPlaybackEarlyWhileTheCountdownRunsOn)
 {
     EmulatorConsole c;

@@ -1,18 +1,34 @@
 // Files that cannot be read or written: the console says so, comes up, closes, and keeps the log.
 
 #include "core/console_controller.h"
+#include "core/log_export.h"
+#include "core/log_journal.h"
+#include "core/regular_file.h"
 #include "support/console_fixture.h"
 #include "support/hex_text.h"
+#include "text/gbk.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing_support::ConsoleFixture;
 
 namespace {
+
+// A notice about the console's files, in the status bar, holds `text`.
+bool noticed(const ConsoleFixture& f, const QString& text)
+{
+    return !f.w.status.notices.filter(text).isEmpty();
+}
 
 bool isRoot()
 {
@@ -24,19 +40,128 @@ QStringList fallbackFiles(const ConsoleFixture& f)
     return QDir(f.fallbackDir()).entryList({QStringLiteral("LOG-*.txt")}, QDir::Files);
 }
 
-TEST(FileFaults, LogOnAFullDiskIsSavedElsewhereWithAMessage)
+// Faults the file layer simulates for one test.
+struct SimulatedFaults {
+    explicit SimulatedFaults(const core::RegularFile::Faults& faults) { core::RegularFile::simulate(faults); }
+    ~SimulatedFaults() { core::RegularFile::simulate({}); }
+};
+
+QByteArray readFile(const QString& path)
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        GTEST_SKIP() << "no /dev/full on this system";
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString logPath(const ConsoleFixture& f)
+{
+    return QDir(f.workDir()).filePath(QStringLiteral("LOG.txt"));
+}
+
+// 4 KB free at the close of a 13 KB log: LOG.txt is left as it was, the reason is named, and the
+// next start appends the whole block on a line of its own.
+TEST(FileFaults, AFullDiskAtCloseLeavesLogAsItWasAndNamesTheReason)
+{
+    QTemporaryDir dir;
+    ConsoleFixture f(true, dir.path());
+    const QByteArray before = text::toGbk(QStringLiteral("导出数据\r\n早先的一行\r\n\r\n"));
+    {
+        QFile log(logPath(f));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(before);
+    }
+    f.load();
+    for (int i = 0; i < 330; ++i)
+        f.controller().Command7_Click();
+    const QString text = f.controller().logText();
+    ASSERT_GT(text::toGbk(text).size(), 13000);
+    ASSERT_TRUE(testing_support::waitFor(
+        [&] {
+            return core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir())) ==
+                   text::toGbk(text);
+        },
+        5000));
+    {
+        const SimulatedFaults fourKilobytes({qint64(4096), false});
+        f.controller().Form_Unload();
+    }
+    ASSERT_EQ(f.w.messages.shown.size(), 1);
+    const QString message = f.w.messages.shown[0];
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Unknown error")));
+    EXPECT_EQ(readFile(logPath(f)), before);
+    EXPECT_TRUE(fallbackFiles(f).isEmpty());
+
+    ConsoleFixture next(true, dir.path());
+    next.load();
+    EXPECT_EQ(readFile(logPath(f)), before + core::exportBlock(text));
+}
+
+struct SpecialCase {
+    const char* name;
+    std::function<bool(const QString& path)> make;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+bool makeFifo(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+}
+
+const SpecialCase kSpecialFiles[] = {
+    {"Fifo", makeFifo},
+    {"LinkToDevNull", [](const QString& path) { return QFile::link(QStringLiteral("/dev/null"), path); }},
+    {"LinkToDevFull", [](const QString& path) { return QFile::link(QStringLiteral("/dev/full"), path); }},
+};
+
+class SpecialLog : public testing::TestWithParam<SpecialCase> {};
+
+// The close neither blocks nor writes into the special file; the log goes to the fallback file.
+TEST_P(SpecialLog, IsRefusedAndTheLogSavedElsewhereWithAMessage)
+{
     ConsoleFixture f;
-    ASSERT_TRUE(
-        QFile::link(QStringLiteral("/dev/full"), QDir(f.workDir()).filePath(QStringLiteral("LOG.txt"))));
+    ASSERT_TRUE(GetParam().make(logPath(f)));
+    const QFileInfo made(logPath(f));
     f.load();
     f.controller().Command7_Click();
     f.controller().Form_Unload();
     ASSERT_EQ(f.w.messages.shown.size(), 1);
     EXPECT_TRUE(f.w.messages.shown[0].contains(QStringLiteral("工作记录无法写入")));
-    EXPECT_EQ(fallbackFiles(f).size(), 1);
+    EXPECT_TRUE(f.w.messages.shown[0].contains(QStringLiteral("不是普通文件")))
+        << f.w.messages.shown[0].toStdString();
+    const QStringList saved = fallbackFiles(f);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(readFile(QDir(f.fallbackDir()).filePath(saved[0])).contains("----> FD 00 01 02 \r\n"));
+    const QFileInfo after(logPath(f));
+    EXPECT_EQ(after.isSymLink(), made.isSymLink());
+    EXPECT_EQ(after.isFile(), made.isFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileFaults, SpecialLog, testing::ValuesIn(kSpecialFiles),
+                         [](const testing::TestParamInfo<SpecialCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The start neither blocks nor reads it; the log is exported as usual at the close.
+TEST(FileFaults, AJournalThatIsAFifoIsLeftAloneAndNamed)
+{
+    ConsoleFixture f;
+    const QString journal = core::LogJournal::journalPath(f.workDir());
+    ASSERT_TRUE(makeFifo(journal));
+    f.load();
+    EXPECT_TRUE(noticed(f, QStringLiteral("LOG.txt.journal不是普通文件")));
+    f.controller().Command7_Click();
+    f.controller().Form_Unload();
+    EXPECT_TRUE(f.w.messages.shown.isEmpty());
+    const QByteArray log = readFile(logPath(f));
+    EXPECT_EQ(log.count(text::toGbk(QStringLiteral("导出数据"))), 1);
+    EXPECT_TRUE(log.contains("----> FD 00 01 02 \r\n"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(journal).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(FileFaults, ReadOnlyLogIsSavedElsewhereWithAMessage)

@@ -14,11 +14,21 @@ skip() {
 # arguments because the build decides which of them exist.
 installed_data_files() {
     printf '%s\n' \
-        bin/GBKToBig5AndUnicode.dat \
+        share/tqx-console/GBKToBig5AndUnicode.dat \
+        share/doc/tqx-console/copyright \
+        share/doc/tqx-console/changelog.Debian.gz \
         share/applications/tqx-console.desktop \
         share/icons/hicolor/scalable/apps/tqx-console.svg \
         share/metainfo/org.example.tqx_console.metainfo.xml \
         lib/udev/rules.d/60-tqx2740-bridge.rules
+}
+
+# The manual page and the bash completion of each program named in the arguments.
+installed_program_files() {
+    local p
+    for p in "$@"; do
+        printf '%s\n' "share/man/man1/$p.1.gz" "share/bash-completion/completions/$p"
+    done
 }
 
 # The value of KEY in the [Desktop Entry] group of a .desktop file.

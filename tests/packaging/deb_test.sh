@@ -40,9 +40,36 @@ done
 names "$(field Recommends)" fonts-noto-cjk || fail "Recommends lacks fonts-noto-cjk"
 
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$work/contents"
-for f in "${programs[@]/#/bin/}" $(installed_data_files); do
+for f in "${programs[@]/#/bin/}" $(installed_data_files) $(installed_program_files "${programs[@]}"); do
     grep -qx "/usr/$f" "$work/contents" || fail "the package lacks /usr/$f"
 done
+
+# The changelog's newest entry is this very version.
+mkdir -p "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+gzip -dc "$work/unpacked/usr/share/doc/tqx-console/changelog.Debian.gz" >"$work/changelog"
+logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+[ "$logged" = "$version-1" ] || fail "the changelog's newest entry is $logged, the package $version-1"
+# "man tqx-say" after installing: the packaged pages are what man reads.
+if command -v man >/dev/null; then
+    for p in "${programs[@]}"; do
+        LC_ALL=C.UTF-8 man -l "$work/unpacked/usr/share/man/man1/$p.1.gz" 2>&1 | grep -q "^NAME" ||
+            fail "man cannot read the packaged page of $p"
+    done
+fi
+grep -qx 'License: GPL-3.0-or-later' "$work/unpacked/usr/share/doc/tqx-console/copyright" ||
+    fail "the copyright file does not state GPL-3.0-or-later"
+
+# Debian's own checker: no error and no warning.
+if command -v lintian >/dev/null; then
+    lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
+    if grep -E '^[EW]: ' "$work/lintian.log" >/dev/null; then
+        fail "lintian: $(grep -E '^[EW]: ' "$work/lintian.log")"
+    fi
+    echo "lintian: no error, no warning"
+else
+    echo "lintian is not installed (Debian package lintian): the package was not checked by it"
+fi
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -x './postinst' >/dev/null || fail "the package has no postinst"
 
 # A throwaway root with an empty dpkg database. The maintainer scripts run outside a chroot with

@@ -14,7 +14,7 @@ root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" ||
     fail "cmake --install: $(cat "$work/install.log")"
 
-for f in "${programs[@]/#/bin/}" $(installed_data_files); do
+for f in "${programs[@]/#/bin/}" $(installed_data_files) $(installed_program_files "${programs[@]}"); do
     [ -f "$root/usr/$f" ] || fail "not installed: /usr/$f"
 done
 for p in "${programs[@]}"; do
@@ -24,8 +24,10 @@ for p in "${programs[@]}"; do
         fail "/usr/bin/$p keeps a library path into the build tree"
     fi
 done
-# The console opens the table from its own folder, so it must be the generated one, byte for byte.
-cmp "$build/bin/GBKToBig5AndUnicode.dat" "$root/usr/bin/GBKToBig5AndUnicode.dat" ||
+# The table is data: under share/, where the programs find it from their own folder, and the
+# generated one byte for byte.
+[ ! -e "$root/usr/bin/GBKToBig5AndUnicode.dat" ] || fail "the conversion table is still installed in /usr/bin"
+cmp "$build/bin/GBKToBig5AndUnicode.dat" "$root/usr/share/tqx-console/GBKToBig5AndUnicode.dat" ||
     fail "the installed conversion table differs from the generated one"
 
 export QT_QPA_PLATFORM=offscreen
@@ -37,7 +39,8 @@ out=$("$root/usr/bin/tqx-console" --version 2>&1) || fail "tqx-console --version
 [[ $out == *"$version"* ]] || fail "tqx-console --version says '$out', expected $version"
 echo "installed: $out"
 
-# The installed tqx-say speaks to its virtual chip, in GBK and in Big5, which needs the table.
+# The installed tqx-say speaks to its virtual chip, in GBK and in Big5, which needs the table
+# from ../share/tqx-console/.
 if [ -x "$root/usr/bin/tqx-say" ]; then
     for encoding in gbk big5; do
         said=$("$root/usr/bin/tqx-say" --emulator --time-scale 1000 --encoding "$encoding" 你好 2>&1) ||

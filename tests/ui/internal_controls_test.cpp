@@ -9,6 +9,7 @@
 #include "ui/form1.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -94,6 +95,20 @@ private Q_SLOTS:
         auto* option4 = w.get<QRadioButton>("Option4");
         QVERIFY(option4->isVisible() && option4->isEnabled());
         QCOMPARE(accessibleName(option4), QStringLiteral("内部USB(SPI)"));
+    }
+
+    void tabGoesThroughTheRowBetweenTheCacheListsAndTheWorkLog()
+    {
+        Window w(true);
+        w.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        w.get<QWidget>("Combo7")->setFocus();
+        QStringList order;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"Command14", "Command12", "Command3", "Text2", "Text4"}));
     }
 
     void nothingOverlapsAtTheNormalSizeOrLarger_data()

@@ -1,0 +1,64 @@
+#pragma once
+// A regular file by its path, for LOG.txt and its journal. Opening never blocks and never opens
+// anything but a regular file: a FIFO, a device or a folder where a file is meant is refused
+// before it is opened, and so is a symbolic link where the caller says so. Every failure comes
+// with the system's own reason ("No space left on device"), never a generic one.
+//
+// Fault tests can tell the layer how much space is left on the disk and whether removing a file
+// fails; the real disk is not touched by that.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace core {
+
+class RegularFile {
+public:
+    enum class Links { Follow, Refuse };
+    // Appending: every write goes to the end, also when another program appends meanwhile.
+    enum class Writes { AtOffsets, Appending };
+
+    // Opens for reading and writing, creating the file when it is missing.
+    static RegularFile open(const QString& path, Links links, Writes writes = Writes::AtOffsets);
+    static bool remove(const QString& path, QString* reason);
+
+    RegularFile() = default;
+    RegularFile(RegularFile&& other) noexcept;
+    RegularFile& operator=(RegularFile&& other) noexcept;
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile();
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool created() const { return m_created; }  // the open made the file
+    bool refused() const { return m_refused; }  // the path holds something else than a regular file
+    QString reason() const { return m_reason; } // of the last failure
+
+    qint64 size();
+    // Reads up to `length` bytes at `offset`; fewer at the end of the file; empty on a failure.
+    QByteArray readAt(qint64 offset, qint64 length);
+    bool writeAt(qint64 offset, const QByteArray& bytes); // all of them, or false (AtOffsets)
+    bool append(const QByteArray& bytes);                 // all of them, or false (Appending)
+    bool truncate(qint64 length);
+    bool sync(); // the data reaches the disk
+    void close();
+
+    // Simulated faults, for tests.
+    struct Faults {
+        std::optional<qint64> freeSpace; // bytes that can still be written
+        bool removeFails = false;
+    };
+    static void simulate(const Faults& faults);
+
+private:
+    bool fail();
+    bool write(const QByteArray& bytes, qint64 offset);
+
+    int m_fd = -1;
+    bool m_created = false;
+    bool m_refused = false;
+    QString m_reason;
+};
+
+} // namespace core
