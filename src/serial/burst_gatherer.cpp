@@ -41,6 +41,13 @@ bool BurstGatherer::gathering() const
 
 void BurstGatherer::complete()
 {
+    // The gap passed, but the console may have run late: bytes the system already holds belong
+    // to this burst, and their arrival restarts the gap.
+    const bool capReached = m_sinceFirstByte.nsecsElapsed() / 1000 >= burstCapMicros(m_link.baudRate());
+    if (!capReached && m_link.bytesAvailable() < kReadBufferBytes && m_link.bytesWaitingInSystem() > 0) {
+        m_timer->start(burstGapMicros(m_link.baudRate()));
+        return;
+    }
     Q_EMIT burstComplete();
 }
 

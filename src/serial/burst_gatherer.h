@@ -4,6 +4,8 @@
 // interpreted as one burst. Every arrival restarts a quiet-gap timer; the burst ends when the
 // line has been quiet for the gap, when the cap on its whole length has passed since its first
 // byte, or at once when the port holds as many unread bytes as it keeps (see line_settings.h).
+// A gap that passes while the system still holds bytes of the line (the console ran late) does
+// not end the burst.
 // The listener reads the burst from the link; this piece only keeps the time, so the console
 // and tqx-say gather alike.
 

@@ -4,6 +4,10 @@
 
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
+
 namespace serial {
 
 QtSerialLink::QtSerialLink(QObject* parent) : SerialLink(parent)
@@ -72,6 +76,16 @@ bool QtSerialLink::setBaudRate(int baudRate)
     if (!m_port.isOpen())
         return true;
     return m_port.setBaudRate(baudRate);
+}
+
+qint64 QtSerialLink::bytesWaitingInSystem() const
+{
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (m_port.isOpen() && ::ioctl(int(m_port.handle()), FIONREAD, &waiting) == 0)
+        return waiting;
+#endif
+    return 0;
 }
 
 bool QtSerialLink::write(const QByteArray& bytes)
