@@ -151,9 +151,10 @@ void probe(int speedIndex, int rounds, int garbage)
 
     std::sort(latencies.begin(), latencies.end());
     std::printf(
-        "baud %d: window %.3f ms; %d rounds; reply-to-log latency median %.3f ms, p99 %.3f ms, max %.3f ms;"
+        "baud %d: quiet gap %.3f ms; %d rounds; reply-to-log latency median %.3f ms, p99 %.3f ms, max %.3f "
+        "ms;"
         " longest stall %.3f ms during rounds, %.3f ms during %d garbage bytes (log grew %lld chars)\n",
-        baud, serial::burstWindowMicros(baud) / 1000.0, completed, median(latencies),
+        baud, serial::burstGapMicros(baud) / 1000.0, completed, median(latencies),
         latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100],
         latencies.empty() ? 0 : latencies.back(), roundStall, garbageStall, garbage, (long long)logGrowth);
     std::fflush(stdout);

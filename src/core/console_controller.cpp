@@ -3,6 +3,7 @@
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
 #include "core/internal_test_adapter.h"
+#include "core/startup_trace.h"
 #include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
 
 #include <cstdio>
 
@@ -104,7 +104,9 @@ void ConsoleController::Form_Load()
         if (!found.isEmpty())
             notice(found);
     }
+    traceStartup("journal");
     loadInitialText();
+    traceStartup("initial text");
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
         m_sender.setTransport(FrameSender::Transport::Bridge);
@@ -136,10 +138,9 @@ void ConsoleController::Form_Load()
     // start-up without a second message (the port choice has already reported it).
     if (!m_serial.isOpen())
         openPort(true);
+    traceStartup("lists and port");
     sendTextChanged();
-    // The first Big5 preview builds ICU's Big5 data (about 50 ms): done aside, not when the
-    // user first chooses BIG5.
-    QThreadPool::globalInstance()->start([] { text::analyze(u"文", 2, frame::kBridgeMaxTextBytes); });
+    traceStartup("text preview");
 }
 
 void ConsoleController::Form_Unload()
