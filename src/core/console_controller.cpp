@@ -4,7 +4,6 @@
 #include "protocol/frame.h"
 #include "core/initial_text.h"
 #include "core/whole_file.h"
-#include "core/internal_test_adapter.h"
 #include "core/startup_trace.h"
 #include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
@@ -55,7 +54,6 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
             [this](const QString& text) { m_v.messages->showMessage(text); });
     connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
     connect(&m_bridge, &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
-    m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     connect(&m_playback, &ContinuousPlayback::timer1Timeout, this, &ConsoleController::Timer1_Timer);

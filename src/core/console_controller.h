@@ -28,7 +28,9 @@
 #include "core/frame_sender.h"
 #include "core/views.h"
 #include "core/work_log.h"
+#include "demo/internal_test.h"
 #include "protocol/frame.h"
+#include "serial/device_identity.h"
 #include "serial/port_map.h"
 
 #include <QByteArray>
@@ -44,14 +46,8 @@ namespace serial {
 class SerialLink;
 class BurstGatherer;
 } // namespace serial
-namespace demo {
-class InternalTestRunner;
-class StepTimer;
-} // namespace demo
 
 namespace core {
-
-class InternalTestAdapter;
 
 // Where the console finds and puts its files.
 struct ConsolePaths {
@@ -61,7 +57,7 @@ struct ConsolePaths {
     bool journal = true; // keep a journal of the log beside LOG.txt while running
 };
 
-class ConsoleController : public QObject {
+class ConsoleController : public QObject, private demo::InternalTestActions {
     Q_OBJECT
 public:
     // The controller takes ownership of neither views nor links; they outlive it.
@@ -70,6 +66,8 @@ public:
     ~ConsoleController() override;
 
     void setPortMap(const serial::PortMap& map) { m_portMap = map; }
+    // How a device is identified (tests stand in for USB adapters, which cannot exist there).
+    void setDeviceIdentifier(serial::DeviceIdentifier identify) { m_identify = std::move(identify); }
     const serial::PortMap& portMap() const { return m_portMap; }
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
@@ -148,13 +146,17 @@ public:
     bridge::BridgeLink& bridgeLink() { return m_bridge; }
 
 Q_SIGNALS:
-    // A status-bar text changed (port state, text preview).
-    void portStatusChanged(const QString& text);
     // The internal test started or ended (the window changes the button's caption).
     void internalTestRunningChanged(bool running);
 
 private:
-    friend class InternalTestAdapter;
+    // The internal test drives the window through the controller's own handlers; each call
+    // says whether the window is still there to go on with.
+    bool sendFrameData(const QList<int>& values) override;
+    bool loadDemoText() override;
+    bool synthesize() override;
+    int maxTextBytes() const override { return MaxTextBytes; }
+    void logLine(const QString& line) override { appendLogLine(line); }
 
     void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
@@ -189,7 +191,6 @@ private:
     bridge::BridgeLink m_bridge;
     FrameSender m_sender;
     ContinuousPlayback m_playback;
-    std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     std::unique_ptr<serial::BurstGatherer> m_bursts;
@@ -199,7 +200,10 @@ private:
     QString m_secondsTyped;    // the seconds box as the user last set it for a run
     QString m_secondsShown;    // the countdown the box shows, empty when it shows none
     QString m_lostDevice;
+    serial::DeviceIdentifier m_identify = serial::identifyDevice;
+    serial::DeviceIdentity m_portIdentity; // of the device the port was last opened on
     bool m_serialLost = false;
+    bool m_serialRecoverable = false; // lost, and the same device can be told when it returns
     bool m_unloaded = false;
 };
 
