@@ -2,7 +2,8 @@
 
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
-#include "core/internal_test_adapter.h"
+#include "core/initial_text.h"
+#include "core/whole_file.h"
 #include "core/startup_trace.h"
 #include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
@@ -27,28 +28,6 @@ const QString kBridgeNoticeText = QStringLiteral(
     "目前F320最多仅能缓存此字节数！"
     "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！");
 // clang-format on
-
-// A line break in the send-text box counts as CR LF whatever the file used. One pass: a text
-// of tens of megabytes is not copied once per replacement.
-QString normalizeLineBreaks(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 32);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r')) {
-            out += QLatin1String("\r\n");
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('\n')) {
-            out += QLatin1String("\r\n");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -75,7 +54,6 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
             [this](const QString& text) { m_v.messages->showMessage(text); });
     connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
     connect(&m_bridge, &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
-    m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     connect(&m_playback, &ContinuousPlayback::timer1Timeout, this, &ConsoleController::Timer1_Timer);
@@ -162,17 +140,41 @@ void ConsoleController::Form_Unload()
 void ConsoleController::loadInitialText()
 {
     const QString path = QDir(m_paths.workingDir).filePath(kInitialTextFile);
-    QFile file(path);
-    // Opening for reading and writing creates the file, empty, when it is missing; a folder
-    // that cannot be written still lets an existing file be read.
-    if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) {
+    // A missing file is created, empty; a folder that cannot be written still lets an
+    // existing file be read.
+    const WholeFileRead file = readWholeFile(path, kMaxInitialTextBytes, true);
+    QString problem;
+    switch (file.status) {
+    case WholeFileRead::Status::Read:
+        break;
+    case WholeFileRead::Status::Created:
         m_v.Text3->setText(QString());
-        notice(QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
+        return;
+    case WholeFileRead::Status::NotRegular:
+        problem = QStringLiteral("初始文本文件%1是%2，不是普通文件，未读取").arg(kInitialTextFile, file.kind);
+        break;
+    case WholeFileRead::Status::TooLarge:
+        problem = QStringLiteral("初始文本文件%1有%2字节，超过%3 MiB的上限，未读取")
+                      .arg(kInitialTextFile)
+                      .arg(file.size)
+                      .arg(kMaxInitialTextBytes / (1024 * 1024));
+        break;
+    case WholeFileRead::Status::Failed:
+        problem = QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.reason);
+        break;
+    }
+    if (!problem.isEmpty()) {
+        m_v.Text3->setText(QString());
+        notice(problem);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    m_v.Text3->setText(normalizeLineBreaks(text::fromGbk(bytes)));
+    QString text = normalizeLineBreaks(text::fromGbk(file.bytes));
+    const LoadablePart part = loadablePart(text);
+    if (part.length < text.size()) {
+        notice(leftOutNotice(part, text.size()));
+        text.truncate(part.length);
+    }
+    m_v.Text3->setText(text);
 }
 
 void ConsoleController::exportLog()

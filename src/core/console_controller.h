@@ -28,6 +28,7 @@
 #include "core/frame_sender.h"
 #include "core/views.h"
 #include "core/work_log.h"
+#include "demo/internal_test.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
 
@@ -44,14 +45,8 @@ namespace serial {
 class SerialLink;
 class BurstGatherer;
 } // namespace serial
-namespace demo {
-class InternalTestRunner;
-class StepTimer;
-} // namespace demo
 
 namespace core {
-
-class InternalTestAdapter;
 
 // Where the console finds and puts its files.
 struct ConsolePaths {
@@ -61,7 +56,7 @@ struct ConsolePaths {
     bool journal = true; // keep a journal of the log beside LOG.txt while running
 };
 
-class ConsoleController : public QObject {
+class ConsoleController : public QObject, private demo::InternalTestActions {
     Q_OBJECT
 public:
     // The controller takes ownership of neither views nor links; they outlive it.
@@ -148,13 +143,17 @@ public:
     bridge::BridgeLink& bridgeLink() { return m_bridge; }
 
 Q_SIGNALS:
-    // A status-bar text changed (port state, text preview).
-    void portStatusChanged(const QString& text);
     // The internal test started or ended (the window changes the button's caption).
     void internalTestRunningChanged(bool running);
 
 private:
-    friend class InternalTestAdapter;
+    // The internal test drives the window through the controller's own handlers; each call
+    // says whether the window is still there to go on with.
+    bool sendFrameData(const QList<int>& values) override;
+    bool loadDemoText() override;
+    bool synthesize() override;
+    int maxTextBytes() const override { return MaxTextBytes; }
+    void logLine(const QString& line) override { appendLogLine(line); }
 
     void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
@@ -189,7 +188,6 @@ private:
     bridge::BridgeLink m_bridge;
     FrameSender m_sender;
     ContinuousPlayback m_playback;
-    std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     std::unique_ptr<serial::BurstGatherer> m_bursts;

@@ -127,7 +127,6 @@ void ConsoleController::updatePortStatus()
                              .arg(state);
     if (m_v.status)
         m_v.status->setPortStatus(text);
-    Q_EMIT portStatusChanged(text);
 }
 
 void ConsoleController::MSComm1_OnComm()
