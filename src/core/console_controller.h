@@ -30,6 +30,7 @@
 #include "core/work_log.h"
 #include "demo/internal_test.h"
 #include "protocol/frame.h"
+#include "serial/device_identity.h"
 #include "serial/port_map.h"
 
 #include <QByteArray>
@@ -65,6 +66,8 @@ public:
     ~ConsoleController() override;
 
     void setPortMap(const serial::PortMap& map) { m_portMap = map; }
+    // How a device is identified (tests stand in for USB adapters, which cannot exist there).
+    void setDeviceIdentifier(serial::DeviceIdentifier identify) { m_identify = std::move(identify); }
     const serial::PortMap& portMap() const { return m_portMap; }
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
@@ -197,7 +200,10 @@ private:
     QString m_secondsTyped;    // the seconds box as the user last set it for a run
     QString m_secondsShown;    // the countdown the box shows, empty when it shows none
     QString m_lostDevice;
+    serial::DeviceIdentifier m_identify = serial::identifyDevice;
+    serial::DeviceIdentity m_portIdentity; // of the device the port was last opened on
     bool m_serialLost = false;
+    bool m_serialRecoverable = false; // lost, and the same device can be told when it returns
     bool m_unloaded = false;
 };
 

@@ -51,6 +51,8 @@ bool ConsoleController::openPort(bool quiet)
     serial::OpenError error = serial::OpenError::NotFound;
     QString reason;
     const bool opened = !device.isEmpty() && m_serial.open(device, m_serial.baudRate(), &error, &reason);
+    if (opened)
+        m_portIdentity = m_identify(device);
     updatePortStatus();
     if (opened || quiet)
         return opened;
@@ -87,18 +89,29 @@ void ConsoleController::serialLostDevice(const QString& reason)
     appendLogLine(QStringLiteral("串口设备已断开：COM%1（%2），串口已关闭：%3")
                       .arg(ComPortNumber)
                       .arg(m_lostDevice, reason));
+    // Only a device that can be told to be the same one is reopened by itself: whatever takes
+    // the name of a pseudo terminal or a built-in port later may be another program's.
+    m_serialRecoverable = m_portIdentity.checkable();
+    if (m_serialRecoverable)
+        m_lostPortWatch.start(); // about once a second
+    else
+        appendLogLine(QStringLiteral("COM%1（%2）不是可识别的USB串口设备，重新出现时无法确认是同一设备，"
+                                     "不会自动重新打开；请重新选择端口")
+                          .arg(ComPortNumber)
+                          .arg(m_lostDevice));
     updatePortStatus();
-    // The same device is watched for, about once a second; another device is never taken.
-    m_lostPortWatch.start();
 }
 
 void ConsoleController::watchLostPort()
 {
-    if (!m_serialLost || m_serial.isOpen() || !QFileInfo::exists(m_lostDevice)) {
-        if (!m_serialLost)
-            m_lostPortWatch.stop();
+    if (!m_serialLost || m_serial.isOpen()) {
+        m_lostPortWatch.stop();
         return;
     }
+    // Another device under the same name (another adapter, another program's terminal) is
+    // left alone; the watch goes on for the one that was lost.
+    if (!QFileInfo::exists(m_lostDevice) || !serial::sameDevice(m_portIdentity, m_identify(m_lostDevice)))
+        return;
     serial::OpenError error;
     QString reason;
     if (!m_serial.open(m_lostDevice, m_serial.baudRate(), &error, &reason))
@@ -116,8 +129,10 @@ void ConsoleController::updatePortStatus()
     QString state;
     if (m_serial.isOpen())
         state = QStringLiteral("已打开");
-    else if (m_serialLost)
+    else if (m_serialLost && m_serialRecoverable)
         state = QStringLiteral("设备已断开，等待重新连接");
+    else if (m_serialLost)
+        state = QStringLiteral("设备已断开，请重新选择端口");
     else
         state = QStringLiteral("已关闭");
     const QString text = QStringLiteral("COM%1 → %2，%3 波特，%4")
