@@ -26,6 +26,7 @@
 #include "bridge/bridge_link.h"
 #include "core/continuous_playback.h"
 #include "core/frame_sender.h"
+#include "core/serial_session.h"
 #include "core/views.h"
 #include "core/work_log.h"
 #include "demo/internal_test.h"
@@ -64,8 +65,8 @@ public:
                       bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent = nullptr);
     ~ConsoleController() override;
 
-    void setPortMap(const serial::PortMap& map) { m_portMap = map; }
-    const serial::PortMap& portMap() const { return m_portMap; }
+    void setPortMap(const serial::PortMap& map) { m_session.setPortMap(map); }
+    const serial::PortMap& portMap() const { return m_session.portMap(); }
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
 
@@ -77,7 +78,6 @@ public:
     qint16 SendLength = 0;
     qint16 EncodingMode = 0;
     bool MarkupSendEnabled = false;
-    qint16 ComPortNumber = 0;
     QString BridgeNotice;
 
     // ---- window procedures ----
@@ -135,7 +135,9 @@ public:
     const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
-    bool serialLost() const { return m_serialLost; }
+    bool serialLost() const { return m_session.lost(); }
+    // ComPortNumber: the chosen port.
+    int comPortNumber() const { return m_session.comNumber(); }
     // UsbMode: frames go to the bridge.
     bool usbMode() const { return m_sender.transport() == FrameSender::Transport::Bridge; }
     qint16 frameLastIndex() const { return m_sender.lastIndex(); }
@@ -165,11 +167,11 @@ private:
     void sendTypedFrame(const QByteArray& frame);
     bool trimSelectionToFrame();
     void bridgeAcknowledged();
-    bool openPort(bool quiet);
-    void serialLostDevice(const QString& reason);
-    void watchLostPort();
-    void burstGathered();
-    void updatePortStatus();
+    // Shows the port message (and, when the device may not be opened, how to mend it) for a
+    // failed open; true when the port opened.
+    bool tellOpenFailure(const SerialSession::Opened& opened);
+    bool interpretReplies() const;
+    void replyReceived(const serial::ReplyLine& line);
     // The status bar's line about what runs on its own; runStateChanged() refreshes it once
     // the current event is done, when a handler may still change ContinuePending.
     void updateRunStatus();
@@ -184,20 +186,16 @@ private:
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
     WorkLog m_log;
-    serial::PortMap m_portMap;
     bridge::BridgeLink m_bridge;
     FrameSender m_sender;
     ContinuousPlayback m_playback;
+    SerialSession m_session;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
-    std::unique_ptr<serial::BurstGatherer> m_bursts;
-    QTimer m_lostPortWatch;
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     QString m_secondsTyped;    // the seconds box as the user last set it for a run
     QString m_secondsShown;    // the countdown the box shows, empty when it shows none
-    QString m_lostDevice;
-    bool m_serialLost = false;
     bool m_unloaded = false;
 };
 
