@@ -67,6 +67,11 @@ public:
 
     void setPortMap(const serial::PortMap& map) { m_session.setPortMap(map); }
     const serial::PortMap& portMap() const { return m_session.portMap(); }
+    // How a device is identified (tests stand in for USB adapters, which cannot exist there).
+    void setDeviceIdentifier(serial::DeviceIdentifier identify)
+    {
+        m_session.setDeviceIdentifier(std::move(identify));
+    }
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
 

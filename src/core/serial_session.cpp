@@ -37,6 +37,8 @@ SerialSession::Opened SerialSession::open()
     result.device = m_portMap.device(m_comNumber);
     result.ok = !result.device.isEmpty() &&
                 m_link.open(result.device, m_link.baudRate(), &result.error, &result.reason);
+    if (result.ok)
+        m_portIdentity = m_identify(result.device);
     tellStatus();
     return result;
 }
@@ -65,18 +67,27 @@ void SerialSession::deviceLost(const QString& reason)
     Q_EMIT logLine(QStringLiteral("串口设备已断开：COM%1（%2），串口已关闭：%3")
                        .arg(m_comNumber)
                        .arg(m_lostDevice, reason));
+    m_recoverable = m_portIdentity.checkable();
+    if (m_recoverable)
+        m_lostWatch.start(); // about once a second
+    else
+        Q_EMIT logLine(QStringLiteral("COM%1（%2）不是可识别的USB串口设备，重新出现时无法确认是同一设备，"
+                                      "不会自动重新打开；请重新选择端口")
+                           .arg(m_comNumber)
+                           .arg(m_lostDevice));
     tellStatus();
-    // The same device is watched for, about once a second; another device is never taken.
-    m_lostWatch.start();
 }
 
 void SerialSession::watchLostDevice()
 {
-    if (!m_lost || m_link.isOpen() || !QFileInfo::exists(m_lostDevice)) {
-        if (!m_lost)
-            m_lostWatch.stop();
+    if (!m_lost || m_link.isOpen()) {
+        m_lostWatch.stop();
         return;
     }
+    // Another device under the same name (another adapter, another program's terminal) is
+    // left alone; the watch goes on for the one that was lost.
+    if (!QFileInfo::exists(m_lostDevice) || !serial::sameDevice(m_portIdentity, m_identify(m_lostDevice)))
+        return;
     serial::OpenError error;
     QString reason;
     if (!m_link.open(m_lostDevice, m_link.baudRate(), &error, &reason))
@@ -94,8 +105,10 @@ QString SerialSession::statusText() const
     QString state;
     if (m_link.isOpen())
         state = QStringLiteral("已打开");
-    else if (m_lost)
+    else if (m_lost && m_recoverable)
         state = QStringLiteral("设备已断开，等待重新连接");
+    else if (m_lost)
+        state = QStringLiteral("设备已断开，请重新选择端口");
     else
         state = QStringLiteral("已关闭");
     return QStringLiteral("COM%1 → %2，%3 波特，%4")

@@ -5,9 +5,13 @@
 // about the port's fate to the work log (logLine).
 //
 // A vanished device is a state, told once: the port is closed, and the same device (never
-// another one) is opened again when it comes back, about once a second. With "回传解释"
+// another one) is opened again when it comes back, about once a second. Only a device that
+// can be told to be the same one (a USB adapter: vendor, product, serial number or USB port)
+// is watched for; whatever takes the name of a pseudo terminal or a built-in port later may
+// be another program's, so those are left for the user to choose again. With "回传解释"
 // cleared (interpretReplies() false) received bytes stay unread in the port.
 
+#include "serial/device_identity.h"
 #include "serial/port_map.h"
 #include "serial/reply_interpreter.h"
 #include "serial/serial_link.h"
@@ -41,6 +45,7 @@ public:
 
     void setPortMap(const serial::PortMap& map) { m_portMap = map; }
     const serial::PortMap& portMap() const { return m_portMap; }
+    void setDeviceIdentifier(serial::DeviceIdentifier identify) { m_identify = std::move(identify); }
 
     // Closes the port (ending any watch) and takes comNumber as the port; 1..20, others keep
     // the current number. Then opens it.
@@ -83,9 +88,12 @@ private:
     std::unique_ptr<serial::BurstGatherer> m_bursts;
     QTimer m_lostWatch;
     QString m_lostDevice;
+    serial::DeviceIdentifier m_identify = serial::identifyDevice;
+    serial::DeviceIdentity m_portIdentity; // of the device the port was last opened on
     QString m_hexPrefix;
     int m_comNumber = 0;
     bool m_lost = false;
+    bool m_recoverable = false; // lost, and the same device can be told when it returns
 };
 
 } // namespace core

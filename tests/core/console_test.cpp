@@ -235,6 +235,10 @@ TEST(SerialPort, LineSpeedChangesWithoutReopeningAndSendsNothing)
 TEST(SerialPort, AVanishedDeviceIsToldOnceAndReopenedWhenItReturns)
 {
     ConsoleFixture f;
+    // COM1 stands for a USB adapter with a serial number.
+    f.controller().setDeviceIdentifier([](const QString&) {
+        return serial::DeviceIdentity{true, 0x0403, 0x6001, "A1B2", "1-2"};
+    });
     f.load();
     f.link.vanish();
     f.link.vanish(); // a second report of the same loss changes nothing

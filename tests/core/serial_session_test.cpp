@@ -78,9 +78,16 @@ TEST(SerialSession, ChoosingAPort)
     EXPECT_EQ(s.session.comNumber(), 3);
 }
 
-TEST(SerialSession, AVanishedDeviceIsToldOnceAndTheSameOneReopened)
+serial::DeviceIdentity adapter(const char* serialNumber)
+{
+    return serial::DeviceIdentity{true, 0x0403, 0x6001, QString::fromLatin1(serialNumber),
+                                  QStringLiteral("1-2")};
+}
+
+TEST(SerialSession, AVanishedAdapterIsToldOnceAndTheSameOneReopened)
 {
     Session s;
+    s.session.setDeviceIdentifier([](const QString&) { return adapter("A1B2"); });
     ASSERT_TRUE(s.session.choose(1).ok);
     s.link.vanish();
     s.link.vanish();
@@ -96,6 +103,36 @@ TEST(SerialSession, AVanishedDeviceIsToldOnceAndTheSameOneReopened)
     EXPECT_EQ(s.link.device(), s.com1);
     EXPECT_EQ(s.logLines.last(), QStringLiteral("串口设备已恢复：COM1（%1），串口已重新打开").arg(s.com1));
     EXPECT_TRUE(s.status.endsWith(QStringLiteral("已打开")));
+}
+
+TEST(SerialSession, AnotherOrAnUnidentifiableDeviceIsNotReopened)
+{
+    struct Case {
+        const char* name;
+        serial::DeviceIdentifier identify;
+        int lines;
+        const char* state;
+    };
+    int opened = 0;
+    const Case cases[] = {
+        {"another adapter under the same name",
+         [&](const QString&) { return adapter(opened++ == 0 ? "A1B2" : "C3D4"); }, 1,
+         "设备已断开，等待重新连接"},
+        {"a device that cannot be told again", [](const QString&) { return serial::DeviceIdentity{}; }, 2,
+         "设备已断开，请重新选择端口"},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.session.setDeviceIdentifier(c.identify);
+        ASSERT_TRUE(s.session.choose(1).ok) << c.name;
+        s.link.vanish();
+        s.link.devices.insert(s.com1);
+        waitFor([] { return false; }, 1300); // past the watch's period: nothing reopens
+        EXPECT_FALSE(s.link.isOpen()) << c.name;
+        EXPECT_TRUE(s.session.lost()) << c.name;
+        EXPECT_EQ(s.logLines.size(), c.lines) << c.name;
+        EXPECT_TRUE(s.status.endsWith(QString::fromUtf8(c.state))) << c.name;
+    }
 }
 
 TEST(SerialSession, ABurstBecomesReplyLinesInOrder)
@@ -128,6 +165,7 @@ TEST(SerialSession, WithInterpretationOffBytesWaitUnreadUntilItIsOnAgain)
 TEST(SerialSession, ClosingEndsTheWatchAndThePort)
 {
     Session s;
+    s.session.setDeviceIdentifier([](const QString&) { return adapter("A1B2"); });
     ASSERT_TRUE(s.session.choose(1).ok);
     s.link.vanish();
     s.session.close();

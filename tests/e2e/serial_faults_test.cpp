@@ -4,6 +4,7 @@
 
 #include "core/console_controller.h"
 #include "core/memory_views.h"
+#include "serial/device_identity.h"
 #include "serial/line_settings.h"
 #include "serial/qt_serial_link.h"
 #include "support/no_hid_backend.h"
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -330,15 +332,30 @@ TEST(SerialFaults, VanishingWhileALargeFrameIsWrittenIsHandledOnce)
     EXPECT_EQ(s.controller->logText().count(QStringLiteral("发出一帧，字节数 4096")), 1);
 }
 
-TEST(SerialFaults, TheDeviceComesBackAndSendingWorks)
+TEST(SerialFaults, TheSameAdapterComingBackIsReopenedAnotherIsNot)
 {
     SerialConsole s;
+    // The pseudo terminals stand in for a USB adapter, whose identity a test cannot have: the
+    // adapter under COM1's name now has this serial number.
+    QString plugged = QStringLiteral("A1B2");
+    s.controller->setDeviceIdentifier([&](const QString&) {
+        return serial::DeviceIdentity{true, 0x0403, 0x6001, plugged, QStringLiteral("1-2")};
+    });
     s.controller->Form_Load();
     s.pty->closeMaster();
     s.detach();
     ASSERT_TRUE(waitFor([&] { return s.controller->serialLost(); }));
+    EXPECT_TRUE(s.w.status.port.contains(QStringLiteral("等待重新连接")));
 
-    // Plugged in again under the same name: the watch reopens it by itself.
+    // Another adapter of the same kind under the name: left alone.
+    plugged = QStringLiteral("C3D4");
+    auto other = std::make_unique<PtyPair>();
+    s.attach(*other);
+    waitFor([] { return false; }, 1500); // the watch looks about once a second
+    EXPECT_FALSE(s.link.isOpen());
+
+    // The lost one plugged in again under the same name: the watch reopens it by itself.
+    plugged = QStringLiteral("A1B2");
     auto back = std::make_unique<PtyPair>();
     s.attach(*back);
     ASSERT_TRUE(waitFor([&] { return s.link.isOpen(); }, 4000));
@@ -351,6 +368,41 @@ TEST(SerialFaults, TheDeviceComesBackAndSendingWorks)
     ASSERT_TRUE(s.link.isOpen());
     s.controller->Command9_Click();
     EXPECT_EQ(back->readExactly(4), support::fromHex("FD 00 01 04"));
+}
+
+TEST(SerialFaults, APseudoTerminalWhoseNameIsReusedIsNotTaken)
+{
+    SerialConsole s;
+    const QString name = s.pty->path(); // COM1 names the terminal itself, as --port COM1=/dev/pts/N does
+    serial::PortMap map;
+    map.set(1, name);
+    s.controller->setPortMap(map);
+    s.controller->Form_Load();
+    ASSERT_TRUE(s.link.isOpen());
+    s.pty->closeMaster();
+    ASSERT_TRUE(waitFor([&] { return s.controller->serialLost(); }));
+    EXPECT_TRUE(s.controller->logText().contains(QStringLiteral("不会自动重新打开；请重新选择端口")));
+    EXPECT_TRUE(s.w.status.port.contains(QStringLiteral("请重新选择端口")));
+
+    // Another program gets a terminal of the same name (the system hands out the lowest free
+    // number, so it comes round at once unless another program on the machine takes it first).
+    std::vector<std::unique_ptr<PtyPair>> taken;
+    while (taken.size() < 20 && (taken.empty() || taken.back()->path() != name))
+        taken.push_back(std::make_unique<PtyPair>());
+    if (taken.back()->path() != name)
+        GTEST_SKIP() << name.toStdString() << " was not handed out again";
+    PtyPair& reused = *taken.back();
+    const speed_t speedBefore = reused.speed();
+    waitFor([] { return false; }, 1500); // the watch would look about once a second
+    EXPECT_FALSE(s.link.isOpen());
+    EXPECT_EQ(reused.speed(), speedBefore); // nobody set the other program's terminal
+    EXPECT_FALSE(s.controller->logText().contains(QStringLiteral("串口设备已恢复")));
+
+    // The user chooses the port again: then, and only then, it is opened.
+    s.controller->Combo1_Click();
+    ASSERT_TRUE(s.link.isOpen());
+    s.controller->Command7_Click();
+    EXPECT_EQ(reused.readExactly(4), support::fromHex("FD 00 01 02"));
 }
 
 } // namespace
