@@ -67,7 +67,8 @@ SinkOutput::SinkOutput(QObject* parent)
     : AudioOutput(parent), m_device(QMediaDevices::defaultAudioOutput()), m_queue(this),
       m_timer(new QTimer(this))
 {
-    m_queue.open(QIODevice::ReadOnly);
+    // Unbuffered: a buffer of QIODevice's own would keep samples of an utterance already dropped.
+    m_queue.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SinkOutput::check);
 }
