@@ -70,8 +70,8 @@ TEST(HidReader, AnIdleInterruptibleDeviceIsReadInOneLongWait)
         std::atomic<int> lastTimeoutMs{0};
     };
     sim::SimulatedBridge board;
-    Counting device(board.open(board.enumerate(bridge::kBridgeVendorId, bridge::kBridgeProductId).first().path,
-                               nullptr));
+    Counting device(
+        board.open(board.enumerate(bridge::kBridgeVendorId, bridge::kBridgeProductId).first().path, nullptr));
     ASSERT_TRUE(device.device);
     bridge::HidReader reader(device);
     reader.start();
