@@ -5,7 +5,6 @@
 #include "core/initial_text.h"
 #include "core/whole_file.h"
 #include "core/startup_trace.h"
-#include "serial/burst_gatherer.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -48,13 +47,12 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
       m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
-      m_sender(m_log, m_serial, m_bridge)
+      m_sender(m_log, m_serial, m_bridge), m_session(m_serial, [this] { return interpretReplies(); })
 {
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
     connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
     connect(&m_bridge, &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
-    m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     connect(&m_playback, &ContinuousPlayback::timer1Timeout, this, &ConsoleController::Timer1_Timer);
     // Every action that ends continuous playback sends a frame (the port choice aside).
@@ -64,12 +62,14 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
     m_testStatusTick.setInterval(1000);
     connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
-    m_lostPortWatch.setInterval(1000);
-    connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
     connect(&m_serial, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
-    connect(&m_serial, &serial::SerialLink::lost, this, &ConsoleController::serialLostDevice);
-    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ConsoleController::burstGathered);
+    connect(&m_session, &SerialSession::statusChanged, this, [this](const QString& text) {
+        if (m_v.status)
+            m_v.status->setPortStatus(text);
+    });
+    connect(&m_session, &SerialSession::logLine, this, [this](const QString& line) { appendLogLine(line); });
+    connect(&m_session, &SerialSession::replyLine, this, &ConsoleController::replyReceived);
 }
 
 // ---------------------------------------------------------------- start-up and shut-down
@@ -96,6 +96,7 @@ void ConsoleController::Form_Load()
         MaxTextBytes = frame::kSerialMaxTextBytes;
     }
     m_log.setHexPrefix(false);
+    m_session.setHexPrefix(m_log.hexPrefix());
     m_playback.cancel();
     m_v.Check2->setChecked(true);
     m_v.Check3->setChecked(true);
@@ -104,7 +105,7 @@ void ConsoleController::Form_Load()
     Combo5_Click();
     m_v.Combo2->setCurrentIndex(1);
     Combo2_Click();
-    m_serial.setBaudRate(9600);
+    m_session.setBaudRate(9600);
     m_v.Combo3->setCurrentIndex(1);
     m_v.Combo1->setCurrentIndex(0);
     Combo1_Click();
@@ -114,8 +115,8 @@ void ConsoleController::Form_Load()
     FrameHead = frame::kHead;
     // The retry after the port choice: an open that fails raises an error, which ends the
     // start-up without a second message (the port choice has already reported it).
-    if (!m_serial.isOpen())
-        openPort(true);
+    if (!m_session.isOpen())
+        m_session.open();
     traceStartup("lists and port");
     sendTextChanged();
     traceStartup("text preview");
@@ -129,11 +130,8 @@ void ConsoleController::Form_Unload()
     stopInternalTest();
     m_bridge.abort();
     m_playback.stop();
-    m_lostPortWatch.stop();
     m_runStatusRefresh.stop();
-    m_bursts->cancel();
-    if (m_serial.isOpen())
-        m_serial.close();
+    m_session.close();
     exportLog();
 }
 
@@ -270,6 +268,7 @@ void ConsoleController::Command12_Click()
 void ConsoleController::Check5_Click()
 {
     m_log.setHexPrefix(m_v.Check5->isChecked());
+    m_session.setHexPrefix(m_log.hexPrefix());
 }
 
 void ConsoleController::Command15_Click()

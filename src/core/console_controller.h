@@ -26,11 +26,11 @@
 #include "bridge/bridge_link.h"
 #include "core/continuous_playback.h"
 #include "core/frame_sender.h"
+#include "core/serial_session.h"
 #include "core/views.h"
 #include "core/work_log.h"
 #include "demo/internal_test.h"
 #include "protocol/frame.h"
-#include "serial/device_identity.h"
 #include "serial/port_map.h"
 
 #include <QByteArray>
@@ -65,10 +65,13 @@ public:
                       bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent = nullptr);
     ~ConsoleController() override;
 
-    void setPortMap(const serial::PortMap& map) { m_portMap = map; }
+    void setPortMap(const serial::PortMap& map) { m_session.setPortMap(map); }
+    const serial::PortMap& portMap() const { return m_session.portMap(); }
     // How a device is identified (tests stand in for USB adapters, which cannot exist there).
-    void setDeviceIdentifier(serial::DeviceIdentifier identify) { m_identify = std::move(identify); }
-    const serial::PortMap& portMap() const { return m_portMap; }
+    void setDeviceIdentifier(serial::DeviceIdentifier identify)
+    {
+        m_session.setDeviceIdentifier(std::move(identify));
+    }
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
 
@@ -80,7 +83,6 @@ public:
     qint16 SendLength = 0;
     qint16 EncodingMode = 0;
     bool MarkupSendEnabled = false;
-    qint16 ComPortNumber = 0;
     QString BridgeNotice;
 
     // ---- window procedures ----
@@ -138,7 +140,9 @@ public:
     const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
-    bool serialLost() const { return m_serialLost; }
+    bool serialLost() const { return m_session.lost(); }
+    // ComPortNumber: the chosen port.
+    int comPortNumber() const { return m_session.comNumber(); }
     // UsbMode: frames go to the bridge.
     bool usbMode() const { return m_sender.transport() == FrameSender::Transport::Bridge; }
     qint16 frameLastIndex() const { return m_sender.lastIndex(); }
@@ -168,11 +172,11 @@ private:
     void sendTypedFrame(const QByteArray& frame);
     bool trimSelectionToFrame();
     void bridgeAcknowledged();
-    bool openPort(bool quiet);
-    void serialLostDevice(const QString& reason);
-    void watchLostPort();
-    void burstGathered();
-    void updatePortStatus();
+    // Shows the port message (and, when the device may not be opened, how to mend it) for a
+    // failed open; true when the port opened.
+    bool tellOpenFailure(const SerialSession::Opened& opened);
+    bool interpretReplies() const;
+    void replyReceived(const serial::ReplyLine& line);
     // The status bar's line about what runs on its own; runStateChanged() refreshes it once
     // the current event is done, when a handler may still change ContinuePending.
     void updateRunStatus();
@@ -187,23 +191,16 @@ private:
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
     WorkLog m_log;
-    serial::PortMap m_portMap;
     bridge::BridgeLink m_bridge;
     FrameSender m_sender;
     ContinuousPlayback m_playback;
+    SerialSession m_session;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
-    std::unique_ptr<serial::BurstGatherer> m_bursts;
-    QTimer m_lostPortWatch;
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     QString m_secondsTyped;    // the seconds box as the user last set it for a run
     QString m_secondsShown;    // the countdown the box shows, empty when it shows none
-    QString m_lostDevice;
-    serial::DeviceIdentifier m_identify = serial::identifyDevice;
-    serial::DeviceIdentity m_portIdentity; // of the device the port was last opened on
-    bool m_serialLost = false;
-    bool m_serialRecoverable = false; // lost, and the same device can be told when it returns
     bool m_unloaded = false;
 };
 

@@ -212,7 +212,7 @@ TEST(SerialPort, ChoosingAMissingPortShowsTheMessageAndFramesGoNowhere)
     f.load();
     f.w.Combo1.setCurrentIndex(4);
     f.controller().Combo1_Click();
-    EXPECT_EQ(f.controller().ComPortNumber, 5);
+    EXPECT_EQ(f.controller().comPortNumber(), 5);
     EXPECT_EQ(f.w.messages.shown.size(), 1);
     EXPECT_FALSE(f.link.isOpen());
     f.controller().Command7_Click();

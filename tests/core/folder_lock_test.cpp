@@ -38,7 +38,7 @@ TEST(FolderLock, ALockThatNoRunningConsoleHoldsIsTakenOverAndTheJournalRecovered
     const LeftLock cases[] = {
         {"empty", QByteArray()},
         {"garbage", QByteArray("\x01\xFF garbage \x00\x7F", 14)},
-        {"a process that is gone", "2147483646\ntqx-console\nsomehost\n"},
+        {"a process and host that hold nothing", "2147483646\ntqx-console\nsomehost\n"},
         {"a running process that does not hold it", "1\ntqx-console\n\n"},
     };
     for (const LeftLock& c : cases) {

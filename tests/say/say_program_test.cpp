@@ -4,6 +4,7 @@
 #include "support/pty_pair.h"
 #include "text/gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -241,7 +242,7 @@ TEST(SayEmulator, ALongTextGoesOutFrameAfterFrameEachAfterTheIdleReply)
 
 TEST(SayEmulator, CtrlCSendsTheStopFrameBeforeExiting)
 {
-    Say say({"--emulator", QStringLiteral("长文本").repeated(20)});
+    Say say({"--emulator", "--mute", QStringLiteral("长文本").repeated(20)});
     ASSERT_TRUE(say.waitForOutput(QStringLiteral("41  接收成功")));
     say.interrupt();
     const Finished f = say.finish();
@@ -249,6 +250,23 @@ TEST(SayEmulator, CtrlCSendsTheStopFrameBeforeExiting)
     EXPECT_TRUE(f.out.contains(QStringLiteral("----> FD 00 01 02 \n<---- 返回：41  接收成功")))
         << f.out.toStdString();
     EXPECT_TRUE(f.err.contains(QStringLiteral("interrupted"))) << f.err.toStdString();
+}
+
+TEST(SayEmulator, TheVirtualChipsVoiceGoesToWavFiles)
+{
+    QTemporaryDir dir;
+    const Finished f =
+        runSay({"--emulator", "--mute", "--wav-dir", dir.path(), "--time-scale", "100", "你好", "世界"});
+    EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files, (QStringList{"0001.wav", "0002.wav"}));
+    for (const QString& name : files) {
+        QFile wav(dir.filePath(name));
+        ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+        const QByteArray bytes = wav.readAll();
+        EXPECT_TRUE(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE") << name.toStdString();
+        EXPECT_GT(bytes.size(), 44) << name.toStdString(); // some sound after the header
+    }
 }
 
 // The far end of a pseudo terminal, answering each frame as the test says.
@@ -348,6 +366,8 @@ TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
         {{"你好"}, "--port DEVICE or --emulator"},
         {{"--emulator", "--port", "/dev/null", "x"}, "cannot be used together"},
         {{"--port", "/dev/null", "--time-scale", "5", "x"}, "--time-scale"},
+        {{"--port", "/dev/null", "--mute", "x"}, "--mute applies to the virtual chip only"},
+        {{"--port", "/dev/null", "--wav-dir", "/tmp", "x"}, "--wav-dir applies to the virtual chip only"},
         {{"--emulator", "--time-scale", "0", "x"}, "--time-scale"},
         {{"--emulator", "--baud", "1200", "x"}, "--baud"},
         {{"--emulator", "--encoding", "utf8", "x"}, "--encoding"},
