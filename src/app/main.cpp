@@ -178,10 +178,6 @@ int main(int argc, char** argv)
     if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
         chip->setTimeScale(options->timeScale);
-        speech::Voice::Options voice;
-        voice.mute = options->mute;
-        voice.wavDir = options->wavDir;
-        chip->enableVoice(voice);
         sim::SimulatedBridge::Options board;
         board.timeScale = options->timeScale;
         hidBackend = std::make_unique<sim::SimulatedBridge>(board);
@@ -226,12 +222,20 @@ int main(int argc, char** argv)
     mapPorts(listPortsLater ? QStringList() : serial::PortMap::systemPorts());
     core::traceStartup(listPortsLater ? "ports mapped" : "serial ports listed and mapped");
     window.attach(&controller);
-    if (chip) {
+    // The virtual chip's voice (espeak-ng and the audio output, on a thread of its own) is given
+    // to the chip once the window is up: nothing is sent to the chip before that.
+    const auto enableVoice = [&] {
+        if (!chip)
+            return;
+        speech::Voice::Options voice;
+        voice.mute = options->mute;
+        voice.wavDir = options->wavDir;
+        chip->enableVoice(voice);
         // Said once, in the status bar, never as a dialog: a machine without audio is no fault.
         view::StatusBar* status = window.views().status;
         QObject::connect(chip->voice(), &speech::Voice::notice, &window,
                          [status](const QString& text) { status->showNotice(text); });
-    }
+    };
     const app::EndOnSignals endOnSignals([&window] { window.endWithoutDialogs(); });
     core::traceStartup("window attached");
 
@@ -247,6 +251,7 @@ int main(int argc, char** argv)
             QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
             if (listPortsLater)
                 mapPorts(serial::PortMap::systemPorts());
+            enableVoice();
             app::releaseFreedMemory();
         });
         code = app.exec();

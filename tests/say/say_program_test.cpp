@@ -269,10 +269,13 @@ TEST(SayEmulator, TheVirtualChipsVoiceGoesToWavFiles)
     }
 }
 
-// The far end of a pseudo terminal, answering each frame as the test says.
+// The far end of a pseudo terminal, answering each frame as the test says. The timeout is short
+// where the test waits for it to run out, and long enough for a loaded machine where the answer
+// must come within it.
 struct FarEndCase {
     const char* name;
     QStringList args;
+    const char* timeout;
     int frameBytes;   // what tqx-say sends
     QByteArray reply; // what the chip end answers
     int exitCode;
@@ -282,24 +285,25 @@ struct FarEndCase {
 TEST(SayPort, ExitStatusFollowsTheChipsAnswer)
 {
     const FarEndCase cases[] = {
-        {"refused", {"你好"}, 9, "E", 1, "refused"},
-        {"silent", {"你好"}, 9, "", 1, "no answer"},
+        {"refused", {"你好"}, "5", 9, "E", 1, "refused"},
+        {"silent", {"你好"}, "0.2", 9, "", 1, "no answer"},
         {"accepted is enough with --wait accepted",
          {"--wait", "accepted", "你好"},
+         "5",
          9,
          "A",
          0,
          "41  接收成功"},
-        {"taken but never idle", {"a"}, 6, "A", 1, "idle"},
-        {"spoken", {"你好"}, 9, "AO", 0, "4F  芯片空闲"},
-        {"status answered", {"--status"}, 4, "AN", 0, "4E  芯片正在播音"},
-        {"status never answered", {"--status"}, 4, "A", 1, "no answer"},
-        {"version text", {"--version-query"}, 4, "SV2.1", 0, "58  软件版本号：SV2.1"},
+        {"taken but never idle", {"a"}, "1", 6, "A", 1, "idle"},
+        {"spoken", {"你好"}, "5", 9, "AO", 0, "4F  芯片空闲"},
+        {"status answered", {"--status"}, "5", 4, "AN", 0, "4E  芯片正在播音"},
+        {"status never answered", {"--status"}, "1", 4, "A", 1, "no answer"},
+        {"version text", {"--version-query"}, "5", 4, "SV2.1", 0, "58  软件版本号：SV2.1"},
     };
     for (const FarEndCase& c : cases) {
         PtyPair pty;
         ASSERT_TRUE(pty.ok());
-        Say say(QStringList{"--port", pty.path(), "--timeout", "0.2"} + c.args);
+        Say say(QStringList{"--port", pty.path(), "--timeout", c.timeout} + c.args);
         const QByteArray frame = pty.readExactly(c.frameBytes, kBoundMs);
         EXPECT_EQ(frame.size(), c.frameBytes) << c.name;
         pty.write(c.reply);
