@@ -98,15 +98,12 @@ void ConsoleController::Form_Load()
     m_log.setHexPrefix(false);
     m_session.setHexPrefix(m_log.hexPrefix());
     m_playback.cancel();
-    m_v.Check2->setChecked(true);
-    m_v.Check3->setChecked(true);
     MarkupSendEnabled = true;
     m_v.Combo5->setCurrentIndex(1);
     Combo5_Click();
     m_v.Combo2->setCurrentIndex(1);
     Combo2_Click();
     m_session.setBaudRate(9600);
-    m_v.Combo3->setCurrentIndex(1);
     m_v.Combo1->setCurrentIndex(0);
     Combo1_Click();
     m_v.Combo6->setCurrentIndex(0);

@@ -111,15 +111,13 @@ void Form1::buildSendArea(QWidget* client)
     auto* check2 = named(new QCheckBox(QStringLiteral("按姓名处理"), frame), "Check2");
     auto* check3 = named(new QCheckBox(QStringLiteral("读标点符号"), frame), "Check3");
     auto* check4 = named(new QCheckBox(QStringLiteral("1读成\"幺\""), frame), "Check4");
+    // As the console has always shown them after start-up; nothing reads them.
     check2->setChecked(true);
+    check3->setChecked(true);
     check4->setChecked(true);
     for (QWidget* hidden : {static_cast<QWidget*>(command20), static_cast<QWidget*>(check2),
                             static_cast<QWidget*>(check3), static_cast<QWidget*>(check4)})
         hidden->hide();
-    m_checks.push_back(std::make_unique<ButtonCheckBox>(check2));
-    m_views.Check2 = m_checks.back().get();
-    m_checks.push_back(std::make_unique<ButtonCheckBox>(check3));
-    m_views.Check3 = m_checks.back().get();
 
     auto* label5 = named(new QLabel(QStringLiteral("背景音乐:"), client), "Label5");
     label5->hide();
@@ -300,8 +298,6 @@ void Form1::buildSettings(QWidget* client)
     grid->addWidget(combo1, 1, 1);
     grid->addWidget(label10, 2, 0);
     grid->addWidget(combo2, 2, 1);
-    m_checks.push_back(std::make_unique<ButtonCheckBox>(option3));
-    m_views.Option3 = m_checks.back().get();
     m_checks.push_back(std::make_unique<ButtonCheckBox>(option4));
     m_views.Option4 = m_checks.back().get();
     m_lists.push_back(std::make_unique<ComboListBox>(combo1));
@@ -316,10 +312,9 @@ void Form1::buildSettings(QWidget* client)
     auto* combo3 = named(new QComboBox(outputFrame), "Combo3");
     combo3->addItems({QStringLiteral("DA输出"), QStringLiteral("PWM 输出(默认)")});
     combo3->setAccessibleName(QStringLiteral("输出方式选择"));
+    combo3->setCurrentIndex(1); // PWM, as start-up has always chosen; nothing reads it
     named(new QPushButton(QStringLiteral("输出方式设置"), outputFrame), "Command26");
     outputFrame->hide();
-    m_lists.push_back(std::make_unique<ComboListBox>(combo3));
-    m_views.Combo3 = m_lists.back().get();
 }
 
 void Form1::buildSpeechAttributes(QWidget* client)
