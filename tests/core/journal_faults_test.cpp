@@ -292,8 +292,9 @@ TEST_P(LinkedJournal, IsLeftAloneAndNamed)
     EXPECT_EQ(readFile(other), otherBytes);
     EXPECT_EQ(readFile(journalPath(dir.path())), otherBytes);
     EXPECT_EQ(QFileInfo(journalPath(dir.path())).isSymLink(), GetParam().symbolic);
-    if (GetParam().symbolic)
+    if (GetParam().symbolic) {
         EXPECT_EQ(QFileInfo(journalPath(dir.path())).symLinkTarget(), other);
+    }
     const QByteArray exported = readFile(logPath(dir.path()));
     EXPECT_EQ(blocks(exported), 1);
     EXPECT_TRUE(exported.contains("----> FD 00 01 02 \r\n"));
