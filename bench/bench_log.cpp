@@ -2,12 +2,9 @@
 // records, with the window's text widget attached as the user has it; and, for comparison,
 // what reassigning the whole text would cost.
 
-#include "core/console_controller.h"
-#include "core/memory_views.h"
-#include "support/fake_serial_link.h"
-#include "support/no_hid_backend.h"
-#include "ui/widget_views.h"
+#include "core/work_log.h"
 #include "support/hex_text.h"
+#include "ui/widget_views.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -18,38 +15,29 @@ namespace {
 
 struct LoggedConsole {
     QTemporaryDir dir;
-    view::MemoryWindow window;
     QPlainTextEdit edit;
-    ui::PlainLogBox log{&edit};
-    testing_support::FakeSerialLink link;
-    testing_support::NoHidBackend hid;
-    std::unique_ptr<core::ConsoleController> controller;
+    ui::PlainLogBox box{&edit};
+    core::WorkLog log{box, dir.path(), dir.path()};
 
     explicit LoggedConsole(int records)
     {
         edit.setReadOnly(true);
         edit.resize(560, 170);
         edit.show();
-        view::Views views = window.views();
-        views.Text4 = &log;
-        controller = std::make_unique<core::ConsoleController>(
-            views, link, hid, core::ConsolePaths{dir.path(), dir.path(), dir.path()});
         const QByteArray stop = support::fromHex("FD 00 01 02");
-        controller->FrameLastIndex = 3;
         for (int i = 0; i < records; ++i)
-            controller->LogSentFrame(stop);
+            log.recordFrame(stop, 4);
         QCoreApplication::processEvents();
     }
 };
 
+// What LogSentFrame does for a stop frame: the record, through the work log, into the widget.
 void LogSentFrameWithWidget(benchmark::State& state)
 {
     LoggedConsole console(int(state.range(0)));
     const QByteArray stop = support::fromHex("FD 00 01 02");
-    for (auto _ : state) {
-        console.controller->FrameLastIndex = 3;
-        console.controller->LogSentFrame(stop);
-    }
+    for (auto _ : state)
+        console.log.recordFrame(stop, 4);
     state.counters["records_before"] = double(state.range(0));
 }
 BENCHMARK(LogSentFrameWithWidget)->Arg(0)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);

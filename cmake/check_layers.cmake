@@ -5,23 +5,24 @@
 # level do not use each other. A new folder must be given its level here.
 #   0 protocol            frame format, reply codes (pure)
 #   1 text tools          code page 936, size rule; markup tags, hex frames
-#   2 serial bridge demo speech   the devices, demonstration material, the virtual chip's voice
-#   3 sim                 the virtual chip and the simulated bridge
-#   4 core                the console's behaviour
-#   5 ui                  the window
-#   6 app say             the programs
+#   2 serial bridge demo  the devices, demonstration material
+#   3 speech              the virtual chip's voice (it plays the prompt tones of demo's catalogue)
+#   4 sim                 the virtual chip and the simulated bridge
+#   5 core                the console's behaviour
+#   6 ui                  the window
+#   7 app say             the programs
 set(level_protocol 0)
 set(level_text 1)
 set(level_tools 1)
 set(level_serial 2)
 set(level_bridge 2)
 set(level_demo 2)
-set(level_speech 2)
-set(level_sim 3)
-set(level_core 4)
-set(level_ui 5)
-set(level_app 6)
-set(level_say 6)
+set(level_speech 3)
+set(level_sim 4)
+set(level_core 5)
+set(level_ui 6)
+set(level_app 7)
+set(level_say 7)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers.cmake needs -DSOURCE_DIR=<project>/src")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation of the desktop integration, the manual pages, shell completion, the package's
 # documents and the udev rule, and the Debian package built by CPack.
 #
@@ -75,7 +76,8 @@ endif()
 
 # The Debian package. Its library dependencies come from dpkg-shlibdeps; what the executables load at
 # run time without linking it (the Qt platform plugins: libqt6gui6 only recommends them, and without
-# one no window opens) and the CJK font are named here.
+# one no window opens; the virtual chip's voice data, espeak-ng-data; the audio back ends of
+# QtMultimedia) and the CJK font are named here. libespeak-ng is GPL-3.0-or-later: so is the package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tqx-console)
 set(CPACK_PACKAGE_VENDOR "TQX console developers")
@@ -96,7 +98,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, espeak-ng-data")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TQX_PACKAGING_DIR}/deb/postinst)

@@ -29,6 +29,8 @@ struct Options {
     double timeScale = 1.0;
     QMap<int, QString> ports;
     QString workdir;
+    bool mute = false;
+    QString wavDir;
 };
 
 std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
@@ -59,7 +61,14 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         QStringLiteral("engineering"),
         QStringLiteral("Make the internal controls available: the USB-SPI bridge option, the internal "
                        "test, continuous playback and the internal version query."));
-    parser.addOptions({emulator, timeScale, port, workdir, engineering});
+    const QCommandLineOption mute(QStringLiteral("mute"),
+                                  QStringLiteral("With --emulator: the virtual chip does not speak aloud."));
+    const QCommandLineOption wavDir(
+        QStringLiteral("wav-dir"),
+        QStringLiteral(
+            "With --emulator: also write each utterance of the virtual chip to DIR as a numbered WAV file."),
+        QStringLiteral("DIR"));
+    parser.addOptions({emulator, timeScale, port, workdir, engineering, mute, wavDir});
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -97,6 +106,8 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
     }
     if (parser.isSet(workdir))
         options.workdir = parser.value(workdir);
+    options.mute = parser.isSet(mute);
+    options.wavDir = parser.value(wavDir);
     return options;
 }
 
@@ -123,6 +134,10 @@ int main(int argc, char** argv)
     if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
         chip->setTimeScale(options->timeScale);
+        speech::Voice::Options voice;
+        voice.mute = options->mute;
+        voice.wavDir = options->wavDir;
+        chip->enableVoice(voice);
         sim::SimulatedBridge::Options board;
         board.timeScale = options->timeScale;
         hidBackend = std::make_unique<sim::SimulatedBridge>(board);
@@ -157,6 +172,12 @@ int main(int argc, char** argv)
         devices << map.device(n);
     window.setPortDevices(devices);
     window.attach(&controller);
+    if (chip) {
+        // Said once, in the status bar, never as a dialog: a machine without audio is no fault.
+        view::StatusBar* status = window.views().status;
+        QObject::connect(chip->voice(), &speech::Voice::notice, &window,
+                         [status](const QString& text) { status->showNotice(text); });
+    }
     const app::EndOnSignals endOnSignals([&window] { window.endWithoutDialogs(); });
 
     // Message boxes of the start-up appear before the window.

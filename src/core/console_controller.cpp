@@ -68,18 +68,19 @@ void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> ti
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
-      m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir)
+      m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
+      m_sender(m_log, m_serial, m_bridge)
 {
-    m_bridge = std::make_unique<bridge::BridgeLink>(hidBackend);
-    connect(m_bridge.get(), &bridge::BridgeLink::message, this,
+    connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
-    connect(m_bridge.get(), &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
-    connect(m_bridge.get(), &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
+    connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
+    connect(&m_bridge, &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
     m_testActions = std::make_unique<InternalTestAdapter>(*this);
     m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
-    m_timer1.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, &ConsoleController::Timer1_Timer);
+    connect(&m_playback, &ContinuousPlayback::timer1Timeout, this, &ConsoleController::Timer1_Timer);
+    // Every action that ends continuous playback sends a frame (the port choice aside).
+    connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::runStateChanged);
     m_runStatusRefresh.setSingleShot(true);
     m_runStatusRefresh.setInterval(0);
     connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
@@ -106,16 +107,16 @@ void ConsoleController::Form_Load()
     loadInitialText();
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
-        UsbMode = true;
+        m_sender.setTransport(FrameSender::Transport::Bridge);
         MaxTextBytes = frame::kBridgeMaxTextBytes;
         m_v.messages->showMessage(QString::number(MaxTextBytes) + BridgeNotice);
         FindTheHid();
     } else {
-        UsbMode = false;
+        m_sender.setTransport(FrameSender::Transport::Serial);
         MaxTextBytes = frame::kSerialMaxTextBytes;
     }
     m_log.setHexPrefix(false);
-    ContinuePending = false;
+    m_playback.cancel();
     m_v.Check2->setChecked(true);
     m_v.Check3->setChecked(true);
     MarkupSendEnabled = true;
@@ -129,7 +130,7 @@ void ConsoleController::Form_Load()
     Combo1_Click();
     m_v.Combo6->setCurrentIndex(0);
     m_v.Combo7->setCurrentIndex(0);
-    FrameLastIndex = 0;
+    m_sender.setLastIndex(0);
     FrameHead = frame::kHead;
     // The retry after the port choice: an open that fails raises an error, which ends the
     // start-up without a second message (the port choice has already reported it).
@@ -147,8 +148,8 @@ void ConsoleController::Form_Unload()
         return;
     m_unloaded = true;
     stopInternalTest();
-    m_bridge->abort();
-    m_timer1.stop();
+    m_bridge.abort();
+    m_playback.stop();
     m_lostPortWatch.stop();
     m_runStatusRefresh.stop();
     m_bursts->cancel();
@@ -200,27 +201,12 @@ void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 
 void ConsoleController::LogSentFrame(const QByteArray& frame)
 {
-    m_log.recordFrame(frame, FrameLastIndex + 1);
-    // Every action that ends continuous playback sends a frame (the port choice aside).
-    runStateChanged();
+    m_sender.record(frame);
 }
 
 void ConsoleController::DispatchFrame(const QByteArray& frame)
 {
-    if (!UsbMode) {
-        // A closed port is not an error: the record is in the log, the bytes go nowhere.
-        if (m_serial.isOpen())
-            m_serial.write(frame);
-        return;
-    }
-    m_bridge->send(frame, FrameLastIndex);
-}
-
-void ConsoleController::sendFrame(const QByteArray& frame)
-{
-    FrameLastIndex = qint16(frame.size() - 1);
-    LogSentFrame(frame);
-    DispatchFrame(frame);
+    m_sender.dispatch(frame);
 }
 
 void ConsoleController::SendFrameData(const QList<int>& values)
@@ -230,21 +216,19 @@ void ConsoleController::SendFrameData(const QList<int>& values)
     QByteArray bytes(values.size(), '\0');
     for (qsizetype i = 0; i < values.size(); ++i)
         bytes[i] = char(values[i] & 0xFF);
-    FrameLastIndex = qint16(values.size() - 1);
-    LogSentFrame(bytes);
-    DispatchFrame(bytes);
+    m_sender.send(bytes);
 }
 
 // ---------------------------------------------------------------- playback control commands
 
 void ConsoleController::sendControl(frame::Command command)
 {
-    sendFrame(frame::control(command));
+    m_sender.send(frame::control(command));
 }
 
 void ConsoleController::Command7_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     sendControl(frame::Command::Stop);
 }
 

@@ -2,23 +2,30 @@
 // The console's behaviour: the window's state variables and every event handler, under the
 // names the window gives them. The window (src/ui/) only owns widgets and forwards events here.
 //
+// The handlers below, named after the window's controls, are its front door: each is a few
+// calls into the pieces that own the state (work_log.h, frame_sender.h, continuous_playback.h,
+// the bridge link). docs/architecture.md draws the whole picture.
+//
 // How a frame travels:
 //   button → handler (Command6_Click builds a synthesis frame in FrameBuff through EncodeText;
-//   the other senders build their frame in a buffer of their own) → FrameLastIndex := last
-//   index → LogSentFrame (two lines in the work log) → DispatchFrame → the open serial link
-//   (one write, never waiting) or, in bridge mode, BridgeLink::send (33-byte reports, each
-//   full report acknowledged by the bridge within a bounded wait).
+//   the other senders build theirs directly) → FrameSender::send: the last index, the record
+//   in the work log (WorkLog::recordFrame), then the bytes to the open serial link (one write,
+//   never waiting) or, in bridge mode, to BridgeLink::send (33-byte reports, each full report
+//   acknowledged by the bridge before the next, the wait a state with a 500 ms bound).
 //
 // How a reply travels back:
-//   serial: readyRead → MSComm1_OnComm starts the burst timer on the first byte → the burst is
-//   read whole → its first two bytes become log lines; 0x4F restarts synthesis while
+//   serial: readyRead → MSComm1_OnComm → the burst gatherer's quiet gap → burstGathered reads
+//   the burst → its first two bytes become log lines; 0x4F sends the next synthesis while
 //   continuous playback is pending.
 //   bridge: the reader thread queues input reports and signals → the bridge link handles each
-//   queued report at once, in order → its code becomes a log line; 0x5E releases the sender's
-//   wait and moves continuous playback on to the rest of the text.
+//   queued report at once, in order → its code becomes a log line (logLine); 0x5E ends the
+//   wait for it and, through acknowledged, moves continuous playback on to the rest of the text.
 //
-// Nothing here blocks: the only waits are timers and the bridge's bounded acknowledgement wait.
+// Nothing here blocks: the only waits are timers and signals.
 
+#include "bridge/bridge_link.h"
+#include "core/continuous_playback.h"
+#include "core/frame_sender.h"
 #include "core/views.h"
 #include "core/work_log.h"
 #include "protocol/frame.h"
@@ -37,10 +44,6 @@ namespace serial {
 class SerialLink;
 class BurstGatherer;
 } // namespace serial
-namespace bridge {
-class BridgeLink;
-class HidBackend;
-} // namespace bridge
 namespace demo {
 class InternalTestRunner;
 class StepTimer;
@@ -72,16 +75,12 @@ public:
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
 
     // ---- window variables ----
-    bool UsbMode = false;
     qint16 MaxTextBytes = 0;
     quint8 FrameHead = 0;
     QByteArray FrameBuff;
     qint16 FrameByteCount = 0;
     qint16 SendLength = 0;
-    qint16 FrameLastIndex = 0;
     qint16 EncodingMode = 0;
-    bool ContinuePending = false;
-    double ContinueSeconds = 0;
     bool MarkupSendEnabled = false;
     qint16 ComPortNumber = 0;
     QString BridgeNotice;
@@ -142,8 +141,11 @@ public:
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
     bool serialLost() const { return m_serialLost; }
-    QTimer& timer1() { return m_timer1; }
-    bridge::BridgeLink& bridgeLink() { return *m_bridge; }
+    // UsbMode: frames go to the bridge.
+    bool usbMode() const { return m_sender.transport() == FrameSender::Transport::Bridge; }
+    qint16 frameLastIndex() const { return m_sender.lastIndex(); }
+    ContinuousPlayback& playback() { return m_playback; }
+    bridge::BridgeLink& bridgeLink() { return m_bridge; }
 
 Q_SIGNALS:
     // A status-bar text changed (port state, text preview).
@@ -154,11 +156,9 @@ Q_SIGNALS:
 private:
     friend class InternalTestAdapter;
 
-    void sendFrame(const QByteArray& frame); // FrameLastIndex, LogSentFrame, DispatchFrame
     void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
     void sliderChanged(view::Slider* slider, char letter);
-    void dispatchInPieces(int byteCount);
     // Trims, converts and sends the selection of the send-text box behind the given command and
     // fourth byte; false when nothing was sent.
     bool sendSelectionFrame(frame::Command command, quint8 fourthByte);
@@ -186,12 +186,13 @@ private:
     ConsolePaths m_paths;
     WorkLog m_log;
     serial::PortMap m_portMap;
-    std::unique_ptr<bridge::BridgeLink> m_bridge;
+    bridge::BridgeLink m_bridge;
+    FrameSender m_sender;
+    ContinuousPlayback m_playback;
     std::unique_ptr<InternalTestAdapter> m_testActions;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     std::unique_ptr<serial::BurstGatherer> m_bursts;
-    QTimer m_timer1;
     QTimer m_lostPortWatch;
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs

@@ -18,7 +18,7 @@ const QString kSecondsMessage = QStringLiteral("请输入大于等于1的整数"
 void ConsoleController::Option4_Click()
 {
     MaxTextBytes = frame::kBridgeMaxTextBytes;
-    UsbMode = true;
+    m_sender.setTransport(FrameSender::Transport::Bridge);
     m_v.messages->showMessage(QString::number(MaxTextBytes) + BridgeNotice);
     FindTheHid();
     sendTextChanged();
@@ -26,12 +26,12 @@ void ConsoleController::Option4_Click()
 
 bool ConsoleController::FindTheHid()
 {
-    return m_bridge->discover();
+    return m_bridge.discover();
 }
 
 void ConsoleController::bridgeAcknowledged()
 {
-    if (!ContinuePending)
+    if (!m_playback.pending())
         return;
     // Move on to the rest of the text; synthesis trims it to what one frame carries.
     view::TextBox& box = *m_v.Text3;
@@ -39,7 +39,7 @@ void ConsoleController::bridgeAcknowledged()
     box.setSelection(start, box.length() - start);
     if (box.selLength() != 0)
         Command6_Click();
-    ContinuePending = box.selStart() + box.selLength() < box.length();
+    m_playback.setPending(box.selStart() + box.selLength() < box.length());
     runStateChanged();
 }
 
@@ -64,12 +64,11 @@ void ConsoleController::Command3_Click()
         if (seconds != m_secondsShown)
             m_secondsTyped = seconds;
         m_secondsShown = seconds;
-        ContinueSeconds = seconds.toDouble();
-        m_timer1.start();
+        m_playback.startCountdown(seconds.toDouble());
     }
-    if (ContinueSeconds > 0) {
+    if (m_playback.secondsLeft() > 0) {
         Command6_Click();
-        ContinuePending = true;
+        m_playback.setPending(true);
     } else {
         m_v.messages->showMessage(kSecondsMessage);
     }
@@ -78,11 +77,7 @@ void ConsoleController::Command3_Click()
 
 void ConsoleController::Timer1_Timer()
 {
-    ContinueSeconds -= 1;
-    if (!(ContinueSeconds > 0)) {
-        ContinuePending = false;
-        m_timer1.stop();
-    }
+    m_playback.countDown();
     showCountdown();
     updateRunStatus();
 }
@@ -92,8 +87,8 @@ void ConsoleController::showCountdown()
     // A box the user has typed into since is left alone.
     if (m_secondsShown.isEmpty() || m_v.Text2->text() != m_secondsShown)
         return;
-    if (m_timer1.isActive()) {
-        m_secondsShown = QString::number(std::ceil(ContinueSeconds));
+    if (m_playback.counting()) {
+        m_secondsShown = QString::number(std::ceil(m_playback.secondsLeft()));
         m_v.Text2->setText(m_secondsShown);
     } else {
         m_secondsShown.clear();

@@ -28,12 +28,12 @@ void ConsoleController::updateRunStatus()
         return;
     QStringList parts;
     // With 0 in the box the timer runs for one tick with nothing to count.
-    if (m_timer1.isActive() && ContinueSeconds > 0) {
+    if (m_playback.counting() && m_playback.secondsLeft() > 0) {
         // The countdown goes on after an action has ended the run; pressing the button again
         // within it takes the run up again.
-        const qint64 left = wholeSeconds(ContinueSeconds);
-        parts << (ContinuePending ? QStringLiteral("内部连续播放中，剩余 %1 秒").arg(left)
-                                  : QStringLiteral("内部连续播放已结束，倒计时剩余 %1 秒").arg(left));
+        const qint64 left = wholeSeconds(m_playback.secondsLeft());
+        parts << (m_playback.pending() ? QStringLiteral("内部连续播放中，剩余 %1 秒").arg(left)
+                                       : QStringLiteral("内部连续播放已结束，倒计时剩余 %1 秒").arg(left));
     }
     if (internalTestRunning()) {
         const demo::CycleProgress p = m_internalTest->progress();

@@ -33,7 +33,7 @@ int ConsoleController::baudRateFromList() const
 
 void ConsoleController::Combo1_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     runStateChanged();
     if (m_serial.isOpen())
         m_serial.close();
@@ -73,7 +73,7 @@ void ConsoleController::Combo2_Click()
 void ConsoleController::Option3_Click()
 {
     MaxTextBytes = frame::kSerialMaxTextBytes;
-    UsbMode = false;
+    m_sender.setTransport(FrameSender::Transport::Serial);
     sendTextChanged();
 }
 
@@ -156,10 +156,10 @@ void ConsoleController::burstGathered()
     const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, m_log.hexPrefix());
     for (const serial::ReplyLine& line : lines) {
         appendLogLine(line.line);
-        if (line.idle && ContinuePending) {
+        if (line.idle && m_playback.pending()) {
             Command6_Click();
-            if (ContinueSeconds > 0)
-                ContinuePending = true;
+            if (m_playback.secondsLeft() > 0)
+                m_playback.setPending(true);
         }
     }
 }

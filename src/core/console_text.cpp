@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kDefaultSliderPosition = 6;
 
-// FrameLastIndex is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
+// The last index is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
 constexpr int kMaxTypedFrameBytes = 32767;
 const QString kTypedFrameTooLong = QStringLiteral("编码太长：一帧最多可发送32767个字节");
 
@@ -50,19 +50,6 @@ bool ConsoleController::EncodeText(int firstIndex)
     return true;
 }
 
-void ConsoleController::dispatchInPieces(int byteCount)
-{
-    // Frames above 2000 bytes (only on the serial port) go out as 2000 bytes and the rest; the
-    // work log has already recorded them as one frame.
-    if (byteCount > frame::kDispatchPieceBytes) {
-        DispatchFrame(FrameBuff.first(frame::kDispatchPieceBytes));
-        DispatchFrame(FrameBuff.sliced(frame::kDispatchPieceBytes, byteCount - frame::kDispatchPieceBytes));
-        m_v.Text3->setFocus();
-    } else {
-        DispatchFrame(FrameBuff.first(byteCount));
-    }
-}
-
 bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourthByte)
 {
     if (!trimSelectionToFrame())
@@ -73,17 +60,16 @@ bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourth
         return false;
     frame::writeHeader(FrameBuff, FrameByteCount, command);
     FrameBuff[4] = char(fourthByte);
-    FrameLastIndex = qint16(FrameByteCount - 1);
     SendLength = FrameByteCount;
-    LogSentFrame(FrameBuff);
-    dispatchInPieces(SendLength);
+    // Frames above 2000 bytes (only on the serial port) go out in two pieces.
+    m_sender.send(QByteArrayView(FrameBuff).first(SendLength), FrameSender::Pieces::Split);
     m_v.Text3->setFocus();
     return true;
 }
 
 void ConsoleController::Command6_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     m_v.Text3->setFocus();
     sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode));
     m_v.Command6->setEnabled(true);
@@ -125,7 +111,7 @@ void ConsoleController::sendTextChanged()
 
 void ConsoleController::Command10_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     m_v.Text3->setFocus();
     m_v.Command6->setEnabled(false);
     // The cache store carries the start segment where synthesis has its encoding byte.
@@ -135,10 +121,10 @@ void ConsoleController::Command10_Click()
 
 void ConsoleController::Command13_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     const int plays = std::max(0, m_v.Combo7->currentIndex()) + 1;
     const char p = char(frame::cachePlayByte(plays, EncodingMode));
-    sendFrame(frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)));
+    m_sender.send(frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)));
 }
 
 // ---------------------------------------------------------------- typed hex
@@ -162,21 +148,19 @@ void ConsoleController::sendTypedFrame(const QByteArray& frame)
         return;
     }
     FrameBuff = frame;
-    FrameLastIndex = qint16(FrameBuff.size() - 1);
-    LogSentFrame(FrameBuff);
-    DispatchFrame(FrameBuff);
+    m_sender.send(FrameBuff);
 }
 
 void ConsoleController::Command29_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     if (const std::optional<QByteArray> bytes = typedBytes())
         sendTypedFrame(*bytes);
 }
 
 void ConsoleController::Command30_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     const std::optional<QByteArray> bytes = typedBytes();
     if (!bytes)
         return;
@@ -192,12 +176,12 @@ void ConsoleController::Command30_Click()
 
 void ConsoleController::sendMarkup(const QByteArray& tag)
 {
-    sendFrame(tools::markupFrame(tag));
+    m_sender.send(tools::markupFrame(tag));
 }
 
 void ConsoleController::sliderChanged(view::Slider* slider, char letter)
 {
-    ContinuePending = false;
+    m_playback.cancel();
     if (!MarkupSendEnabled)
         return;
     sendMarkup(tools::sliderTag(letter, slider->value()));
@@ -228,7 +212,7 @@ void ConsoleController::Combo4_Click()
 
 void ConsoleController::Command34_Click()
 {
-    ContinuePending = false;
+    m_playback.cancel();
     MarkupSendEnabled = false;
     // Volume, then tone, then speed; their change handlers run and send nothing meanwhile.
     const std::pair<view::Slider*, void (ConsoleController::*)()> sliders[] = {

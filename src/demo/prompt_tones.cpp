@@ -63,4 +63,14 @@ QString promptToneCatalogue()
     return text;
 }
 
+QStringList promptToneNames()
+{
+    QStringList names;
+    for (const QString& line : kLines) {
+        if (!line.startsWith(QChar(u'【')))
+            names += line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return names;
+}
+
 } // namespace demo

@@ -4,9 +4,13 @@
 // every line, the last included, ends with CR LF.
 
 #include <QString>
+#include <QStringList>
 
 namespace demo {
 
 QString promptToneCatalogue();
+
+// The 117 names of the catalogue, in its order.
+QStringList promptToneNames();
 
 } // namespace demo

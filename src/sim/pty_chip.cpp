@@ -120,6 +120,8 @@ void PtyChip::setTimeScale(double scale)
     m_chipBaseMs = chipNowMs();
     m_clock.restart();
     m_scale = scale;
+    if (m_voice)
+        m_voice->setTimeScale(scale);
     // A host's pause inside a frame is real time (its scheduling, the pty handing a long frame
     // over in pieces): a faster clock speeds up speech but must not make an ordinary gap look
     // like a stalled frame, so the stall stays 100 real ms when the clock runs fast.
@@ -151,8 +153,57 @@ qsizetype PtyChip::unsentBytes() const
     return m_unsent.size();
 }
 
+speech::Voice* PtyChip::enableVoice(speech::Voice::Options options)
+{
+    if (m_voice)
+        return m_voice;
+    options.timeScale = m_scale;
+    m_voice = new speech::Voice(std::move(options), this);
+    m_chip.setVoiced(true);
+    connect(m_voice, &speech::Voice::playedOut, this, [this](quint64 id) {
+        m_chip.speechPlayedOut(id, chipNowMs());
+        pump();
+    });
+    return m_voice;
+}
+
+speech::Voice* PtyChip::voice() const
+{
+    return m_voice;
+}
+
+void PtyChip::forwardToVoice()
+{
+    using Kind = VoiceCommand::Kind;
+    for (const VoiceCommand& command : m_chip.takeVoiceCommands()) {
+        if (!m_voice)
+            continue;
+        switch (command.kind) {
+        case Kind::Speak:
+            m_voice->speak(command.id, command.texts, command.encoding);
+            break;
+        case Kind::Tags:
+            m_voice->applyTags(command.texts, command.encoding);
+            break;
+        case Kind::Pause:
+            m_voice->pause();
+            break;
+        case Kind::Resume:
+            m_voice->resume();
+            break;
+        case Kind::Stop:
+            m_voice->stop();
+            break;
+        case Kind::Reset:
+            m_voice->reset();
+            break;
+        }
+    }
+}
+
 void PtyChip::pump()
 {
+    forwardToVoice();
     const auto frames = std::exchange(m_frames, {});
     for (const auto& [frame, outcome] : frames)
         Q_EMIT frameReceived(frame, outcome);
@@ -236,6 +287,8 @@ void PtyChip::fail()
 void PtyChip::releaseDevice()
 {
     m_deadlineTimer->stop();
+    if (m_voice)
+        m_voice->stop();
     // The pty may be given up from inside a notifier's own signal: let the loop delete them.
     for (QSocketNotifier* notifier : {m_readNotifier, m_writeNotifier}) {
         if (notifier) {

@@ -5,8 +5,13 @@
 // notifier, written without blocking, and the chip's deadlines are met with a single-shot timer.
 // The chip's clock is real elapsed time multiplied by the time scale. open() and everything else
 // are called on the object's own thread.
+//
+// With a voice (enableVoice()) the chip speaks: its texts are synthesized and played, and it is
+// busy exactly while the sound plays (or, muted or faster than real time, while the sound would
+// play, divided by the time scale).
 
 #include "sim/virtual_chip.h"
+#include "speech/voice.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -53,6 +58,11 @@ public:
 
     qsizetype unsentBytes() const;
 
+    // Gives the chip a voice (owned by the chip, on its thread); its time scale follows the
+    // chip's. Call before open(). Returns it for its notices.
+    speech::Voice* enableVoice(speech::Voice::Options options);
+    speech::Voice* voice() const;
+
 Q_SIGNALS:
     void frameReceived(const QByteArray& frame, sim::VirtualChip::FrameOutcome outcome);
     void bytesSent(const QByteArray& bytes);
@@ -65,6 +75,7 @@ private:
     void schedule();
     void fail();
     void releaseDevice();
+    void forwardToVoice();
 
     VirtualChip m_chip;
     int m_master = -1;
@@ -77,6 +88,8 @@ private:
     QTimer* m_deadlineTimer = nullptr;
     QByteArray m_unsent;
     QList<QPair<QByteArray, VirtualChip::FrameOutcome>> m_frames; // collected during receive
+
+    speech::Voice* m_voice = nullptr;
 
     QElapsedTimer m_clock;
     qint64 m_chipBaseMs = 0; // chip time when m_clock was last started

@@ -146,6 +146,7 @@ void VirtualChip::powerOn(qint64 nowMs)
     m_pausedRemainingMs = 0;
     m_speed = kDefaultSpeed;
     m_cache.fill(QByteArray());
+    tellVoice(VoiceCommand::Kind::Reset);
     sendReply(reply::kInitialized);
 }
 
@@ -160,7 +161,7 @@ void VirtualChip::receive(QByteArrayView bytes, qint64 nowMs)
 void VirtualChip::advance(qint64 nowMs)
 {
     const bool stallDue = !m_pending.isEmpty() && nowMs - m_lastByteMs > m_stallMs;
-    const bool speechDue = m_state == State::Speaking && nowMs >= m_speechEndMs;
+    const bool speechDue = m_state == State::Speaking && m_speechEndMs >= 0 && nowMs >= m_speechEndMs;
     // Both due in one late call: keep the order in which they fell due.
     if (stallDue && speechDue && m_speechEndMs <= m_lastByteMs + m_stallMs) {
         expireSpeech(nowMs);
@@ -182,7 +183,7 @@ qint64 VirtualChip::nextDeadlineMs() const
     const auto consider = [&next](qint64 at) { next = next < 0 ? at : std::min(next, at); };
     if (!m_pending.isEmpty())
         consider(m_lastByteMs + m_stallMs + 1);
-    if (m_state == State::Speaking)
+    if (m_state == State::Speaking && m_speechEndMs >= 0)
         consider(m_speechEndMs);
     return next;
 }
@@ -247,7 +248,7 @@ qint64 VirtualChip::remainingSpeechMs(qint64 nowMs) const
 {
     switch (m_state) {
     case State::Speaking:
-        return std::max<qint64>(0, m_speechEndMs - nowMs);
+        return m_speechEndMs >= 0 ? std::max<qint64>(0, m_speechEndMs - nowMs) : 0;
     case State::Paused:
         return m_pausedRemainingMs;
     case State::Idle:
@@ -260,6 +261,28 @@ qint64 VirtualChip::remainingSpeechMs(qint64 nowMs) const
 QByteArray VirtualChip::versionText()
 {
     return QByteArrayLiteral("SV1.0");
+}
+
+void VirtualChip::setVoiced(bool voiced)
+{
+    m_voiced = voiced;
+}
+bool VirtualChip::voiced() const
+{
+    return m_voiced;
+}
+
+QList<VoiceCommand> VirtualChip::takeVoiceCommands()
+{
+    return std::exchange(m_voiceCommands, {});
+}
+
+void VirtualChip::speechPlayedOut(quint64 id, qint64 nowMs)
+{
+    Q_UNUSED(nowMs);
+    // The end of speech that was replaced, stopped or put to sleep is no news.
+    if (m_state == State::Speaking && id == m_utterance && m_speechEndMs < 0)
+        endSpeech();
 }
 
 void VirtualChip::setStallMs(qint64 ms)
@@ -312,7 +335,7 @@ void VirtualChip::expireStall(qint64 nowMs)
 
 void VirtualChip::expireSpeech(qint64 nowMs)
 {
-    if (m_state == State::Speaking && nowMs >= m_speechEndMs)
+    if (m_state == State::Speaking && m_speechEndMs >= 0 && nowMs >= m_speechEndMs)
         endSpeech();
 }
 
@@ -405,20 +428,25 @@ void VirtualChip::handleFrame(QByteArrayView frameBytes, qint64 nowMs)
 
 void VirtualChip::onSynthesis(QByteArrayView params, qint64 nowMs)
 {
-    const SpeechEstimate estimate =
-        estimateSpeech(params.sliced(1), std::uint8_t(params[0]), m_speed, m_options);
+    const std::uint8_t encoding = std::uint8_t(params[0]);
+    const QByteArrayView text = params.sliced(1);
+    const SpeechEstimate estimate = estimateSpeech(text, encoding, m_speed, m_options);
     if (estimate.spoken) {
-        speak(estimate, nowMs);
+        speakTexts(estimate, {text.toByteArray()}, encoding, nowMs);
         return;
     }
     // Attributes only: the speech in progress, if any, goes on.
     m_speed = estimate.endSpeed;
+    if (m_voiced && !text.isEmpty())
+        m_voiceCommands.append({VoiceCommand::Kind::Tags, 0, {text.toByteArray()}, encoding});
     if (m_state == State::Idle)
         sendReply(reply::kIdle);
 }
 
 void VirtualChip::onStop(QByteArrayView, qint64)
 {
+    if (m_state == State::Speaking || m_state == State::Paused)
+        tellVoice(VoiceCommand::Kind::Stop);
     endSpeech();
 }
 
@@ -426,16 +454,18 @@ void VirtualChip::onPause(QByteArrayView, qint64 nowMs)
 {
     if (m_state != State::Speaking)
         return;
-    m_pausedRemainingMs = std::max<qint64>(0, m_speechEndMs - nowMs);
+    m_pausedRemainingMs = remainingSpeechMs(nowMs);
     m_state = State::Paused;
+    tellVoice(VoiceCommand::Kind::Pause);
 }
 
 void VirtualChip::onResume(QByteArrayView, qint64 nowMs)
 {
     if (m_state != State::Paused)
         return;
-    m_speechEndMs = nowMs + m_pausedRemainingMs;
+    m_speechEndMs = m_voiced ? -1 : nowMs + m_pausedRemainingMs;
     m_state = State::Speaking;
+    tellVoice(VoiceCommand::Kind::Resume);
 }
 
 void VirtualChip::onStatusQuery(QByteArrayView, qint64)
@@ -446,6 +476,8 @@ void VirtualChip::onStatusQuery(QByteArrayView, qint64)
 
 void VirtualChip::onStandby(QByteArrayView, qint64)
 {
+    if (m_state == State::Speaking || m_state == State::Paused)
+        tellVoice(VoiceCommand::Kind::Stop);
     m_state = State::Standby;
     m_speechEndMs = -1;
     m_pausedRemainingMs = 0;
@@ -462,19 +494,26 @@ void VirtualChip::onCachePlay(QByteArrayView params, qint64 nowMs)
     const std::uint8_t encoding = std::uint8_t(params[0]) & 0x0F;
     SpeechEstimate total;
     total.endSpeed = m_speed;
+    QList<QByteArray> texts;
     for (int play = 0; play < plays; ++play) {
         for (const QByteArray& segment : m_cache) {
             const SpeechEstimate part = estimateSpeech(segment, encoding, total.endSpeed, m_options);
             total.ms += part.ms;
             total.endSpeed = part.endSpeed;
             total.spoken = total.spoken || part.spoken;
+            if (!segment.isEmpty())
+                texts.append(segment);
         }
     }
     if (total.spoken) {
-        speak(total, nowMs);
+        speakTexts(total, std::move(texts), encoding, nowMs);
         return;
     }
     m_speed = total.endSpeed;
+    if (m_voiced && !texts.isEmpty())
+        m_voiceCommands.append({VoiceCommand::Kind::Tags, 0, texts, encoding});
+    if (m_state == State::Speaking || m_state == State::Paused)
+        tellVoice(VoiceCommand::Kind::Stop);
     endSpeech();
 }
 
@@ -500,6 +539,26 @@ void VirtualChip::reject(QByteArrayView frameBytes)
     ++m_framesRejected;
     notify(frameBytes, FrameOutcome::Rejected);
     sendReply(reply::kReceiveFailed);
+}
+
+void VirtualChip::speakTexts(const SpeechEstimate& estimate, QList<QByteArray> texts, std::uint8_t encoding,
+                             qint64 nowMs)
+{
+    if (!m_voiced) {
+        speak(estimate, nowMs);
+        return;
+    }
+    m_speed = estimate.endSpeed;
+    m_state = State::Speaking;
+    m_pausedRemainingMs = 0;
+    m_speechEndMs = -1;
+    m_voiceCommands.append({VoiceCommand::Kind::Speak, ++m_utterance, std::move(texts), encoding});
+}
+
+void VirtualChip::tellVoice(VoiceCommand::Kind kind)
+{
+    if (m_voiced)
+        m_voiceCommands.append({kind, 0, {}, 0});
 }
 
 void VirtualChip::speak(const SpeechEstimate& estimate, qint64 nowMs)

@@ -26,9 +26,15 @@
 //   cache, or a count of 0) it ends any speech and answers 0x4F at once.
 // - Power-on clears the cache, the speed and any speech, as a real power cycle would, and
 //   answers 0x4A. The faults set on demand survive it.
+//
+// Speaking time comes from one of two places. Without a voice the chip estimates it from the
+// text (estimateSpeech()). With a voice (setVoiced()) it asks for the text to be spoken through
+// takeVoiceCommands() and is busy until the host reports that the sound has played out
+// (speechPlayedOut()); pause, resume, stop, standby and power-on are passed on the same way.
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QtGlobal>
 
 #include <array>
@@ -42,6 +48,24 @@ namespace sim {
 struct VirtualChipOptions {
     double msPerChar = 250.0;     // at speed 5
     double promptToneMs = 1000.0; // any prompt-tone name, whatever its speed
+};
+
+// What the chip asks of its voice.
+struct VoiceCommand {
+    enum class Kind {
+        Speak,  // say `texts` in order, replacing any speech
+        Tags,   // take the tags of `texts`, say nothing
+        Pause,  // suspend the sound
+        Resume, // continue it
+        Stop,   // silence it
+        Reset,  // silence it, every attribute back to its default
+    };
+    Kind kind = Kind::Stop;
+    quint64 id = 0; // Speak: the utterance, as speechPlayedOut() names it
+    QList<QByteArray> texts;
+    std::uint8_t encoding = 0;
+
+    bool operator==(const VoiceCommand&) const = default;
 };
 
 class VirtualChip {
@@ -81,6 +105,12 @@ public:
 
     static QByteArray versionText(); // "SV1.0"
 
+    // With a voice, speech lasts until speechPlayedOut() names the utterance being spoken.
+    void setVoiced(bool voiced);
+    bool voiced() const;
+    QList<VoiceCommand> takeVoiceCommands();
+    void speechPlayedOut(quint64 id, qint64 nowMs);
+
     // How long a partial frame may wait for its next byte; kStallMs unless a host changes it.
     void setStallMs(qint64 ms);
     qint64 stallMs() const;
@@ -118,6 +148,9 @@ private:
     void onWakeUp(QByteArrayView params, qint64 nowMs);
     void reject(QByteArrayView frame);
     void speak(const SpeechEstimate& estimate, qint64 nowMs);
+    void speakTexts(const SpeechEstimate& estimate, QList<QByteArray> texts, std::uint8_t encoding,
+                    qint64 nowMs);
+    void tellVoice(VoiceCommand::Kind kind);
     void endSpeech();
     void sendReply(QByteArrayView bytes);
     void sendReply(std::uint8_t code);
@@ -131,11 +164,15 @@ private:
     qint64 m_lastByteMs = -1; // time the pending frame last grew
     qint64 m_stallMs = kStallMs;
 
-    qint64 m_speechEndMs = -1;      // while speaking
+    qint64 m_speechEndMs = -1;      // while speaking without a voice
     qint64 m_pausedRemainingMs = 0; // while paused
 
     int m_speed = kDefaultSpeed;
     std::array<QByteArray, kCacheSegments> m_cache;
+
+    bool m_voiced = false;
+    quint64 m_utterance = 0; // the one being spoken, with a voice
+    QList<VoiceCommand> m_voiceCommands;
 
     QByteArray m_output;
     bool m_dropNextReply = false;

@@ -594,8 +594,6 @@ void Form1::attach(core::ConsoleController* c)
     connect(c, &core::ConsoleController::internalTestRunningChanged, m_command14, [this](bool running) {
         m_command14->setText(running ? QStringLiteral("停止内部测试") : QStringLiteral("内部测试"));
     });
-
-    c->timer1().setObjectName(QStringLiteral("Timer1"));
 }
 
 } // namespace ui

@@ -93,13 +93,13 @@ TEST(ControlCommands, EachButtonLogsAndWritesItsFrame)
     for (const ControlCase& c : cases) {
         ConsoleFixture f;
         f.load();
-        f.controller().ContinuePending = true;
+        f.controller().playback().setPending(true);
         (f.controller().*c.handler)();
         EXPECT_EQ(f.controller().logText(), record(c.bytes)) << c.bytes;
         ASSERT_EQ(f.link.writes.size(), 1) << c.bytes;
         EXPECT_EQ(support::hex(f.link.writes[0]), c.bytes);
-        EXPECT_EQ(f.controller().FrameLastIndex, 3);
-        EXPECT_EQ(f.controller().ContinuePending, !c.clearsContinue) << c.bytes;
+        EXPECT_EQ(f.controller().frameLastIndex(), 3);
+        EXPECT_EQ(f.controller().playback().pending(), !c.clearsContinue) << c.bytes;
         EXPECT_EQ(f.w.Text4.text(), f.controller().logText());
     }
 }
@@ -123,7 +123,7 @@ TEST(WorkLog, SendFrameDataSendsAsTheButtonDoes)
     ConsoleFixture f;
     f.load();
     f.controller().SendFrameData({253, 0, 1, 3});
-    EXPECT_EQ(f.controller().FrameLastIndex, 3);
+    EXPECT_EQ(f.controller().frameLastIndex(), 3);
     f.controller().Command8_Click();
     EXPECT_EQ(f.controller().logText(), record("FD 00 01 03") + record("FD 00 01 03"));
     ASSERT_EQ(f.link.writes.size(), 2);
@@ -198,11 +198,11 @@ TEST(SerialPort, ChoosingTheOpenPortAgainReopensItWithoutAMessage)
 {
     ConsoleFixture f;
     f.load();
-    f.controller().ContinuePending = true;
+    f.controller().playback().setPending(true);
     f.controller().Combo1_Click();
     EXPECT_TRUE(f.link.isOpen());
     EXPECT_EQ(f.link.opens, 2);
-    EXPECT_FALSE(f.controller().ContinuePending);
+    EXPECT_FALSE(f.controller().playback().pending());
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
 }
 

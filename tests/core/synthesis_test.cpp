@@ -57,7 +57,7 @@ TEST(Synthesis, WholeTextSelectedAndStateLeftBehind)
     ConsoleFixture f;
     f.load();
     f.w.Text3.setText(QStringLiteral("你好"));
-    f.controller().ContinuePending = true;
+    f.controller().playback().setPending(true);
     f.controller().Command6_Click();
     core::ConsoleController& c = f.controller();
     EXPECT_EQ(c.logText(), QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n"));
@@ -65,8 +65,8 @@ TEST(Synthesis, WholeTextSelectedAndStateLeftBehind)
     EXPECT_EQ(f.w.Text3.selLength(), 2);
     EXPECT_EQ(c.FrameByteCount, 9);
     EXPECT_EQ(c.SendLength, 9);
-    EXPECT_EQ(c.FrameLastIndex, 8);
-    EXPECT_FALSE(c.ContinuePending);
+    EXPECT_EQ(c.frameLastIndex(), 8);
+    EXPECT_FALSE(c.playback().pending());
     EXPECT_TRUE(f.w.Command6.isEnabled());
     EXPECT_GT(f.w.Text3.focusCount, 0);
 }
@@ -218,7 +218,7 @@ TEST(ChipCache, StoreAndPlayFrames)
     f.controller().Combo5_Click();
     f.controller().Command13_Click();
     EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 02 32 F2"));
-    EXPECT_EQ(f.controller().FrameLastIndex, 4);
+    EXPECT_EQ(f.controller().frameLastIndex(), 4);
 }
 
 TEST(ChipCache, LargeStoreIsOneRecordAndTwoPieces)
@@ -251,7 +251,7 @@ TEST(TypedHex, BothButtonsSendWhatIsTyped)
     f.controller().Combo5_Click();
     f.controller().Command30_Click();
     EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 04 01 04 BB B6"));
-    EXPECT_EQ(f.controller().FrameLastIndex, 6);
+    EXPECT_EQ(f.controller().frameLastIndex(), 6);
 
     f.w.Text5.setText(QStringLiteral("FD0001"));
     f.controller().Command29_Click();
@@ -295,20 +295,20 @@ TEST(SpeechAttributes, SlidersVoicesAndReset)
         {&f.w.HScroll3, &core::ConsoleController::HScroll3_Change, 9, "FD 00 06 01 01 5B 74 38 5D"},
     };
     for (const Move& m : moves) {
-        f.controller().ContinuePending = true;
+        f.controller().playback().setPending(true);
         m.slider->setValue(m.value);
         (f.controller().*m.handler)();
         EXPECT_EQ(support::hex(f.takeWritten()), m.frame);
-        EXPECT_FALSE(f.controller().ContinuePending);
+        EXPECT_FALSE(f.controller().playback().pending());
     }
-    f.controller().ContinuePending = true;
+    f.controller().playback().setPending(true);
     f.w.Combo4.setCurrentIndex(0);
     f.controller().Combo4_Click();
     EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 06 01 01 5B 6D 33 5D"));
     f.w.Combo4.setCurrentIndex(5);
     f.controller().Combo4_Click();
     EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 07 01 01 5B 6D 35 35 5D"));
-    EXPECT_TRUE(f.controller().ContinuePending); // a voice leaves playback running
+    EXPECT_TRUE(f.controller().playback().pending()); // a voice leaves playback running
 
     f.controller().Command34_Click();
     EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 05 01 01 5B 64 5D"));

@@ -53,7 +53,7 @@ TEST(BridgeConsole, SelectingTheBridgeShowsTheNoticeAndFindsTheBoard)
     BridgeConsole c;
     ASSERT_EQ(c.w.messages.shown.size(), 1);
     EXPECT_TRUE(c.w.messages.shown[0].startsWith(kNotice));
-    EXPECT_TRUE(c.controller->UsbMode);
+    EXPECT_TRUE(c.controller->usbMode());
     EXPECT_EQ(c.controller->MaxTextBytes, 512);
     EXPECT_TRUE(c.controller->bridgeLink().present());
 }
@@ -64,7 +64,7 @@ TEST(BridgeConsole, WithoutABoardTheNoticeIsFollowedByTheFailureAndNothingIsSent
     ASSERT_EQ(c.w.messages.shown.size(), 2);
     EXPECT_TRUE(c.w.messages.shown[0].startsWith(kNotice));
     EXPECT_EQ(c.w.messages.shown[1], QStringLiteral("USB连接失败"));
-    EXPECT_TRUE(c.controller->UsbMode);
+    EXPECT_TRUE(c.controller->usbMode());
     c.controller->Command7_Click();
     EXPECT_EQ(c.w.messages.shown.size(), 3);
     EXPECT_EQ(c.controller->logText().count(QStringLiteral("操作失败请先联接")), 1);
@@ -102,7 +102,7 @@ TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPiece)
     ASSERT_TRUE(waitFor([&] { return c.frameSizes().size() >= 3; }, 5000));
     waitFor([] { return false; }, 200);
     EXPECT_EQ(c.frameSizes(), (QList<int>{517, 517, 181}));
-    EXPECT_FALSE(c.controller->ContinuePending);
+    EXPECT_FALSE(c.controller->playback().pending());
     EXPECT_EQ(c.w.Text3.selStart() + c.w.Text3.selLength(), 1200);
 }
 
@@ -112,11 +112,11 @@ TEST(ContinuousPlayback, CountdownOfOneSecondEndsTheRun)
     c.w.Text3.setText(QStringLiteral("你好"));
     c.w.Text2.setText(QStringLiteral("1"));
     c.controller->Command3_Click();
-    EXPECT_TRUE(c.controller->ContinuePending);
-    EXPECT_TRUE(c.controller->timer1().isActive());
-    ASSERT_TRUE(waitFor([&] { return !c.controller->timer1().isActive(); }, 2500));
-    EXPECT_FALSE(c.controller->ContinuePending);
-    EXPECT_LE(c.controller->ContinueSeconds, 0);
+    EXPECT_TRUE(c.controller->playback().pending());
+    EXPECT_TRUE(c.controller->playback().counting());
+    ASSERT_TRUE(waitFor([&] { return !c.controller->playback().counting(); }, 2500));
+    EXPECT_FALSE(c.controller->playback().pending());
+    EXPECT_LE(c.controller->playback().secondsLeft(), 0);
 }
 
 TEST(ContinuousPlayback, TheSecondsBoxTakesDigitsOnly)

@@ -144,15 +144,15 @@ TEST(ChipEndToEnd, ContinuousPlaybackRepeatsUntilStoppedAndSurvivesPauseResume)
     c.controller->Command8_Click();
     c.controller->Command9_Click();
     ASSERT_TRUE(c.waitForLog(QStringLiteral("发出一帧，字节数 9"), framesSoFar + 2));
-    EXPECT_TRUE(c.controller->ContinuePending ||
+    EXPECT_TRUE(c.controller->playback().pending() ||
                 c.log().endsWith(QStringLiteral("----> FD 00 06 01 01 C4 E3 BA C3 \r\n")));
     c.controller->Command7_Click();
-    EXPECT_FALSE(c.controller->ContinuePending);
+    EXPECT_FALSE(c.controller->playback().pending());
     waitFor([] { return false; }, 300);
     const int afterStop = int(c.log().count(QStringLiteral("发出一帧，字节数 9")));
     waitFor([] { return false; }, 300);
     EXPECT_EQ(c.log().count(QStringLiteral("发出一帧，字节数 9")), afterStop);
-    EXPECT_TRUE(c.controller->timer1().isActive()); // the countdown runs on
+    EXPECT_TRUE(c.controller->playback().counting()); // the countdown runs on
 }
 
 } // namespace

@@ -105,8 +105,8 @@ TEST(Emulator, ContinuousPlaybackOfThreeSecondsRepeatsCountsDownAndEnds)
     EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 2 秒"));
     EXPECT_GE(c.records(), 2) << "a repeat at every idle reply";
 
-    ASSERT_TRUE(waitFor([&] { return !c.controller->timer1().isActive(); }, 3500));
-    EXPECT_FALSE(c.controller->ContinuePending);
+    ASSERT_TRUE(waitFor([&] { return !c.controller->playback().counting(); }, 3500));
+    EXPECT_FALSE(c.controller->playback().pending());
     EXPECT_EQ(c.w.Text2.text(), QStringLiteral("3")) << "the box shows the typed number again";
     EXPECT_EQ(c.w.status.run, QString());
     // The speech in progress plays out; nothing follows it.
@@ -138,7 +138,7 @@ TEST(Emulator, StopEndsContinuousPlaybackEarlyWhileTheCountdownRunsOn)
     const int records = c.records();
     waitFor([] { return false; }, 300);
     EXPECT_EQ(c.records(), records);
-    EXPECT_TRUE(c.controller->timer1().isActive());
+    EXPECT_TRUE(c.controller->playback().counting());
 
     // Pressed again within the countdown, the run goes on from what the box shows.
     const QString left = c.w.Text2.text();

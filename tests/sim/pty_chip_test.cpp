@@ -2,11 +2,14 @@
 // by the slave's path, with QSerialPort or plain POSIX calls.
 
 #include "sim/pty_chip.h"
+#include "speech/clock_output.h"
 #include "support/pty_pair.h"
 #include "support/hex_text.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -162,3 +165,57 @@ TEST(PtyChip, CloseStopsAndReleasesThePty)
 }
 
 } // namespace
+
+TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
+{
+    QTemporaryDir dir;
+    qint64 nowNs = 0;
+    sim::PtyChip host;
+    speech::Voice::Options options;
+    options.mute = true;
+    options.wavDir = dir.path();
+    options.useAudioDevice = false;
+    options.clock = [&nowNs] { return nowNs; };
+    speech::Voice* voice = host.enableVoice(options);
+    QSignalSpy synthesized(voice, &speech::Voice::synthesized);
+    ASSERT_TRUE(host.open(nullptr));
+    PosixSlave slave(host.slavePath());
+    ASSERT_TRUE(slave.ok());
+    EXPECT_EQ(slave.read(1), support::fromHex("4A"));
+    auto* out = qobject_cast<speech::ClockOutput*>(voice->output());
+    ASSERT_TRUE(out);
+    const auto at = [&](double ms) {
+        nowNs = qint64(ms * 1e6);
+        out->check();
+    };
+
+    slave.write(support::fromHex("FD 00 06 01 01 C4 E3 BA C3")); // 你好
+    EXPECT_EQ(slave.read(1), support::fromHex("41"));
+    ASSERT_TRUE(testing_support::waitFor([&] { return synthesized.count() == 1; }, 10000));
+    const double soundMs = out->appendedMs();
+    // The WAV file holds the very sound that sets the time.
+    EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("0001.wav"))).size(),
+              44 + qint64(soundMs * 22.05 + 0.5) * 2);
+    at(soundMs - 50);
+    EXPECT_EQ(slave.read(1, 100), QByteArray()) << "still speaking";
+    at(soundMs);
+    EXPECT_EQ(slave.read(1), support::fromHex("4F"));
+
+    // Paused for a second: the end comes a second later.
+    const double start = soundMs + 1000;
+    at(start);
+    slave.write(support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
+    EXPECT_EQ(slave.read(1), support::fromHex("41"));
+    ASSERT_TRUE(testing_support::waitFor([&] { return synthesized.count() == 2; }, 10000));
+    const double secondMs = out->appendedMs(); // espeak-ng's sounds differ by a few samples
+    at(start + 100);
+    slave.write(support::fromHex("FD 00 01 03"));
+    EXPECT_EQ(slave.read(1), support::fromHex("41"));
+    at(start + 1100);
+    slave.write(support::fromHex("FD 00 01 04"));
+    EXPECT_EQ(slave.read(1), support::fromHex("41"));
+    at(start + secondMs + 1000 - 50);
+    EXPECT_EQ(slave.read(1, 100), QByteArray()) << "held back by the pause";
+    at(start + secondMs + 1000);
+    EXPECT_EQ(slave.read(1), support::fromHex("4F"));
+}

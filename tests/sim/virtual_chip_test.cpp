@@ -378,3 +378,106 @@ TEST(VirtualChip, GarbageIsRepeatablePerSeedAndTakesNoReply)
 }
 
 } // namespace
+
+namespace {
+
+using sim::VoiceCommand;
+using VoiceKind = VoiceCommand::Kind;
+
+VoiceCommand speakCommand(quint64 id, QList<QByteArray> texts, std::uint8_t encoding = 1)
+{
+    return {VoiceKind::Speak, id, std::move(texts), encoding};
+}
+VoiceCommand plainCommand(VoiceKind kind)
+{
+    return {kind, 0, {}, 0};
+}
+
+} // namespace
+
+TEST(VoicedChip, BusyUntilTheVoiceSaysTheSoundHasPlayedOut)
+{
+    VirtualChip chip;
+    chip.setVoiced(true);
+    chip.powerOn(0);
+    EXPECT_EQ(chip.takeVoiceCommands(), (QList{plainCommand(VoiceKind::Reset)}));
+    chip.receive(kNiHao, 0);
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("4A 41"));
+    EXPECT_EQ(chip.takeVoiceCommands(), (QList{speakCommand(1, {support::fromHex("C4 E3 BA C3")})}));
+    EXPECT_EQ(chip.nextDeadlineMs(), -1) << "no estimate: the sound sets the time";
+    chip.advance(100000);
+    chip.receive(kStatus, 100000);
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("41 4E"));
+    chip.speechPlayedOut(1, 100001);
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("4F"));
+    EXPECT_EQ(chip.state(), VirtualChip::State::Idle);
+}
+
+TEST(VoicedChip, WhatEachCommandAsksOfTheVoice)
+{
+    struct Step {
+        QByteArray frame;
+        QList<VoiceCommand> commands;
+        const char* output;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"pause holds the end back; status is 4E while paused; resume continues",
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
+          {kPause, {plainCommand(VoiceKind::Pause)}, "41"},
+          {kStatus, {}, "41 4E"},
+          {kResume, {plainCommand(VoiceKind::Resume)}, "41"}}},
+        {"stop silences and answers 4F",
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
+          {kStop, {plainCommand(VoiceKind::Stop)}, "41 4F"}}},
+        {"stop when idle asks nothing of the voice", {{kStop, {}, "41 4F"}}},
+        {"a new synthesis replaces without a 4F",
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
+          {kLetterA, {speakCommand(2, {"a"})}, "41"}}},
+        {"standby silences without a word",
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
+          {kStandby, {plainCommand(VoiceKind::Stop)}, "41"}}},
+        {"tags only: the voice takes them, speech goes on",
+         {{kNiHao, {speakCommand(1, {support::fromHex("C4 E3 BA C3")})}, "41"},
+          {synthesisAscii("[v1]"), {{VoiceKind::Tags, 0, {"[v1]"}, 1}}, "41"}}},
+        {"tags only when idle: 4F at once",
+         {{synthesisAscii("[s0]"), {{VoiceKind::Tags, 0, {"[s0]"}, 1}}, "41 4F"}}},
+        {"cache play speaks the stored segments in order, as often as asked",
+         {{support::fromHex("FD 00 03 31 00 61"), {}, "41"},
+          {support::fromHex("FD 00 03 31 02 62"), {}, "41"},
+          {support::fromHex("FD 00 02 32 21"), {speakCommand(1, {"a", "b", "a", "b"})}, "41"}}},
+    };
+    for (const Case& c : cases) {
+        VirtualChip chip;
+        chip.setVoiced(true);
+        for (const Step& step : c.steps) {
+            chip.receive(step.frame, 0);
+            EXPECT_EQ(chip.takeVoiceCommands(), step.commands)
+                << c.name << ": " << step.frame.toHex().constData();
+            EXPECT_EQ(support::hex(chip.takeOutput()), step.output) << c.name;
+        }
+    }
+}
+
+TEST(VoicedChip, OnlyTheEndOfTheCurrentSoundCounts)
+{
+    VirtualChip chip;
+    chip.setVoiced(true);
+    chip.receive(kNiHao, 0);
+    chip.receive(kLetterA, 0);
+    chip.takeOutput();
+    chip.speechPlayedOut(1, 10); // the replaced one
+    EXPECT_EQ(chip.takeOutput(), QByteArray());
+    chip.receive(kPause, 10);
+    chip.takeOutput();
+    chip.speechPlayedOut(2, 20); // a paused sound cannot play out
+    EXPECT_EQ(chip.takeOutput(), QByteArray());
+    chip.receive(kResume, 30);
+    chip.speechPlayedOut(2, 40);
+    EXPECT_EQ(chip.takeOutput(), support::fromHex("41 4F"));
+    chip.speechPlayedOut(2, 50); // once
+    EXPECT_EQ(chip.takeOutput(), QByteArray());
+}

@@ -70,8 +70,7 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
     // than the rounds themselves.
     ASSERT_TRUE(waitFor([&] { return chip.chip().framesAccepted() >= quint64(rounds); }, rounds * 20));
     // End the run without a frame of its own, so that every reply still has a burst to itself.
-    c.ContinueSeconds = 0;
-    c.ContinuePending = false;
+    c.playback().stop();
     waitFor(
         [&] { return chip.chip().state() == sim::VirtualChip::State::Idle && link.bytesAvailable() == 0; },
         2000);

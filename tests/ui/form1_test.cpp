@@ -299,11 +299,11 @@ private Q_SLOTS:
             MessageBoxCloser closer; // the bridge notice, then "no board found"
             option4->setChecked(true);
         }
-        QVERIFY(w.controller->UsbMode);
+        QVERIFY(w.controller->usbMode());
         QCOMPARE(w.controller->MaxTextBytes, 512);
         change(option3);
         QVERIFY(option3->isChecked() && !option4->isChecked());
-        QVERIFY(!w.controller->UsbMode);
+        QVERIFY(!w.controller->usbMode());
         QCOMPARE(w.controller->MaxTextBytes, 4091);
     }
 

@@ -61,7 +61,11 @@ int main(int argc, char** argv)
             .arg(sim::kMaxTimeScale),
         QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log frames and replies."));
-    parser.addOptions({timeScale, quiet});
+    const QCommandLineOption mute(QStringLiteral("mute"), QStringLiteral("Do not speak aloud."));
+    const QCommandLineOption wavDir(
+        QStringLiteral("wav-dir"), QStringLiteral("Also write each utterance to DIR as a numbered WAV file."),
+        QStringLiteral("DIR"));
+    parser.addOptions({timeScale, quiet, mute, wavDir});
     parser.process(app);
 
     const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
@@ -86,6 +90,11 @@ int main(int argc, char** argv)
     sim::PtyChip chip;
     chip.setTimeScale(*scale);
     sim::StderrLog log;
+    speech::Voice::Options voiceOptions;
+    voiceOptions.mute = parser.isSet(mute);
+    voiceOptions.wavDir = parser.value(wavDir);
+    QObject::connect(chip.enableVoice(voiceOptions), &speech::Voice::notice, &app,
+                     [&log](const QString& text) { log.line("tqx-chip-sim: " + text.toUtf8()); });
     if (!parser.isSet(quiet)) {
         QObject::connect(&chip, &sim::PtyChip::frameReceived, &app,
                          [&log](const QByteArray& frame, sim::VirtualChip::FrameOutcome outcome) {

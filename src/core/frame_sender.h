@@ -1,0 +1,59 @@
+#pragma once
+// The one path of every frame the console sends: the last index is set, the work log records
+// the frame, and its bytes go to the serial link (one write, never waiting; a closed port takes
+// nothing, and that is not an error) or, in bridge mode, to the bridge link, which sends them
+// report by report on its own.
+
+#include <QByteArrayView>
+#include <QObject>
+
+namespace serial {
+class SerialLink;
+}
+namespace bridge {
+class BridgeLink;
+}
+
+namespace core {
+
+class WorkLog;
+
+class FrameSender : public QObject {
+    Q_OBJECT
+public:
+    enum class Transport { Serial, Bridge };
+    // Pieces::Split: a frame longer than 2000 bytes goes to the link as 2000 bytes and the
+    // rest (the work log still records it as one frame).
+    enum class Pieces { Whole, Split };
+
+    // None of them is owned; all outlive the sender.
+    FrameSender(WorkLog& log, serial::SerialLink& serial, bridge::BridgeLink& bridge,
+                QObject* parent = nullptr);
+
+    void setTransport(Transport transport) { m_transport = transport; }
+    Transport transport() const { return m_transport; }
+
+    // Last index, record, dispatch.
+    void send(QByteArrayView frame, Pieces pieces = Pieces::Whole);
+    // The record alone: "发出一帧，字节数 lastIndex + 1" and that many bytes of frame.
+    void record(QByteArrayView frame);
+    // The bytes alone, to the link of the transport; the bridge takes bytes 0..lastIndex.
+    void dispatch(QByteArrayView bytes);
+
+    // Index of the last byte of the frame sent last (a 16-bit number, as the window keeps it).
+    qint16 lastIndex() const { return m_lastIndex; }
+    void setLastIndex(qint16 index) { m_lastIndex = index; }
+
+Q_SIGNALS:
+    // A frame has been recorded in the work log.
+    void recorded();
+
+private:
+    WorkLog& m_log;
+    serial::SerialLink& m_serial;
+    bridge::BridgeLink& m_bridge;
+    Transport m_transport = Transport::Serial;
+    qint16 m_lastIndex = 0;
+};
+
+} // namespace core

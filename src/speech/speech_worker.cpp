@@ -1,0 +1,136 @@
+#include "speech/speech_worker.h"
+
+#include "speech/prompt_tone.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QtEndian>
+
+namespace speech {
+
+namespace {
+
+constexpr int kBatchMs = 250; // after the first piece, samples go out in pieces of this length
+
+int highestWavNumber(const QString& dir)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(\\d{4,})\\.wav$"));
+    int highest = 0;
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("*.wav")}, QDir::Files)) {
+        if (const auto match = numbered.match(name); match.hasMatch())
+            highest = std::max(highest, match.captured(1).toInt());
+    }
+    return highest;
+}
+
+} // namespace
+
+SpeechWorker::SpeechWorker(QString wavDir, const std::atomic<quint64>* wanted)
+    : m_wavDir(std::move(wavDir)), m_wanted(wanted)
+{
+}
+
+EspeakEngine& SpeechWorker::engine()
+{
+    return m_engine;
+}
+
+void SpeechWorker::start()
+{
+    if (!m_wavDir.isEmpty()) {
+        if (!QDir().mkpath(m_wavDir)) {
+            m_wavBroken = true;
+            Q_EMIT wavFailed(QStringLiteral("the folder %1 cannot be created").arg(m_wavDir));
+        }
+        m_wavNumber = highestWavNumber(m_wavDir);
+    }
+    QString error;
+    if (!m_engine.open(&error)) {
+        Q_EMIT failed(error);
+        return;
+    }
+    m_rate = m_engine.sampleRate();
+    Q_EMIT ready(m_rate);
+}
+
+void SpeechWorker::synthesize(quint64 id, const std::vector<Piece>& pieces)
+{
+    if (m_wanted->load() != id)
+        return; // replaced before it was begun: no file, no signal
+    m_pending.clear();
+    m_sentAny = false;
+    if (m_rate > 0) {
+        openWav();
+        const auto out = [this, id](const std::int16_t* samples, int count) {
+            return deliver(id, samples, count);
+        };
+        for (const Piece& piece : pieces) {
+            bool goOn = true;
+            switch (piece.kind) {
+            case Piece::Kind::Speech:
+                goOn = m_engine.speak(piece.text, piece.settings, out) || m_wanted->load() == id;
+                break;
+            case Piece::Kind::Tone: {
+                const auto tone = promptTone(piece.text, m_rate, piece.settings.volume);
+                goOn = deliver(id, tone.data(), int(tone.size()));
+                break;
+            }
+            case Piece::Kind::Pause: {
+                const std::vector<std::int16_t> silence(size_t(qint64(piece.pauseMs) * m_rate / 1000), 0);
+                goOn = deliver(id, silence.data(), int(silence.size()));
+                break;
+            }
+            }
+            if (!goOn)
+                break;
+        }
+        flush(id);
+        closeWav();
+    }
+    Q_EMIT finished(id);
+}
+
+bool SpeechWorker::deliver(quint64 id, const std::int16_t* samples, int count)
+{
+    if (m_wanted->load() != id)
+        return false;
+    if (m_wav.isOpen() && !m_wav.append(samples, count)) {
+        Q_EMIT wavFailed(QStringLiteral("writing a WAV file: %1").arg(m_wav.errorString()));
+        m_wav.close();
+    }
+    const qsizetype at = m_pending.size();
+    m_pending.resize(at + qsizetype(count) * 2);
+    for (int i = 0; i < count; ++i)
+        qToLittleEndian(quint16(samples[i]), m_pending.data() + at + 2 * i);
+    // The first samples go at once: they decide how soon the chip is heard.
+    if (!m_sentAny || m_pending.size() >= qsizetype(m_rate) * 2 * kBatchMs / 1000)
+        flush(id);
+    return true;
+}
+
+void SpeechWorker::flush(quint64 id)
+{
+    if (m_pending.isEmpty())
+        return;
+    m_sentAny = true;
+    Q_EMIT audio(id, std::exchange(m_pending, QByteArray()));
+}
+
+void SpeechWorker::openWav()
+{
+    if (m_wavDir.isEmpty() || m_wavBroken)
+        return;
+    const QString path =
+        QDir(m_wavDir).filePath(QStringLiteral("%1.wav").arg(++m_wavNumber, 4, 10, QLatin1Char('0')));
+    QString error;
+    if (!m_wav.open(path, m_rate, &error))
+        Q_EMIT wavFailed(error);
+}
+
+void SpeechWorker::closeWav()
+{
+    if (m_wav.isOpen() && !m_wav.close())
+        Q_EMIT wavFailed(QStringLiteral("completing a file: %1").arg(m_wav.errorString()));
+}
+
+} // namespace speech

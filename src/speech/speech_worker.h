@@ -1,0 +1,57 @@
+#pragma once
+// The thread that owns espeak-ng. It takes utterances in order and hands their samples back as
+// they are made, a sentence at a time or faster, so that the first sentence plays while the rest
+// is synthesized. An utterance the host no longer wants (it set `wanted` to another id) is cut
+// off at the next piece of samples. With a WAV folder, every utterance is also written there as
+// a numbered file (0001.wav, 0002.wav, …, after any numbers already there).
+
+#include "speech/espeak_engine.h"
+#include "speech/utterance.h"
+#include "speech/wav_file.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <vector>
+
+namespace speech {
+
+class SpeechWorker : public QObject {
+    Q_OBJECT
+public:
+    SpeechWorker(QString wavDir, const std::atomic<quint64>* wanted);
+
+    // Both on the worker's thread.
+    void start(); // opens espeak-ng: ready() or failed()
+    void synthesize(quint64 id, const std::vector<Piece>& pieces);
+
+    // Today's engine, for the tests of espeak itself; on the worker's thread only.
+    EspeakEngine& engine();
+
+Q_SIGNALS:
+    void ready(int sampleRate);
+    void failed(const QString& reason);
+    void audio(quint64 id, const QByteArray& pcm);
+    void finished(quint64 id); // every sample of the utterance has been sent, its WAV file closed
+    void wavFailed(const QString& reason);
+
+private:
+    bool deliver(quint64 id, const std::int16_t* samples, int count);
+    void flush(quint64 id);
+    void openWav();
+    void closeWav();
+
+    QString m_wavDir;
+    const std::atomic<quint64>* m_wanted;
+    EspeakEngine m_engine;
+    int m_rate = 0;
+    int m_wavNumber = 0;
+    WavFile m_wav;
+    bool m_wavBroken = false;
+    QByteArray m_pending; // samples not yet sent
+    bool m_sentAny = false;
+};
+
+} // namespace speech

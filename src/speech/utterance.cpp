@@ -1,0 +1,217 @@
+#include "speech/utterance.h"
+
+#include "demo/prompt_tones.h"
+
+#include <QSet>
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace speech {
+
+namespace {
+
+constexpr int kMaxTagChars = 10; // between the brackets; a longer "[..." is spoken text
+
+// ICU's names for the frame's encoding bytes 0..4.
+constexpr std::array<const char*, 5> kConverters = {"windows-936-2000", "windows-936-2000",
+                                                    "windows-950-2000", "UTF-16LE", "UTF-16BE"};
+
+constexpr std::string_view kSentenceEnds = "\n!?;";
+const QString kWideSentenceEnds = QStringLiteral("。！？；");
+
+struct VoiceEntry {
+    int voice;
+    const char* variant;
+};
+// Six voices that sound apart: the plain voice and five of espeak's variants, women and men
+// alternating so that neighbours in the window's list differ most.
+constexpr VoiceEntry kVoices[] = {{3, ""}, {51, "f1"}, {52, "m1"}, {53, "f2"}, {54, "m4"}, {55, "f4"}};
+
+bool isSentenceEnd(QChar c)
+{
+    return (c.unicode() < 0x80 && kSentenceEnds.find(char(c.unicode())) != std::string_view::npos) ||
+           kWideSentenceEnds.contains(c);
+}
+
+// Length of the tag "[...]" at the start of `text`, or 0 when there is none.
+qsizetype tagLength(QStringView text)
+{
+    if (text.isEmpty() || text[0] != u'[')
+        return 0;
+    for (qsizetype i = 1; i < text.size() && i <= kMaxTagChars + 1; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u']')
+            return i > 1 ? i + 1 : 0;
+        if (c <= u' ' || c > u'~' || c == u'[')
+            return 0;
+    }
+    return 0;
+}
+
+// The number after the tag's letter, or -1 when the rest is not all digits (or too large).
+int tagNumber(QStringView digits)
+{
+    if (digits.isEmpty() || digits.size() > 6)
+        return -1;
+    int n = 0;
+    for (const QChar c : digits) {
+        if (!c.isDigit() || c.unicode() > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+// Applies one tag; returns the pause it asks for (ms), or 0.
+int applyTag(QStringView body, VoiceSettings& settings)
+{
+    if (body == u"d") {
+        settings = VoiceSettings{};
+        return 0;
+    }
+    const int n = tagNumber(body.sliced(1));
+    if (n < 0)
+        return 0;
+    const auto level = [n](int& field) {
+        if (n <= VoiceSettings::kMaxLevel)
+            field = n;
+    };
+    switch (body[0].unicode()) {
+    case u'v':
+        level(settings.volume);
+        break;
+    case u's':
+        level(settings.speed);
+        break;
+    case u't':
+        level(settings.pitch);
+        break;
+    case u'm':
+        if (std::any_of(std::begin(kVoices), std::end(kVoices),
+                        [n](const VoiceEntry& e) { return e.voice == n; }))
+            settings.voice = n;
+        break;
+    case u'x':
+        if (n <= 1)
+            settings.promptTones = n == 1;
+        break;
+    case u'n':
+        if (n <= 2)
+            settings.numbers = VoiceSettings::Numbers(n);
+        break;
+    case u'p':
+        return std::min(n, kMaxPauseMs);
+    default:
+        break;
+    }
+    return 0;
+}
+
+const QSet<QString>& promptToneNameSet()
+{
+    static const QSet<QString> names = [] {
+        const QStringList list = demo::promptToneNames();
+        return QSet<QString>(list.begin(), list.end());
+    }();
+    return names;
+}
+
+class PieceBuilder {
+public:
+    explicit PieceBuilder(std::vector<Piece>& pieces) : m_pieces(pieces) {}
+
+    void speak(QChar c, const VoiceSettings& settings)
+    {
+        if (m_pieces.empty() || m_pieces.back().kind != Piece::Kind::Speech || m_sentenceClosed ||
+            !(m_pieces.back().settings == settings))
+            m_pieces.push_back({Piece::Kind::Speech, QString(), 0, settings});
+        m_pieces.back().text += c;
+        m_sentenceClosed = isSentenceEnd(c);
+    }
+    void add(Piece piece)
+    {
+        m_pieces.push_back(std::move(piece));
+        m_sentenceClosed = true;
+    }
+
+private:
+    std::vector<Piece>& m_pieces;
+    bool m_sentenceClosed = false;
+};
+
+} // namespace
+
+QString decodeText(QByteArrayView bytes, std::uint8_t encoding)
+{
+    if (encoding >= kConverters.size() || bytes.isEmpty())
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(kConverters[encoding], &status);
+    if (U_FAILURE(status))
+        return {};
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    const int32_t n = ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                    bytes.data(), int32_t(bytes.size()), &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status))
+        return {};
+    out.truncate(n);
+    // A trailing odd byte of UTF-16 is no character.
+    if ((encoding == 3 || encoding == 4) && bytes.size() % 2 == 1 && out.endsWith(QChar(0xFFFD)))
+        out.chop(1);
+    return out;
+}
+
+qsizetype promptToneNameLength(QStringView text)
+{
+    // The names are "msg" and a letter, "sound" and a letter, "sound" and three digits.
+    for (const qsizetype length : {4, 6, 8}) {
+        if (text.size() >= length && promptToneNameSet().contains(text.first(length).toString()))
+            return length;
+    }
+    return 0;
+}
+
+std::vector<Piece> readMarkup(QStringView text, VoiceSettings& settings)
+{
+    std::vector<Piece> pieces;
+    PieceBuilder builder(pieces);
+    for (qsizetype i = 0; i < text.size();) {
+        const QStringView rest = text.sliced(i);
+        if (const qsizetype tag = tagLength(rest)) {
+            if (const int pauseMs = applyTag(rest.sliced(1, tag - 2), settings); pauseMs > 0)
+                builder.add({Piece::Kind::Pause, QString(), pauseMs, settings});
+            i += tag;
+            continue;
+        }
+        if (settings.promptTones) {
+            if (const qsizetype name = promptToneNameLength(rest)) {
+                builder.add({Piece::Kind::Tone, rest.first(name).toString(), 0, settings});
+                i += name;
+                continue;
+            }
+        }
+        builder.speak(text[i], settings);
+        ++i;
+    }
+    return pieces;
+}
+
+bool isSpoken(const std::vector<Piece>& pieces)
+{
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [](const Piece& p) { return p.kind != Piece::Kind::Pause; });
+}
+
+const char* voiceVariant(int voice)
+{
+    const auto entry = std::find_if(std::begin(kVoices), std::end(kVoices),
+                                    [voice](const VoiceEntry& e) { return e.voice == voice; });
+    return entry != std::end(kVoices) ? entry->variant : "";
+}
+
+} // namespace speech

@@ -1,0 +1,88 @@
+#pragma once
+// The virtual chip's voice, on the host's thread: it reads the markup of each text, has the
+// speech worker synthesize it on its own thread and plays the samples as they come. The host's
+// thread never waits for espeak-ng. The voice says when an utterance has played out; the chip's
+// state machine turns that into its idle reply.
+//
+// Where the sound goes: the default audio output, unless muted, unless the chip's clock runs
+// faster than real time (the sound would be nonsense), or unless there is no audio output; then
+// a clock takes the time the sound would take, divided by the time scale. With a WAV folder every
+// utterance is also written there, muted or not.
+
+#include "speech/utterance.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace speech {
+
+class AudioOutput;
+class SpeechWorker;
+
+class Voice : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        bool mute = false;
+        QString wavDir;             // empty: no files
+        bool useAudioDevice = true; // false: never look for a sound card (tests)
+        double timeScale = 1.0;
+        std::function<qint64()> clock; // ns, for the clock output; empty: real time
+    };
+
+    explicit Voice(Options options, QObject* parent = nullptr);
+    ~Voice() override;
+
+    // The chip's clock against real time; above 1 nothing is played.
+    void setTimeScale(double scale);
+
+    // Speaks the texts one after another, replacing whatever is being said.
+    void speak(quint64 id, const QList<QByteArray>& texts, std::uint8_t encoding);
+    // Takes the tags of the texts without saying anything.
+    void applyTags(const QList<QByteArray>& texts, std::uint8_t encoding);
+    void pause();
+    void resume();
+    void stop();
+    void reset(); // silence and every attribute back to its default
+
+    const VoiceSettings& settings() const;
+    bool playsAloud() const; // the sound card is in use
+    AudioOutput* output() const;
+
+Q_SIGNALS:
+    void playedOut(quint64 id);
+    // Said once each: no audio output, espeak-ng missing, a WAV file that could not be written.
+    void notice(const QString& text);
+    // The first samples of an utterance have been handed to the output.
+    void firstSamples(quint64 id);
+    // An utterance's synthesis is complete (and its WAV file, if any, closed).
+    void synthesized(quint64 id);
+
+private:
+    void chooseOutput();
+    void onAudio(quint64 id, const QByteArray& pcm);
+    void onFinished(quint64 id);
+    void say(const QString& text);
+
+    Options m_options;
+    VoiceSettings m_settings;
+    QThread m_thread;
+    SpeechWorker* m_worker = nullptr;
+    std::atomic<quint64> m_wanted{0};
+    AudioOutput* m_output = nullptr;
+    bool m_aloud = false;
+    int m_rate = 0;
+    quint64 m_current = 0; // the utterance being played, 0 for none
+    bool m_firstSent = false;
+    QStringList m_said;
+};
+
+} // namespace speech

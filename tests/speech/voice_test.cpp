@@ -1,0 +1,282 @@
+// The virtual chip's voice, heard through its WAV files: espeak-ng's Mandarin, the tags, the
+// prompt tones. No audio device: the voice is muted and its clock runs fast.
+
+#include "speech/espeak_engine.h"
+#include "speech/prompt_tone.h"
+#include "speech/voice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct Sound {
+    int rate = 0;
+    std::vector<std::int16_t> samples;
+
+    double seconds() const { return rate > 0 ? double(samples.size()) / rate : 0.0; }
+    double rms() const
+    {
+        double sum = 0;
+        for (const auto s : samples)
+            sum += double(s) * s;
+        return samples.empty() ? 0.0 : std::sqrt(sum / double(samples.size()));
+    }
+    // Sign changes a second, counted where the sound is not near silence.
+    double zeroCrossingRate() const
+    {
+        const double floor = 0.1 * rms();
+        int crossings = 0;
+        int voiced = 0;
+        for (size_t i = 1; i < samples.size(); ++i) {
+            if (std::abs(samples[i]) < floor && std::abs(samples[i - 1]) < floor)
+                continue;
+            ++voiced;
+            crossings += (samples[i] < 0) != (samples[i - 1] < 0);
+        }
+        return voiced > 0 ? double(crossings) * rate / voiced : 0.0;
+    }
+};
+
+// espeak-ng does not give the very same samples twice (a few samples more or less, a shifted
+// phase), so "the same audio" is: lengths within 3 %, loudness within 5 %, and loudness
+// envelopes (RMS of 20 ms frames) that follow each other closely.
+std::vector<double> envelope(const Sound& sound)
+{
+    const size_t frame = size_t(sound.rate / 50);
+    std::vector<double> env;
+    for (size_t at = 0; frame > 0 && at + frame <= sound.samples.size(); at += frame) {
+        double sum = 0;
+        for (size_t i = at; i < at + frame; ++i)
+            sum += double(sound.samples[i]) * sound.samples[i];
+        env.push_back(std::sqrt(sum / double(frame)));
+    }
+    return env;
+}
+
+::testing::AssertionResult soundsAlike(const Sound& a, const Sound& b)
+{
+    if (a.samples.empty() || b.samples.empty())
+        return ::testing::AssertionFailure() << "no sound";
+    const double lengthRatio = a.seconds() / b.seconds();
+    const double loudnessRatio = a.rms() / b.rms();
+    const auto ea = envelope(a);
+    const auto eb = envelope(b);
+    const size_t n = std::min(ea.size(), eb.size());
+    double dot = 0, na = 0, nb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        dot += ea[i] * eb[i];
+        na += ea[i] * ea[i];
+        nb += eb[i] * eb[i];
+    }
+    const double correlation = na > 0 && nb > 0 ? dot / std::sqrt(na * nb) : 0.0;
+    if (std::abs(lengthRatio - 1) <= 0.03 && std::abs(loudnessRatio - 1) <= 0.05 && correlation >= 0.98)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "length ratio " << lengthRatio << ", loudness ratio "
+                                         << loudnessRatio << ", envelope correlation " << correlation;
+}
+
+Sound readWav(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 8) != "WAVEfmt " ||
+        qFromLittleEndian<quint16>(bytes.constData() + 20) != 1 ||
+        qFromLittleEndian<quint16>(bytes.constData() + 22) != 1 ||
+        qFromLittleEndian<quint16>(bytes.constData() + 34) != 16 || bytes.mid(36, 4) != "data")
+        return {};
+    const quint32 dataBytes = qFromLittleEndian<quint32>(bytes.constData() + 40);
+    if (dataBytes != quint32(bytes.size() - 44))
+        return {};
+    Sound sound;
+    sound.rate = int(qFromLittleEndian<quint32>(bytes.constData() + 24));
+    sound.samples.resize(dataBytes / 2);
+    for (size_t i = 0; i < sound.samples.size(); ++i)
+        sound.samples[i] = qFromLittleEndian<qint16>(bytes.constData() + 44 + 2 * i);
+    return sound;
+}
+
+QByteArray gbk(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+constexpr std::uint8_t kGbk = 1;
+const QByteArray kNiHao = gbk("C4E3BAC3"); // 你好
+
+class VoiceHeard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        speech::Voice::Options options;
+        options.mute = true;
+        options.wavDir = m_dir.path();
+        options.useAudioDevice = false;
+        options.timeScale = 1e6;
+        m_voice = std::make_unique<speech::Voice>(options);
+    }
+
+    // Speaks the texts as one utterance and returns what its WAV file holds.
+    Sound say(const QList<QByteArray>& texts, std::uint8_t encoding = kGbk)
+    {
+        QSignalSpy done(m_voice.get(), &speech::Voice::synthesized);
+        const quint64 id = ++m_id;
+        m_voice->speak(id, texts, encoding);
+        while (done.isEmpty() || done.last().at(0).toULongLong() != id) {
+            if (!done.wait(20000))
+                return {};
+        }
+        const QStringList files =
+            QDir(m_dir.path()).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+        return files.isEmpty() ? Sound{} : readWav(m_dir.filePath(files.last()));
+    }
+    Sound say(const QByteArray& text, std::uint8_t encoding = kGbk)
+    {
+        return say(QList<QByteArray>{text}, encoding);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<speech::Voice> m_voice;
+    quint64 m_id = 0;
+};
+
+TEST_F(VoiceHeard, NiHaoIsSpokenAtAPlausibleLength)
+{
+    const Sound sound = say(kNiHao);
+    ASSERT_GT(sound.rate, 0);
+    EXPECT_GT(sound.rms(), 300.0);
+    EXPECT_GE(sound.seconds(), 0.3);
+    EXPECT_LE(sound.seconds(), 3.0);
+}
+
+TEST_F(VoiceHeard, TheSameCharactersInEveryEncodingSoundTheSame)
+{
+    const Sound inGbk = say(kNiHao);
+    EXPECT_TRUE(soundsAlike(say(kNiHao, 0), inGbk)) << "GB2312";
+    EXPECT_TRUE(soundsAlike(say(gbk("604F7D59"), 3), inGbk)) << "UTF-16LE";
+    EXPECT_TRUE(soundsAlike(say(gbk("4F60597D"), 4), inGbk)) << "UTF-16BE";
+    EXPECT_TRUE(soundsAlike(say(gbk("A741A66E"), 2), inGbk)) << "Big5";
+    EXPECT_FALSE(soundsAlike(say(gbk("D4D9BCFB")), inGbk)) << "another text (再见) is told apart";
+}
+
+TEST_F(VoiceHeard, Big5TraditionalCharactersAreSpoken)
+{
+    const Sound sound = say(gbk("C577AAEFA5FAC17B"), 2); // 歡迎光臨
+    EXPECT_GT(sound.rms(), 300.0);
+    EXPECT_GE(sound.seconds(), 0.5);
+}
+
+TEST_F(VoiceHeard, EachTagChangesTheSoundTheWayItSays)
+{
+    const QByteArray text = gbk("BBB6D3ADB9E2C1D9"); // 欢迎光临
+    const Sound slow = say("[s0]" + text);
+    const Sound fast = say("[s10]" + text);
+    EXPECT_LT(fast.seconds(), 0.7 * slow.seconds());
+
+    const Sound quiet = say("[v1]" + text);
+    const Sound loud = say("[v10]" + text);
+    EXPECT_LT(quiet.rms(), 0.5 * loud.rms());
+
+    const Sound low = say("[t0]" + text);
+    const Sound high = say("[t10]" + text);
+    EXPECT_GT(high.zeroCrossingRate(), 1.1 * low.zeroCrossingRate());
+
+    const Sound plain = say("[d]" + text);
+    EXPECT_TRUE(soundsAlike(say("[s0][v1][t10][m52][d]" + text), plain)) << "[d] restores every default";
+}
+
+TEST_F(VoiceHeard, ATagIsNeverSpoken)
+{
+    const Sound plain = say(kNiHao);
+    EXPECT_TRUE(soundsAlike(say("[v5]" + kNiHao), plain));
+    EXPECT_TRUE(soundsAlike(say("[f1][z1][i0]" + kNiHao), plain));
+}
+
+TEST_F(VoiceHeard, TagsHoldAcrossFrames)
+{
+    const Sound together = say("[s0][v10]" + kNiHao);
+    m_voice->applyTags({"[d]"}, kGbk);
+    m_voice->applyTags({"[s0]", "[v10]"}, kGbk);
+    EXPECT_TRUE(soundsAlike(say(kNiHao), together));
+    EXPECT_TRUE(soundsAlike(say(kNiHao), together)) << "and for every frame after";
+    m_voice->reset();
+    const Sound plain = say(kNiHao);
+    EXPECT_FALSE(soundsAlike(plain, together));
+    EXPECT_TRUE(soundsAlike(plain, say("[d]" + kNiHao)));
+}
+
+TEST_F(VoiceHeard, APromptToneNameIsThePromptToneWhileTonesAreOn)
+{
+    const Sound tone = say("sounda");
+    EXPECT_EQ(tone.samples, speech::promptTone(u"sounda", tone.rate, 5));
+    const Sound read = say("[x0]sounda");
+    EXPECT_GT(read.rms(), 300.0);
+    EXPECT_NE(read.samples, tone.samples);
+    EXPECT_NE(read.samples.size(), tone.samples.size());
+}
+
+TEST_F(VoiceHeard, APauseTagIsSilenceOfItsLength)
+{
+    const Sound without = say("msga");
+    const Sound with = say("[p500]msga");
+    ASSERT_GT(without.rate, 0);
+    EXPECT_EQ(with.samples.size() - without.samples.size(), size_t(without.rate / 2));
+    EXPECT_TRUE(std::all_of(with.samples.begin(), with.samples.begin() + without.rate / 2,
+                            [](std::int16_t s) { return s == 0; }));
+}
+
+TEST_F(VoiceHeard, EachUtteranceItsOwnNumberedFile)
+{
+    say(kNiHao);
+    say("msga");
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("0001.wav"), QStringLiteral("0002.wav")}));
+    // A voice started later on the same folder goes on after the numbers it finds there.
+    m_voice.reset();
+    SetUp();
+    say(kNiHao);
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("0003.wav"))));
+}
+
+TEST(Espeak, TheMandarinVoiceNeverSwitchesToEnglish)
+{
+    speech::EspeakEngine engine;
+    QString error;
+    ASSERT_TRUE(engine.open(&error)) << error.toStdString();
+    for (const char* sentence :
+         {"你好", "欢迎观看语音合成系统的演示！", "今天天气很好，我们去公园散步吧。",
+          "请三号到五号窗口办理业务。", "您有新消息，新消息来自一三七零零零零二二二二。"}) {
+        const QString phonemes = engine.phonemes(QString::fromUtf8(sentence));
+        EXPECT_FALSE(phonemes.isEmpty()) << sentence;
+        EXPECT_FALSE(phonemes.contains(QStringLiteral("(en)"))) << sentence << ": " << phonemes.toStdString();
+    }
+}
+
+TEST(Espeak, OneEngineAtATime)
+{
+    speech::EspeakEngine first;
+    speech::EspeakEngine second;
+    QString error;
+    ASSERT_TRUE(first.open(&error));
+    EXPECT_FALSE(second.open(&error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(TextForEspeak, DigitsOneByOneUnderN1)
+{
+    using Numbers = speech::VoiceSettings::Numbers;
+    EXPECT_EQ(speech::textForEspeak(QStringLiteral("有123公斤"), Numbers::Digits),
+              QStringLiteral("有1 2 3公斤"));
+    EXPECT_EQ(speech::textForEspeak(QStringLiteral("有123公斤"), Numbers::Auto), QStringLiteral("有123公斤"));
+}
+
+} // namespace
