@@ -1,7 +1,8 @@
 // A probe of the console's controller against the virtual chip over a pseudo terminal with the
 // real QSerialPort. It records (a) the time from the chip's last reply byte to the reply's line
-// in the work log and (b) the longest stall of the event loop, during synthesis/reply rounds
-// and during a burst of garbage from the chip. Prints medians and maxima.
+// in the work log and (b) the longest stall of the event loop, during synthesis/reply rounds,
+// during a burst of garbage from the chip and during a flood of the version code 0x53. Prints
+// medians and maxima.
 
 #include "core/console_controller.h"
 #include "core/memory_views.h"
@@ -149,13 +150,29 @@ void probe(int speedIndex, int rounds, int garbage)
     const double garbageStall = stalls.stopMs();
     const qsizetype logGrowth = controller.logText().size() - logBefore;
 
+    // A flood of the version code: every burst is a version line, cut to its first 64 bytes.
+    stalls.start();
+    const qsizetype linesBefore = controller.logText().count(QStringLiteral("\r\n"));
+    chip.chip().injectBytes(QByteArray(garbage, 'S'));
+    chip.pump();
+    runUntil([&] { return chip.unsentBytes() == 0 && link.bytesAvailable() == 0; }, 20000);
+    runUntil([] { return false; }, 200);
+    const double floodStall = stalls.stopMs();
+    qsizetype longestLine = 0;
+    for (const QStringView line : QStringView(controller.logText()).split(QStringLiteral("\r\n")))
+        longestLine = std::max(longestLine, line.size());
+    const qsizetype floodLines = controller.logText().count(QStringLiteral("\r\n")) - linesBefore;
+
     std::sort(latencies.begin(), latencies.end());
     std::printf(
-        "baud %d: window %.3f ms; %d rounds; reply-to-log latency median %.3f ms, p99 %.3f ms, max %.3f ms;"
+        "baud %d: quiet gap %.3f ms; %d rounds; reply-to-log latency median %.3f ms, p99 %.3f ms, max %.3f "
+        "ms;"
         " longest stall %.3f ms during rounds, %.3f ms during %d garbage bytes (log grew %lld chars)\n",
-        baud, serial::burstWindowMicros(baud) / 1000.0, completed, median(latencies),
+        baud, serial::burstGapMicros(baud) / 1000.0, completed, median(latencies),
         latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100],
         latencies.empty() ? 0 : latencies.back(), roundStall, garbageStall, garbage, (long long)logGrowth);
+    std::printf("baud %d: %d bytes of 0x53: longest stall %.3f ms, %lld lines, longest line %lld chars\n",
+                baud, garbage, floodStall, (long long)floodLines, (long long)longestLine);
     std::fflush(stdout);
 }
 

@@ -1,8 +1,10 @@
 // Start-up of the console: the command line, the links, the window.
 
 #include "app/end_on_signals.h"
+#include "app/release_memory.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
+#include "core/startup_trace.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
@@ -15,7 +17,10 @@
 #include <QDir>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -111,20 +116,59 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
     return options;
 }
 
+// Runs what the first paint does not need once it is done: posted at the window's first
+// exposure, it runs after the paint that the exposure brings; a window that is not exposed
+// within a second (mapped where nobody looks) gets it then.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWindow* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { run(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            core::traceStartup("window exposed");
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this, [this] { run(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void run()
+    {
+        if (!m_work)
+            return;
+        core::traceStartup("first paint done");
+        const std::function<void()> work = std::move(m_work);
+        m_work = nullptr;
+        work();
+        core::traceStartup("after the first paint");
+        deleteLater();
+    }
+
+    std::function<void()> m_work;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    core::traceStartup("main entered");
     QCoreApplication::setApplicationName(QStringLiteral("tqx-console"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
     int exitCode = 0;
     const std::optional<Options> options = readCommandLine(argc, argv, &exitCode);
     if (!options)
         return exitCode;
+    core::traceStartup("command line");
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
+    core::traceStartup("QApplication");
 
     QMap<int, QString> explicitPorts = options->ports;
     // With --emulator both links reach a virtual chip: COM1 one on a pseudo terminal, the USB
@@ -134,10 +178,6 @@ int main(int argc, char** argv)
     if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
         chip->setTimeScale(options->timeScale);
-        speech::Voice::Options voice;
-        voice.mute = options->mute;
-        voice.wavDir = options->wavDir;
-        chip->enableVoice(voice);
         sim::SimulatedBridge::Options board;
         board.timeScale = options->timeScale;
         hidBackend = std::make_unique<sim::SimulatedBridge>(board);
@@ -148,6 +188,7 @@ int main(int argc, char** argv)
         }
         if (!explicitPorts.contains(1))
             explicitPorts[1] = chip->slavePath();
+        core::traceStartup("virtual chip");
     }
 
     core::ConsolePaths paths;
@@ -164,27 +205,55 @@ int main(int argc, char** argv)
     ui::Form1 window;
     if (options->engineering)
         window.showInternalControls();
+    core::traceStartup("window built");
     core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
-    const serial::PortMap map = serial::PortMap::build(serial::PortMap::systemPorts(), explicitPorts);
-    controller.setPortMap(map);
-    QStringList devices;
-    for (int n = 1; n <= 20; ++n)
-        devices << map.device(n);
-    window.setPortDevices(devices);
+    // Which device COMn stands for. Listing the system's serial ports takes tens of
+    // milliseconds; when COM1, the port the start-up opens, is named on the command line, the
+    // other entries are filled in after the first paint.
+    const auto mapPorts = [&](const QStringList& systemPorts) {
+        const serial::PortMap map = serial::PortMap::build(systemPorts, explicitPorts);
+        controller.setPortMap(map);
+        QStringList devices;
+        for (int n = 1; n <= 20; ++n)
+            devices << map.device(n);
+        window.setPortDevices(devices);
+    };
+    const bool listPortsLater = explicitPorts.contains(1);
+    mapPorts(listPortsLater ? QStringList() : serial::PortMap::systemPorts());
+    core::traceStartup(listPortsLater ? "ports mapped" : "serial ports listed and mapped");
     window.attach(&controller);
-    if (chip) {
+    // The virtual chip's voice (espeak-ng and the audio output, on a thread of its own) is given
+    // to the chip once the window is up: nothing is sent to the chip before that.
+    const auto enableVoice = [&] {
+        if (!chip)
+            return;
+        speech::Voice::Options voice;
+        voice.mute = options->mute;
+        voice.wavDir = options->wavDir;
+        chip->enableVoice(voice);
         // Said once, in the status bar, never as a dialog: a machine without audio is no fault.
         view::StatusBar* status = window.views().status;
         QObject::connect(chip->voice(), &speech::Voice::notice, &window,
                          [status](const QString& text) { status->showNotice(text); });
-    }
+    };
     const app::EndOnSignals endOnSignals([&window] { window.endWithoutDialogs(); });
+    core::traceStartup("window attached");
 
     // Message boxes of the start-up appear before the window.
     controller.Form_Load();
+    core::traceStartup("Form_Load");
     int code = 0;
     if (!endOnSignals.requested()) {
         window.show();
+        core::traceStartup("window shown");
+        new AfterFirstPaint(window.windowHandle(), [&] {
+            // The icon theme lookup reads folders of icons.
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
+            if (listPortsLater)
+                mapPorts(serial::PortMap::systemPorts());
+            enableVoice();
+            app::releaseFreedMemory();
+        });
         code = app.exec();
     }
     // Closing the window has exported the log already; a signal exports it here, once.

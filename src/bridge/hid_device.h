@@ -31,6 +31,11 @@ public:
     virtual int read(QByteArray& report, int timeoutMs) = 0;
     // Safe to call from either thread.
     virtual QString lastError() const = 0;
+    // A device that can end a waiting read() from another thread (it then returns 0 at once,
+    // and so does the next read() if none was waiting) is read in long waits; one that cannot
+    // (hidapi) is read in short bounds, so that the reader can stop soon.
+    virtual bool canInterruptRead() const { return false; }
+    virtual void interruptRead() {}
 };
 
 class HidBackend {

@@ -24,8 +24,10 @@ void HidReader::start()
 void HidReader::stop()
 {
     m_stop.store(true, std::memory_order_release);
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        m_device.interruptRead();
         m_thread.join();
+    }
 }
 
 std::optional<QByteArray> HidReader::take()
@@ -53,8 +55,9 @@ QString HidReader::lostReason() const
 void HidReader::run()
 {
     QByteArray report;
+    const int bound = m_device.canInterruptRead() ? kInterruptibleReadBoundMs : kReadBoundMs;
     while (!m_stop.load(std::memory_order_acquire)) {
-        const int got = m_device.read(report, kReadBoundMs);
+        const int got = m_device.read(report, bound);
         if (got < 0) {
             {
                 std::lock_guard lock(m_mutex);

@@ -1,8 +1,9 @@
 #pragma once
 // The thread that waits on the HID device, so that the UI thread never does.
 //
-// It loops on read(…, 100 ms) and queues every whole input report; the UI thread takes them one
-// at a time without waiting. A read error means the device is gone: the thread then ends on its
+// It loops on read(…, 100 ms), or on a wait of a minute where the device can end a read when
+// told to, and queues every whole input report; the UI thread takes them one at a time without
+// waiting. A read error means the device is gone: the thread then ends on its
 // own and says so. The device must outlive the reader; whoever owns both stops the reader first
 // (stop() returns once the thread has ended, at most one read bound later) and then closes the
 // device.
@@ -24,6 +25,8 @@ class HidReader : public QObject {
     Q_OBJECT
 public:
     static constexpr int kReadBoundMs = 100;
+    // The wait of a device that can be interrupted: an idle bridge wakes nobody meanwhile.
+    static constexpr int kInterruptibleReadBoundMs = 60'000;
     static constexpr int kDefaultCapacity = 4096;
 
     explicit HidReader(HidDevice& device, int capacity = kDefaultCapacity, QObject* parent = nullptr);

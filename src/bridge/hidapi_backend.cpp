@@ -1,12 +1,12 @@
 #include "bridge/hidapi_backend.h"
 
+#include "bridge/hidraw_access.h"
+
 #include <hidapi/hidapi.h>
 
 #include <QMutex>
 #include <QMutexLocker>
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace bridge {
 namespace {
@@ -116,7 +116,7 @@ std::unique_ptr<HidDevice> HidapiBackend::open(const QString& path, QString* err
     const QByteArray native = path.toLocal8Bit();
     // Enumeration works through udev without opening the node, so a bridge without the udev
     // rule is listed and then fails here; say what helps instead of hidapi's bare errno text.
-    if (::access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+    if (deviceAccessDenied(path)) {
         if (error)
             *error = permissionRemedy(path);
         return nullptr;

@@ -2,15 +2,15 @@
 
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
-#include "core/internal_test_adapter.h"
-#include "serial/burst_gatherer.h"
+#include "core/initial_text.h"
+#include "core/whole_file.h"
+#include "core/startup_trace.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
 
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
 
 #include <cstdio>
 
@@ -27,28 +27,6 @@ const QString kBridgeNoticeText = QStringLiteral(
     "目前F320最多仅能缓存此字节数！"
     "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！");
 // clang-format on
-
-// A line break in the send-text box counts as CR LF whatever the file used. One pass: a text
-// of tens of megabytes is not copied once per replacement.
-QString normalizeLineBreaks(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 32);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r')) {
-            out += QLatin1String("\r\n");
-            if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('\n')) {
-            out += QLatin1String("\r\n");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -69,14 +47,12 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
       m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
-      m_sender(m_log, m_serial, m_bridge)
+      m_sender(m_log, m_serial, m_bridge), m_session(m_serial, [this] { return interpretReplies(); })
 {
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
     connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
     connect(&m_bridge, &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
-    m_testActions = std::make_unique<InternalTestAdapter>(*this);
-    m_bursts = std::make_unique<serial::BurstGatherer>(m_serial);
 
     connect(&m_playback, &ContinuousPlayback::timer1Timeout, this, &ConsoleController::Timer1_Timer);
     // Every action that ends continuous playback sends a frame (the port choice aside).
@@ -86,12 +62,14 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
     m_testStatusTick.setInterval(1000);
     connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
-    m_lostPortWatch.setInterval(1000);
-    connect(&m_lostPortWatch, &QTimer::timeout, this, &ConsoleController::watchLostPort);
 
     connect(&m_serial, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
-    connect(&m_serial, &serial::SerialLink::lost, this, &ConsoleController::serialLostDevice);
-    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ConsoleController::burstGathered);
+    connect(&m_session, &SerialSession::statusChanged, this, [this](const QString& text) {
+        if (m_v.status)
+            m_v.status->setPortStatus(text);
+    });
+    connect(&m_session, &SerialSession::logLine, this, [this](const QString& line) { appendLogLine(line); });
+    connect(&m_session, &SerialSession::replyLine, this, &ConsoleController::replyReceived);
 }
 
 // ---------------------------------------------------------------- start-up and shut-down
@@ -104,7 +82,9 @@ void ConsoleController::Form_Load()
         if (!found.isEmpty())
             notice(found);
     }
+    traceStartup("journal");
     loadInitialText();
+    traceStartup("initial text");
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
         m_sender.setTransport(FrameSender::Transport::Bridge);
@@ -116,16 +96,14 @@ void ConsoleController::Form_Load()
         MaxTextBytes = frame::kSerialMaxTextBytes;
     }
     m_log.setHexPrefix(false);
+    m_session.setHexPrefix(m_log.hexPrefix());
     m_playback.cancel();
-    m_v.Check2->setChecked(true);
-    m_v.Check3->setChecked(true);
     MarkupSendEnabled = true;
     m_v.Combo5->setCurrentIndex(1);
     Combo5_Click();
     m_v.Combo2->setCurrentIndex(1);
     Combo2_Click();
-    m_serial.setBaudRate(9600);
-    m_v.Combo3->setCurrentIndex(1);
+    m_session.setBaudRate(9600);
     m_v.Combo1->setCurrentIndex(0);
     Combo1_Click();
     m_v.Combo6->setCurrentIndex(0);
@@ -134,12 +112,11 @@ void ConsoleController::Form_Load()
     FrameHead = frame::kHead;
     // The retry after the port choice: an open that fails raises an error, which ends the
     // start-up without a second message (the port choice has already reported it).
-    if (!m_serial.isOpen())
-        openPort(true);
+    if (!m_session.isOpen())
+        m_session.open();
+    traceStartup("lists and port");
     sendTextChanged();
-    // The first Big5 preview builds ICU's Big5 data (about 50 ms): done aside, not when the
-    // user first chooses BIG5.
-    QThreadPool::globalInstance()->start([] { text::analyze(u"文", 2, frame::kBridgeMaxTextBytes); });
+    traceStartup("text preview");
 }
 
 void ConsoleController::Form_Unload()
@@ -150,28 +127,49 @@ void ConsoleController::Form_Unload()
     stopInternalTest();
     m_bridge.abort();
     m_playback.stop();
-    m_lostPortWatch.stop();
     m_runStatusRefresh.stop();
-    m_bursts->cancel();
-    if (m_serial.isOpen())
-        m_serial.close();
+    m_session.close();
     exportLog();
 }
 
 void ConsoleController::loadInitialText()
 {
     const QString path = QDir(m_paths.workingDir).filePath(kInitialTextFile);
-    QFile file(path);
-    // Opening for reading and writing creates the file, empty, when it is missing; a folder
-    // that cannot be written still lets an existing file be read.
-    if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::ReadOnly)) {
+    // A missing file is created, empty; a folder that cannot be written still lets an
+    // existing file be read.
+    const WholeFileRead file = readWholeFile(path, kMaxInitialTextBytes, true);
+    QString problem;
+    switch (file.status) {
+    case WholeFileRead::Status::Read:
+        break;
+    case WholeFileRead::Status::Created:
         m_v.Text3->setText(QString());
-        notice(QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.errorString()));
+        return;
+    case WholeFileRead::Status::NotRegular:
+        problem = QStringLiteral("初始文本文件%1是%2，不是普通文件，未读取").arg(kInitialTextFile, file.kind);
+        break;
+    case WholeFileRead::Status::TooLarge:
+        problem = QStringLiteral("初始文本文件%1有%2字节，超过%3 MiB的上限，未读取")
+                      .arg(kInitialTextFile)
+                      .arg(file.size)
+                      .arg(kMaxInitialTextBytes / (1024 * 1024));
+        break;
+    case WholeFileRead::Status::Failed:
+        problem = QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.reason);
+        break;
+    }
+    if (!problem.isEmpty()) {
+        m_v.Text3->setText(QString());
+        notice(problem);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    m_v.Text3->setText(normalizeLineBreaks(text::fromGbk(bytes)));
+    QString text = normalizeLineBreaks(text::fromGbk(file.bytes));
+    const LoadablePart part = loadablePart(text);
+    if (part.length < text.size()) {
+        notice(leftOutNotice(part, text.size()));
+        text.truncate(part.length);
+    }
+    m_v.Text3->setText(text);
 }
 
 void ConsoleController::exportLog()
@@ -267,6 +265,7 @@ void ConsoleController::Command12_Click()
 void ConsoleController::Check5_Click()
 {
     m_log.setHexPrefix(m_v.Check5->isChecked());
+    m_session.setHexPrefix(m_log.hexPrefix());
 }
 
 void ConsoleController::Command15_Click()

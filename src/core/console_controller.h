@@ -26,8 +26,10 @@
 #include "bridge/bridge_link.h"
 #include "core/continuous_playback.h"
 #include "core/frame_sender.h"
+#include "core/serial_session.h"
 #include "core/views.h"
 #include "core/work_log.h"
+#include "demo/internal_test.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
 
@@ -44,14 +46,8 @@ namespace serial {
 class SerialLink;
 class BurstGatherer;
 } // namespace serial
-namespace demo {
-class InternalTestRunner;
-class StepTimer;
-} // namespace demo
 
 namespace core {
-
-class InternalTestAdapter;
 
 // Where the console finds and puts its files.
 struct ConsolePaths {
@@ -61,7 +57,7 @@ struct ConsolePaths {
     bool journal = true; // keep a journal of the log beside LOG.txt while running
 };
 
-class ConsoleController : public QObject {
+class ConsoleController : public QObject, private demo::InternalTestActions {
     Q_OBJECT
 public:
     // The controller takes ownership of neither views nor links; they outlive it.
@@ -69,8 +65,13 @@ public:
                       bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent = nullptr);
     ~ConsoleController() override;
 
-    void setPortMap(const serial::PortMap& map) { m_portMap = map; }
-    const serial::PortMap& portMap() const { return m_portMap; }
+    void setPortMap(const serial::PortMap& map) { m_session.setPortMap(map); }
+    const serial::PortMap& portMap() const { return m_session.portMap(); }
+    // How a device is identified (tests stand in for USB adapters, which cannot exist there).
+    void setDeviceIdentifier(serial::DeviceIdentifier identify)
+    {
+        m_session.setDeviceIdentifier(std::move(identify));
+    }
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
 
@@ -82,7 +83,6 @@ public:
     qint16 SendLength = 0;
     qint16 EncodingMode = 0;
     bool MarkupSendEnabled = false;
-    qint16 ComPortNumber = 0;
     QString BridgeNotice;
 
     // ---- window procedures ----
@@ -140,7 +140,9 @@ public:
     const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
-    bool serialLost() const { return m_serialLost; }
+    bool serialLost() const { return m_session.lost(); }
+    // ComPortNumber: the chosen port.
+    int comPortNumber() const { return m_session.comNumber(); }
     // UsbMode: frames go to the bridge.
     bool usbMode() const { return m_sender.transport() == FrameSender::Transport::Bridge; }
     qint16 frameLastIndex() const { return m_sender.lastIndex(); }
@@ -148,13 +150,17 @@ public:
     bridge::BridgeLink& bridgeLink() { return m_bridge; }
 
 Q_SIGNALS:
-    // A status-bar text changed (port state, text preview).
-    void portStatusChanged(const QString& text);
     // The internal test started or ended (the window changes the button's caption).
     void internalTestRunningChanged(bool running);
 
 private:
-    friend class InternalTestAdapter;
+    // The internal test drives the window through the controller's own handlers; each call
+    // says whether the window is still there to go on with.
+    bool sendFrameData(const QList<int>& values) override;
+    bool loadDemoText() override;
+    bool synthesize() override;
+    int maxTextBytes() const override { return MaxTextBytes; }
+    void logLine(const QString& line) override { appendLogLine(line); }
 
     void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
@@ -166,11 +172,11 @@ private:
     void sendTypedFrame(const QByteArray& frame);
     bool trimSelectionToFrame();
     void bridgeAcknowledged();
-    bool openPort(bool quiet);
-    void serialLostDevice(const QString& reason);
-    void watchLostPort();
-    void burstGathered();
-    void updatePortStatus();
+    // Shows the port message (and, when the device may not be opened, how to mend it) for a
+    // failed open; true when the port opened.
+    bool tellOpenFailure(const SerialSession::Opened& opened);
+    bool interpretReplies() const;
+    void replyReceived(const serial::ReplyLine& line);
     // The status bar's line about what runs on its own; runStateChanged() refreshes it once
     // the current event is done, when a handler may still change ContinuePending.
     void updateRunStatus();
@@ -185,21 +191,16 @@ private:
     serial::SerialLink& m_serial;
     ConsolePaths m_paths;
     WorkLog m_log;
-    serial::PortMap m_portMap;
     bridge::BridgeLink m_bridge;
     FrameSender m_sender;
     ContinuousPlayback m_playback;
-    std::unique_ptr<InternalTestAdapter> m_testActions;
+    SerialSession m_session;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
-    std::unique_ptr<serial::BurstGatherer> m_bursts;
-    QTimer m_lostPortWatch;
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     QString m_secondsTyped;    // the seconds box as the user last set it for a run
     QString m_secondsShown;    // the countdown the box shows, empty when it shows none
-    QString m_lostDevice;
-    bool m_serialLost = false;
     bool m_unloaded = false;
 };
 

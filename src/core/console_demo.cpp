@@ -3,7 +3,6 @@
 #include "core/console_controller.h"
 
 #include "demo/demo_text.h"
-#include "core/internal_test_adapter.h"
 #include "demo/prompt_tones.h"
 
 namespace core {
@@ -31,7 +30,8 @@ void ConsoleController::Command14_Click()
     }
     if (!m_testTimer)
         m_testTimer = std::make_unique<demo::QtStepTimer>();
-    m_internalTest = std::make_unique<demo::InternalTestRunner>(*m_testActions, *m_testTimer);
+    demo::InternalTestActions& actions = *this;
+    m_internalTest = std::make_unique<demo::InternalTestRunner>(actions, *m_testTimer);
     connect(m_internalTest.get(), &demo::InternalTestRunner::waitStarted, this,
             &ConsoleController::updateRunStatus);
     connect(m_internalTest.get(), &demo::InternalTestRunner::stopped, this, [this] {
@@ -53,6 +53,24 @@ void ConsoleController::stopInternalTest()
 bool ConsoleController::internalTestRunning() const
 {
     return m_internalTest && m_internalTest->isRunning();
+}
+
+bool ConsoleController::sendFrameData(const QList<int>& values)
+{
+    SendFrameData(values);
+    return !m_unloaded;
+}
+
+bool ConsoleController::loadDemoText()
+{
+    Command31_Click();
+    return !m_unloaded;
+}
+
+bool ConsoleController::synthesize()
+{
+    Command6_Click();
+    return !m_unloaded;
 }
 
 } // namespace core

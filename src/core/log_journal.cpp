@@ -93,11 +93,23 @@ LogJournal::OpenResult LogJournal::open(const QString& workingDir)
     OpenResult result;
     m_workingDir = workingDir;
     m_path = journalPath(workingDir);
-    m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
-    m_lock->setStaleLockTime(0);
-    // A lock whose process is gone (killed, crashed) is stale and taken over.
-    if (!m_lock->tryLock(0)) {
+    if (!QFileInfo(workingDir).isDir()) {
+        result.recovery = Recovery::NoFolder;
+        return result;
+    }
+    m_lock = std::make_unique<FolderLock>();
+    // A lock that no running process holds (its owner killed, the power lost) is taken over,
+    // whatever the file holds.
+    switch (m_lock->acquire(m_path + QStringLiteral(".lock"), &result.detail)) {
+    case FolderLock::Result::Owned:
+        break;
+    case FolderLock::Result::Busy:
         result.recovery = Recovery::Unowned;
+        m_lock.reset();
+        return result;
+    case FolderLock::Result::Failed:
+        result.recovery = Recovery::Failed;
+        result.detail = QStringLiteral("%1.lock：%2").arg(m_path, result.detail);
         m_lock.reset();
         return result;
     }

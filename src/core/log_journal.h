@@ -18,11 +18,11 @@
 // One console at a time owns the journal of a folder (a lock file beside it); a second console
 // started in the same folder keeps no journal.
 
+#include "core/folder_lock.h"
 #include "core/log_export.h"
 #include "core/regular_file.h"
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -52,6 +52,7 @@ public:
         Failed,          // the journal stays for the next start; none is kept this time
         Refused,         // something else than a regular file has the journal's name
         Unowned,
+        NoFolder, // the working folder does not exist
     };
     struct OpenResult {
         Recovery recovery = Recovery::None;
@@ -103,7 +104,7 @@ private:
 
     QString m_path;
     QString m_workingDir;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<FolderLock> m_lock;
     std::function<void(const Event&)> m_listener;
     std::thread m_thread;
     std::mutex m_mutex;

@@ -35,16 +35,12 @@ Views MemoryWindow::views()
     v.Text2 = &Text2;
     v.Combo1 = &Combo1;
     v.Combo2 = &Combo2;
-    v.Combo3 = &Combo3;
     v.Combo4 = &Combo4;
     v.Combo5 = &Combo5;
     v.Combo6 = &Combo6;
     v.Combo7 = &Combo7;
     v.Check1 = &Check1;
-    v.Check2 = &Check2;
-    v.Check3 = &Check3;
     v.Check5 = &Check5;
-    v.Option3 = &Option3;
     v.Option4 = &Option4;
     v.HScroll1 = &HScroll1;
     v.HScroll2 = &HScroll2;

@@ -106,8 +106,8 @@ public:
 
     MemoryTextBox Text3, Text5, Text2;
     MemoryLogBox Text4;
-    MemoryListBox Combo1{20}, Combo2{4}, Combo3{2}, Combo4{6}, Combo5{5}, Combo6{16}, Combo7{15};
-    MemoryCheckBox Check1{true}, Check2{true}, Check3{false}, Check5{false}, Option3{true}, Option4{false};
+    MemoryListBox Combo1{20}, Combo2{4}, Combo4{6}, Combo5{5}, Combo6{16}, Combo7{15};
+    MemoryCheckBox Check1{true}, Check5{false}, Option4{false};
     MemorySlider HScroll1, HScroll2, HScroll3;
     MemoryButton Command6;
     MemoryMessages messages;

@@ -84,22 +84,18 @@ public:
 
 // Everything the controller reads or writes, by the names the window gives its controls.
 struct Views {
-    TextBox* Text3 = nullptr;   // send-text box
-    LogBox* Text4 = nullptr;    // work log
-    TextBox* Text5 = nullptr;   // hex entry box
-    TextBox* Text2 = nullptr;   // seconds of continuous playback
-    ListBox* Combo1 = nullptr;  // port
-    ListBox* Combo2 = nullptr;  // line speed
-    ListBox* Combo3 = nullptr;  // output mode (hidden)
-    ListBox* Combo4 = nullptr;  // voice
-    ListBox* Combo5 = nullptr;  // encoding
-    ListBox* Combo6 = nullptr;  // cache start segment
-    ListBox* Combo7 = nullptr;  // cache replay count
-    CheckBox* Check1 = nullptr; // interpret replies
-    CheckBox* Check2 = nullptr;
-    CheckBox* Check3 = nullptr;
+    TextBox* Text3 = nullptr;    // send-text box
+    LogBox* Text4 = nullptr;     // work log
+    TextBox* Text5 = nullptr;    // hex entry box
+    TextBox* Text2 = nullptr;    // seconds of continuous playback
+    ListBox* Combo1 = nullptr;   // port
+    ListBox* Combo2 = nullptr;   // line speed
+    ListBox* Combo4 = nullptr;   // voice
+    ListBox* Combo5 = nullptr;   // encoding
+    ListBox* Combo6 = nullptr;   // cache start segment
+    ListBox* Combo7 = nullptr;   // cache replay count
+    CheckBox* Check1 = nullptr;  // interpret replies
     CheckBox* Check5 = nullptr;  // "0x" prefixes
-    CheckBox* Option3 = nullptr; // serial transport
     CheckBox* Option4 = nullptr; // bridge transport
     Slider* HScroll1 = nullptr;  // volume
     Slider* HScroll2 = nullptr;  // speed

@@ -5,6 +5,9 @@
 #include "core/views.h"
 #include "text/gbk.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace core {
 
 WorkLog::WorkLog(view::LogBox& box, QString workingDir, QString fallbackDir)
@@ -35,6 +38,9 @@ QString recoveryNotice(const LogJournal::OpenResult& opened, const QString& jour
             .arg(journalPath, opened.detail);
     case LogJournal::Recovery::Unowned:
         return QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt");
+    case LogJournal::Recovery::NoFolder:
+        return QStringLiteral("工作文件夹%1不存在，本次工作记录没有备份")
+            .arg(QDir::toNativeSeparators(QFileInfo(journalPath).path()));
     case LogJournal::Recovery::None:
     case LogJournal::Recovery::AlreadyExported: // the killed run had exported its log
         break;

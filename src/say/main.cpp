@@ -9,6 +9,7 @@
 #include "say/say_session.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "speech/voice.h"
 #include "text/conversion_table.h"
 #include "text/encoder.h"
 
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
     if (options.emulator) {
         chip = std::make_unique<sim::PtyChip>();
         chip->setTimeScale(options.timeScale);
+        speech::Voice::Options voice;
+        voice.mute = options.mute;
+        voice.wavDir = options.wavDir;
+        QObject::connect(chip->enableVoice(voice), &speech::Voice::notice, &app, &complain);
         QString error;
         if (!chip->open(&error)) {
             complain(QStringLiteral("the virtual chip could not start: ") + error);

@@ -130,6 +130,11 @@ private:
                                        .arg(sim::kMinTimeScale)
                                        .arg(sim::kMaxTimeScale),
                                    "FACTOR"};
+    QCommandLineOption m_mute{"mute", "With --emulator: the virtual chip does not speak aloud."};
+    QCommandLineOption m_wavDir{"wav-dir",
+                                "With --emulator: also write each utterance of the virtual chip to DIR as a "
+                                "numbered WAV file.",
+                                "DIR"};
     QCommandLineOption m_baud{"baud", "Line speed: " + baudList() + " (default 9600).", "RATE", "9600"};
     QCommandLineOption m_inputEncoding{
         "input-encoding", "Encoding of standard input: utf-8 or gbk (default utf-8).", "NAME", "utf-8"};
@@ -162,7 +167,8 @@ CommandLine::CommandLine()
                        "With no TEXT, standard input is spoken line by line (also where TEXT is -)."));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
-    m_parser.addOptions({m_port, m_emulator, m_timeScale, m_baud, m_inputEncoding, m_encoding});
+    m_parser.addOptions(
+        {m_port, m_emulator, m_timeScale, m_mute, m_wavDir, m_baud, m_inputEncoding, m_encoding});
     for (const ControlOption& c : kControls) {
         m_controls << QCommandLineOption(QString::fromLatin1(c.name), QString::fromLatin1(c.help));
         m_parser.addOption(m_controls.last());
@@ -184,8 +190,10 @@ std::optional<QString> CommandLine::combinationError(const Options& o, const QSt
     if (o.emulator == !o.port.isEmpty())
         return o.emulator ? QStringLiteral("--port and --emulator cannot be used together")
                           : QStringLiteral("say where the chip is: --port DEVICE or --emulator");
-    if (m_parser.isSet(m_timeScale) && !o.emulator)
-        return QStringLiteral("--time-scale applies to the virtual chip only (--emulator)");
+    for (const QCommandLineOption* option : {&m_timeScale, &m_mute, &m_wavDir}) {
+        if (m_parser.isSet(*option) && !o.emulator)
+            return "--" + option->names().first() + " applies to the virtual chip only (--emulator)";
+    }
     if (o.texts.count(kStdinText) > 1)
         return QStringLiteral("standard input (-) can be read only once");
     if (!controlName.isEmpty()) {
@@ -213,6 +221,10 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     Options o;
     o.port = m_parser.value(m_port);
     o.emulator = m_parser.isSet(m_emulator);
+    o.mute = m_parser.isSet(m_mute);
+    o.wavDir = m_parser.value(m_wavDir);
+    if (m_parser.isSet(m_wavDir) && o.wavDir.isEmpty())
+        return usage(QStringLiteral("--wav-dir needs a folder"));
     if (m_parser.isSet(m_port) && o.port.isEmpty())
         return usage(QStringLiteral("--port needs a device"));
     if (m_parser.isSet(m_timeScale)) {

@@ -23,6 +23,8 @@ struct Options {
     QString port; // --port DEVICE
     bool emulator = false;
     double timeScale = 1.0;
+    bool mute = false; // the virtual chip's voice
+    QString wavDir;
     int baudRate = 9600;
     QStringList texts; // the TEXT arguments in order; "-" for standard input
     InputEncoding inputEncoding = InputEncoding::Utf8;

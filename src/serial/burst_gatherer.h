@@ -1,10 +1,15 @@
 #pragma once
 // Where a reply burst of the serial link ends. The chip answers with single bytes, and what it
-// sends in one go (0x41 and 0x4F together, the version text) is read and interpreted as one
-// burst: the first byte opens a gathering window of a few character times at the link's line
-// speed, and when it closes whatever has arrived is the burst. The listener reads it from the
-// link; this piece only keeps the time, so the console and tqx-say gather alike.
+// sends in one go (0x41 and 0x4F together, the version text at line pace) is read and
+// interpreted as one burst. Every arrival restarts a quiet-gap timer; the burst ends when the
+// line has been quiet for the gap, when the cap on its whole length has passed since its first
+// byte, or at once when the port holds as many unread bytes as it keeps (see line_settings.h).
+// A gap that passes while the system still holds bytes of the line (the console ran late) does
+// not end the burst.
+// The listener reads the burst from the link; this piece only keeps the time, so the console
+// and tqx-say gather alike.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <memory>
 
@@ -30,8 +35,11 @@ Q_SIGNALS:
     void burstComplete();
 
 private:
+    void complete();
+
     const SerialLink& m_link;
     std::unique_ptr<PreciseTimer> m_timer;
+    QElapsedTimer m_sinceFirstByte;
 };
 
 } // namespace serial

@@ -25,8 +25,17 @@ inline constexpr int kPortCount = 20;
 QStringList portListTexts();      // "COM1" .. "COM20"
 QStringList lineSpeedListTexts(); // "波特率4800" ..
 
-// A reply burst is gathered for three character times (10 bits each at 8N1) after its first
-// byte: 6.25 ms at 4800 baud, 0.26 ms at 115200.
-int burstWindowMicros(int baudRate);
+// A reply burst ends at a quiet gap: four character times (10 bits each at 8N1) without a new
+// byte, but never less than 5 ms, since the system may run the console or hand over received
+// bytes a few milliseconds late. The chip's replies to separate frames are further apart.
+int burstGapMicros(int baudRate);
+// A chip that never stops sending still gets its lines: a burst ends at the latest this long
+// after its first byte, 100 ms or 64 character times, whichever is longer.
+int burstCapMicros(int baudRate);
+
+// Received bytes held unread at most. Beyond it the port stops reading, and the line (the
+// system's buffer, a real UART's overrun) holds or drops what the chip sends; a burst of this
+// many bytes ends at once.
+inline constexpr int kReadBufferBytes = 1024;
 
 } // namespace serial

@@ -1,6 +1,12 @@
 #include "serial/qt_serial_link.h"
 
+#include "serial/line_settings.h"
+
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
 
 namespace serial {
 
@@ -26,6 +32,8 @@ bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, Q
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
+    // Bytes left unread (replies not interpreted, a flooding chip) stay bounded.
+    m_port.setReadBufferSize(kReadBufferBytes);
     if (m_port.open(QIODevice::ReadWrite)) {
         m_port.clear();
         if (error)
@@ -68,6 +76,16 @@ bool QtSerialLink::setBaudRate(int baudRate)
     if (!m_port.isOpen())
         return true;
     return m_port.setBaudRate(baudRate);
+}
+
+qint64 QtSerialLink::bytesWaitingInSystem() const
+{
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    if (m_port.isOpen() && ::ioctl(int(m_port.handle()), FIONREAD, &waiting) == 0)
+        return waiting;
+#endif
+    return 0;
 }
 
 bool QtSerialLink::write(const QByteArray& bytes)

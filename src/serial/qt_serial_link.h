@@ -21,6 +21,7 @@ public:
     bool write(const QByteArray& bytes) override;
     qint64 bytesAvailable() const override { return m_port.bytesAvailable(); }
     QByteArray readAll() override { return m_port.readAll(); }
+    qint64 bytesWaitingInSystem() const override;
 
 private:
     void onError(QSerialPort::SerialPortError error);

@@ -18,8 +18,12 @@ QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
         line.code = code;
         // Each row's text is the code's two hex digits, two spaces, then the meaning.
         line.meaning = text->mid(4);
-        if (code == reply::kVersion)
-            line.meaning += QStringLiteral("：") + burstAsText(burst);
+        if (code == reply::kVersion) {
+            line.meaning +=
+                QStringLiteral("：") + burstAsText(burst.first(std::min(burst.size(), kVersionTextBytes)));
+            if (burst.size() > kVersionTextBytes)
+                line.meaning += QStringLiteral("…（共%1字节）").arg(burst.size());
+        }
         line.line = kLead + hexPrefix + text->first(4) + line.meaning;
         line.idle = code == reply::kIdle;
         out << line;

@@ -17,6 +17,10 @@ struct ReplyLine {
     bool idle = false;     // the chip reported itself idle (0x4F)
 };
 
+// The version line shows at most this many bytes of its burst (a version text is a dozen), then
+// how long the burst was: a chip flooding the line with 0x53 cannot make a line of any length.
+inline constexpr qsizetype kVersionTextBytes = 64;
+
 QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix);
 
 // The received bytes as the version line shows them: printable ASCII as it is, any other byte

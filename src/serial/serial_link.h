@@ -25,6 +25,9 @@ public:
     virtual int baudRate() const = 0;
     virtual bool write(const QByteArray& bytes) = 0;
     virtual qint64 bytesAvailable() const = 0;
+    // Bytes the system has received for the port and not yet handed over (a busy console may
+    // run late): a burst does not end while the line still holds some of it.
+    virtual qint64 bytesWaitingInSystem() const { return 0; }
     virtual QByteArray readAll() = 0;
 
 Q_SIGNALS:

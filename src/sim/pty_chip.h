@@ -59,7 +59,8 @@ public:
     qsizetype unsentBytes() const;
 
     // Gives the chip a voice (owned by the chip, on its thread); its time scale follows the
-    // chip's. Call before open(). Returns it for its notices.
+    // chip's. Call before open() or while the chip is still idle (what the chip was told before
+    // is not the voice's to know). Returns it for its notices.
     speech::Voice* enableVoice(speech::Voice::Options options);
     speech::Voice* voice() const;
 

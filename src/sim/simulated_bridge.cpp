@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <utility>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -27,6 +28,7 @@ struct Input {
 struct DeviceQueue {
     quint64 generation = 0;
     std::deque<Input> inputs;
+    bool interrupted = false; // the next (or the waiting) read returns 0
 };
 
 struct BridgeBoard {
@@ -196,6 +198,8 @@ public:
                 setError(kUnplugged);
                 return -1;
             }
+            if (std::exchange(m_queue->interrupted, false))
+                return 0;
             const qint64 nowMs = b.now();
             b.pump(nowMs);
             std::deque<Input>& inputs = m_queue->inputs;
@@ -223,6 +227,14 @@ public:
     {
         std::lock_guard lock(m_errorMutex);
         return m_error;
+    }
+
+    bool canInterruptRead() const override { return true; }
+    void interruptRead() override
+    {
+        std::lock_guard lock(m_board->mutex);
+        m_queue->interrupted = true;
+        m_board->changed.notify_all();
     }
 
 private:

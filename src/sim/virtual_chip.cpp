@@ -210,6 +210,11 @@ bool VirtualChip::silent() const
     return m_silent;
 }
 
+void VirtualChip::injectBytes(QByteArrayView bytes)
+{
+    sendRaw(bytes);
+}
+
 void VirtualChip::injectGarbage(int count, quint32 seed)
 {
     if (count <= 0)

@@ -92,6 +92,7 @@ public:
     void garbleNextByte();       // the next output byte is XORed with kGarbleMask
     void setSilent(bool silent); // no output at all while silent (replies are lost, not held)
     void injectGarbage(int count, quint32 seed = 1); // queues count pseudo-random bytes at once
+    void injectBytes(QByteArrayView bytes);          // queues these bytes at once (a flood of one code)
 
     static constexpr std::uint8_t kGarbleMask = 0x5A;
 

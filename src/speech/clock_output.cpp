@@ -32,6 +32,15 @@ void ClockOutput::setSampleRate(int rate)
     }
 }
 
+void ClockOutput::setTimeScale(double scale)
+{
+    if (!(scale > 0))
+        return;
+    settle();
+    m_scale = scale;
+    schedule();
+}
+
 void ClockOutput::begin()
 {
     m_timer->stop();

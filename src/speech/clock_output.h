@@ -19,6 +19,7 @@ public:
     explicit ClockOutput(double timeScale = 1.0, Clock clock = {}, QObject* parent = nullptr);
 
     void setSampleRate(int rate) override;
+    void setTimeScale(double scale); // from now on; what has played stays played
     void begin() override;
     void append(const QByteArray& pcm) override;
     void end() override;

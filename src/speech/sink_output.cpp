@@ -67,7 +67,8 @@ SinkOutput::SinkOutput(QObject* parent)
     : AudioOutput(parent), m_device(QMediaDevices::defaultAudioOutput()), m_queue(this),
       m_timer(new QTimer(this))
 {
-    m_queue.open(QIODevice::ReadOnly);
+    // Unbuffered: a buffer of QIODevice's own would keep samples of an utterance already dropped.
+    m_queue.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SinkOutput::check);
 }
@@ -114,7 +115,7 @@ void SinkOutput::begin()
     m_active = true;
     m_ended = false;
     m_paused = false;
-    startSink();
+    m_started = false;
 }
 
 void SinkOutput::append(const QByteArray& pcm)
@@ -123,6 +124,14 @@ void SinkOutput::append(const QByteArray& pcm)
         return;
     m_appendedBytes += pcm.size();
     m_queue.push(pcm);
+    // Started with samples in hand: a sink started on an empty queue underruns at once and
+    // idles until the queue signals readyRead.
+    if (!m_started) {
+        m_started = true;
+        startSink();
+        if (m_paused && m_sink)
+            m_sink->suspend();
+    }
 }
 
 void SinkOutput::end()
@@ -164,8 +173,13 @@ void SinkOutput::halt()
 
 void SinkOutput::check()
 {
-    if (!m_active || !m_ended || m_paused || !m_sink)
+    if (!m_active || !m_ended || m_paused)
         return;
+    if (!m_started) { // nothing to play at all
+        m_active = false;
+        Q_EMIT playedOut();
+        return;
+    }
     const qint64 totalUs = m_appendedBytes / 2 * 1000000 / m_rate;
     const qint64 leftUs = totalUs - m_sink->processedUSecs();
     if (leftUs <= 0 || (m_queue.atEnd() && m_sink->state() == QAudio::IdleState)) {

@@ -67,6 +67,7 @@ private:
     bool m_active = false;
     bool m_ended = false;
     bool m_paused = false;
+    bool m_started = false; // the sink has been started on this utterance's first samples
 };
 
 } // namespace speech

@@ -59,17 +59,33 @@ void Voice::setTimeScale(double scale)
     if (!(scale > 0) || scale == m_options.timeScale)
         return;
     m_options.timeScale = scale;
+    if (auto* clock = qobject_cast<ClockOutput*>(m_output); clock && !wantsSoundCard()) {
+        clock->setTimeScale(scale);
+        return;
+    }
+    // From the sound card to the clock or back: the sound being played ends here, and the chip
+    // hears that it has.
+    const quint64 id = m_current;
     stop();
     chooseOutput();
+    if (id != 0)
+        QMetaObject::invokeMethod(
+            this, [this, id] { Q_EMIT playedOut(id); }, Qt::QueuedConnection);
+}
+
+bool Voice::wantsSoundCard() const
+{
+    return !m_options.mute && m_options.timeScale <= 1.0 && m_options.useAudioDevice &&
+           SinkOutput::available();
 }
 
 void Voice::chooseOutput()
 {
     const bool aloud = !m_options.mute && m_options.timeScale <= 1.0 && m_options.useAudioDevice;
-    if (aloud && !SinkOutput::available())
+    m_aloud = wantsSoundCard();
+    if (aloud && !m_aloud)
         say(kNoAudioOutput);
     AudioOutput* output = nullptr;
-    m_aloud = aloud && SinkOutput::available();
     if (m_aloud)
         output = new SinkOutput(this);
     else

@@ -68,6 +68,7 @@ Q_SIGNALS:
 
 private:
     void chooseOutput();
+    bool wantsSoundCard() const;
     void onAudio(quint64 id, const QByteArray& pcm);
     void onFinished(quint64 id);
     void say(const QString& text);

@@ -48,14 +48,26 @@ const UnitFlags& big5Flags()
     return *flags;
 }
 
-// A character that the table gives no Big5 code: sent as a one-byte "?".
-bool zeroBig5Record(QChar c, const ConversionTable& table)
+enum class Big5Form { Own, QuestionMark, OneByteQuestionMark };
+
+// How Big5 mode sends a character, read from the table's record of its GBK code: a code the
+// table gives no Big5 code (0) goes as a one-byte "?".
+Big5Form big5Form(QChar c, const ConversionTable& table)
 {
     const int code = gbkCode(c);
-    if (code <= 0xFF || !inTableRange(code >> 8, code & 0xFF))
-        return false;
+    if (code < 0)
+        return Big5Form::QuestionMark;
+    if (code <= 0xFF)
+        return code < 0x80 || code == kEuroGbk ? Big5Form::Own : Big5Form::QuestionMark;
+    if (!inTableRange(code >> 8, code & 0xFF))
+        return Big5Form::QuestionMark;
     const std::optional<TableRecord> record = table.record(recordIndex(code >> 8, code & 0xFF));
-    return record && record->big5 == 0;
+    if (!record)
+        return Big5Form::QuestionMark;
+    if (record->big5 == 0)
+        return Big5Form::OneByteQuestionMark;
+    return record->big5 != kBig5QuestionMark || c.unicode() == 0xFF1F ? Big5Form::Own
+                                                                      : Big5Form::QuestionMark;
 }
 
 } // namespace
@@ -66,14 +78,18 @@ TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes, con
     stats.keptChars = trimLength(selection, maxTextBytes, encodingMode);
     stats.trimmed = stats.keptChars < selection.size();
     const QStringView kept = selection.first(stats.keptChars);
-    const UnitFlags* big5 = encodingMode == 2 ? &big5Flags() : nullptr;
-    const ConversionTable* big5Table = big5 ? table : nullptr;
-    for (const QChar c : kept) {
-        if (big5Table && zeroBig5Record(c, *big5Table)) {
-            stats.textBytes += 1;
-            ++stats.unrepresentable;
-            continue;
+    if (encodingMode == 2 && table) {
+        // The table at hand answers for each character: no ICU work at all.
+        for (const QChar c : kept) {
+            const Big5Form form = big5Form(c, *table);
+            stats.textBytes += form == Big5Form::OneByteQuestionMark ? 1 : charSize(c, encodingMode);
+            if (form != Big5Form::Own)
+                ++stats.unrepresentable;
         }
+        return stats;
+    }
+    const UnitFlags* big5 = encodingMode == 2 ? &big5Flags() : nullptr;
+    for (const QChar c : kept) {
         stats.textBytes += charSize(c, encodingMode);
         const bool sendable = big5 ? big5->test(c.unicode()) : gbkCode(c) >= 0;
         if (!sendable)

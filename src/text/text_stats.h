@@ -15,10 +15,10 @@ struct TextStats {
     int unrepresentable = 0; // of those, sent as "?" (or in Big5 as the full-width question mark)
 };
 
-// The first call in Big5 (mode 2) builds the Big5 knowledge from ICU once (tens of
-// milliseconds); every other call is a table lookup per character.
-// In Big5, `table` (the conversion table the synthesis would read, when at hand) also counts a
-// character whose record holds no Big5 code as unrepresentable, the way it is sent.
+// One lookup per character. In Big5 (mode 2), `table` (the conversion table the synthesis would
+// read, when at hand) answers how each character is sent, a character whose record holds no
+// Big5 code included; without a table, the first call in Big5 builds the same knowledge from
+// ICU once (tens of milliseconds and several megabytes while it runs).
 TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes,
                   const ConversionTable* table = nullptr);
 

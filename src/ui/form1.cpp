@@ -93,6 +93,7 @@ void Form1::buildSendArea(QWidget* client)
     auto* frame = named(new QGroupBox(QStringLiteral("发送文本--（PC默认为GBK编码格式）"), client), "Frame1");
     place(frame, 120, 120, 8415, 3852, Across::Grows, Down::GrowsWithSendText);
     auto* text3 = named(new ParagraphTextEdit(frame), "Text3");
+    m_w.Text3 = text3;
     text3->setPlainText(QStringLiteral("欢迎光临\n"));
     text3->setAccessibleName(QStringLiteral("发送文本"));
     text3->setTabChangesFocus(true);
@@ -110,15 +111,13 @@ void Form1::buildSendArea(QWidget* client)
     auto* check2 = named(new QCheckBox(QStringLiteral("按姓名处理"), frame), "Check2");
     auto* check3 = named(new QCheckBox(QStringLiteral("读标点符号"), frame), "Check3");
     auto* check4 = named(new QCheckBox(QStringLiteral("1读成\"幺\""), frame), "Check4");
+    // As the console has always shown them after start-up; nothing reads them.
     check2->setChecked(true);
+    check3->setChecked(true);
     check4->setChecked(true);
     for (QWidget* hidden : {static_cast<QWidget*>(command20), static_cast<QWidget*>(check2),
                             static_cast<QWidget*>(check3), static_cast<QWidget*>(check4)})
         hidden->hide();
-    m_checks.push_back(std::make_unique<ButtonCheckBox>(check2));
-    m_views.Check2 = m_checks.back().get();
-    m_checks.push_back(std::make_unique<ButtonCheckBox>(check3));
-    m_views.Check3 = m_checks.back().get();
 
     auto* label5 = named(new QLabel(QStringLiteral("背景音乐:"), client), "Label5");
     label5->hide();
@@ -133,16 +132,19 @@ void Form1::buildCommandRow(QWidget* client)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    const std::pair<const char*, const char*> buttons[] = {
-        {"Command6", "合成"},  {"Command7", "停止"},  {"Command8", "暂停"},    {"Command9", "恢复"},
-        {"Command28", "查询"}, {"Command11", "唤醒"}, {"Command5", "STANDBY"}, {"Command15", "清空"},
+    const std::tuple<const char*, const char*, QPushButton * Wired::*> buttons[] = {
+        {"Command6", "合成", &Wired::Command6},    {"Command7", "停止", &Wired::Command7},
+        {"Command8", "暂停", &Wired::Command8},    {"Command9", "恢复", &Wired::Command9},
+        {"Command28", "查询", &Wired::Command28},  {"Command11", "唤醒", &Wired::Command11},
+        {"Command5", "STANDBY", &Wired::Command5}, {"Command15", "清空", &Wired::Command15},
     };
-    for (const auto& [name, caption] : buttons) {
+    for (const auto& [name, caption, slot] : buttons) {
         auto* button = named(new QPushButton(QString::fromUtf8(caption), row), name);
         button->setMinimumHeight(30);
         layout->addWidget(button);
+        m_w.*slot = button;
     }
-    m_command6 = std::make_unique<WidgetButton>(row->findChild<QPushButton*>(QStringLiteral("Command6")));
+    m_command6 = std::make_unique<WidgetButton>(m_w.Command6);
     m_views.Command6 = m_command6.get();
 
     auto* cache = new QWidget(client);
@@ -168,11 +170,13 @@ void Form1::buildCommandRow(QWidget* client)
         return m_lists.back().get();
     };
     auto* command10 = named(new QPushButton(QStringLiteral("缓存存储"), cache), "Command10");
+    m_w.Command10 = command10;
     command10->setMinimumHeight(30);
     command10->setMaximumWidth(58);
     cacheLayout->addWidget(command10);
     m_views.Combo6 = addList("Label11", "起始区段", "Combo6", numbered(0, 15, 1));
     auto* command13 = named(new QPushButton(QStringLiteral("缓存播放"), cache), "Command13");
+    m_w.Command13 = command13;
     command13->setMinimumHeight(30);
     command13->setMaximumWidth(58);
     cacheLayout->addWidget(command13);
@@ -205,6 +209,8 @@ void Form1::buildLogArea(QWidget* client)
     captionLayout->setContentsMargins(0, 0, 0, 0);
     auto* check5 = named(new QCheckBox(QStringLiteral("加\"0x\"显示"), captionLine), "Check5");
     auto* check1 = named(new QCheckBox(QStringLiteral("回传解释"), captionLine), "Check1");
+    m_w.Check5 = check5;
+    m_w.Check1 = check1;
     check1->setChecked(true);
     captionLayout->addWidget(check5);
     captionLayout->addWidget(check1);
@@ -239,14 +245,17 @@ void Form1::buildHexArea(QWidget* client)
     layout->addWidget(text5, 1);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    buttons->addWidget(named(new QPushButton(QStringLiteral("直接播放"), frame), "Command29"));
-    buttons->addWidget(named(new QPushButton(QStringLiteral("添加命令头播放(自动)"), frame), "Command30"));
-    buttons->addWidget(named(new QPushButton(QStringLiteral("清空发送区"), frame), "Command1"));
+    m_w.Command29 = named(new QPushButton(QStringLiteral("直接播放"), frame), "Command29");
+    m_w.Command30 = named(new QPushButton(QStringLiteral("添加命令头播放(自动)"), frame), "Command30");
+    m_w.Command1 = named(new QPushButton(QStringLiteral("清空发送区"), frame), "Command1");
+    for (QPushButton* button : {m_w.Command29, m_w.Command30, m_w.Command1})
+        buttons->addWidget(button);
     layout->addLayout(buttons);
     auto* encoding = new QVBoxLayout;
     encoding->addStretch(1);
     auto* label13 = named(new QLabel(QStringLiteral("编码选择："), frame), "Label13");
     auto* combo5 = named(new QComboBox(frame), "Combo5");
+    m_w.Combo5 = combo5;
     combo5->addItems({QStringLiteral("GB2312"), QStringLiteral("GBK"), QStringLiteral("BIG5"),
                       QStringLiteral("Unicode小头"), QStringLiteral("Unicode大头")});
     combo5->setAccessibleName(QStringLiteral("编码选择："));
@@ -269,16 +278,19 @@ void Form1::buildSettings(QWidget* client)
     auto* option4 = named(new QRadioButton(QStringLiteral("内部USB(SPI)"), frame), "Option4");
     option3->setChecked(true);
     option4->setEnabled(false); // internal: the user cannot choose the bridge
-    m_option4 = option4;
+    m_w.Option3 = option3;
+    m_w.Option4 = option4;
     grid->addWidget(option3, 0, 0);
     grid->addWidget(option4, 0, 1);
     auto* label9 = named(new QLabel(QStringLiteral("端口号"), frame), "Label9");
     auto* combo1 = named(new QComboBox(frame), "Combo1");
+    m_w.Combo1 = combo1;
     combo1->addItems(serial::portListTexts());
     combo1->setAccessibleName(QStringLiteral("端口号"));
     label9->setBuddy(combo1);
     auto* label10 = named(new QLabel(QStringLiteral("波特率"), frame), "Label10");
     auto* combo2 = named(new QComboBox(frame), "Combo2");
+    m_w.Combo2 = combo2;
     combo2->addItems(serial::lineSpeedListTexts());
     combo2->setAccessibleName(QStringLiteral("波特率"));
     label10->setBuddy(combo2);
@@ -286,8 +298,6 @@ void Form1::buildSettings(QWidget* client)
     grid->addWidget(combo1, 1, 1);
     grid->addWidget(label10, 2, 0);
     grid->addWidget(combo2, 2, 1);
-    m_checks.push_back(std::make_unique<ButtonCheckBox>(option3));
-    m_views.Option3 = m_checks.back().get();
     m_checks.push_back(std::make_unique<ButtonCheckBox>(option4));
     m_views.Option4 = m_checks.back().get();
     m_lists.push_back(std::make_unique<ComboListBox>(combo1));
@@ -302,10 +312,9 @@ void Form1::buildSettings(QWidget* client)
     auto* combo3 = named(new QComboBox(outputFrame), "Combo3");
     combo3->addItems({QStringLiteral("DA输出"), QStringLiteral("PWM 输出(默认)")});
     combo3->setAccessibleName(QStringLiteral("输出方式选择"));
+    combo3->setCurrentIndex(1); // PWM, as start-up has always chosen; nothing reads it
     named(new QPushButton(QStringLiteral("输出方式设置"), outputFrame), "Command26");
     outputFrame->hide();
-    m_lists.push_back(std::make_unique<ComboListBox>(combo3));
-    m_views.Combo3 = m_lists.back().get();
 }
 
 void Form1::buildSpeechAttributes(QWidget* client)
@@ -317,6 +326,7 @@ void Form1::buildSpeechAttributes(QWidget* client)
     grid->setVerticalSpacing(3);
     auto* label8 = named(new QLabel(QStringLiteral("发音人"), frame), "Label8");
     auto* combo4 = named(new QComboBox(frame), "Combo4");
+    m_w.Combo4 = combo4;
     combo4->addItems(tools::voiceNames());
     combo4->setAccessibleName(QStringLiteral("发音人"));
     label8->setBuddy(combo4);
@@ -324,15 +334,17 @@ void Form1::buildSpeechAttributes(QWidget* client)
     grid->addWidget(combo4, 0, 1);
     m_lists.push_back(std::make_unique<ComboListBox>(combo4));
     m_views.Combo4 = m_lists.back().get();
-    const std::tuple<const char*, const char*, const char*, view::Slider**> sliders[] = {
-        {"Label1", "音量", "HScroll1", &m_views.HScroll1},
-        {"Label3", "语调", "HScroll3", &m_views.HScroll3},
-        {"Label2", "语速", "HScroll2", &m_views.HScroll2},
-    };
+    const std::tuple<const char*, const char*, const char*, view::Slider**, QScrollBar * Wired::*> sliders[] =
+        {
+            {"Label1", "音量", "HScroll1", &m_views.HScroll1, &Wired::HScroll1},
+            {"Label3", "语调", "HScroll3", &m_views.HScroll3, &Wired::HScroll3},
+            {"Label2", "语速", "HScroll2", &m_views.HScroll2, &Wired::HScroll2},
+        };
     int row = 1;
-    for (const auto& [labelName, labelText, barName, slot] : sliders) {
+    for (const auto& [labelName, labelText, barName, slot, wired] : sliders) {
         auto* label = named(new QLabel(QString::fromUtf8(labelText), frame), labelName);
         auto* bar = named(new QScrollBar(Qt::Horizontal, frame), barName);
+        m_w.*wired = bar;
         bar->setRange(1, 11);
         bar->setSingleStep(1);
         bar->setPageStep(1);
@@ -349,8 +361,8 @@ void Form1::buildSpeechAttributes(QWidget* client)
         *slot = m_sliders.back().get();
         ++row;
     }
-    grid->addWidget(named(new QPushButton(QStringLiteral("控制标记恢复默认值[d]"), frame), "Command34"), row,
-                    0, 1, 2);
+    m_w.Command34 = named(new QPushButton(QStringLiteral("控制标记恢复默认值[d]"), frame), "Command34");
+    grid->addWidget(m_w.Command34, row, 0, 1, 2);
 }
 
 void Form1::buildOther(QWidget* client)
@@ -359,9 +371,11 @@ void Form1::buildOther(QWidget* client)
     place(frame, 8880, 5040, 2895, 2415, Across::MovesRight, Down::MovesWithLog);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 6, 10, 8);
-    layout->addWidget(named(new QPushButton(QStringLiteral("清空--工作记录"), frame), "Command2"));
-    layout->addWidget(named(new QPushButton(QStringLiteral("载入--演示文本"), frame), "Command31"));
-    layout->addWidget(named(new QPushButton(QStringLiteral("载入----提示音"), frame), "Command32"));
+    m_w.Command2 = named(new QPushButton(QStringLiteral("清空--工作记录"), frame), "Command2");
+    m_w.Command31 = named(new QPushButton(QStringLiteral("载入--演示文本"), frame), "Command31");
+    m_w.Command32 = named(new QPushButton(QStringLiteral("载入----提示音"), frame), "Command32");
+    for (QPushButton* button : {m_w.Command2, m_w.Command31, m_w.Command32})
+        layout->addWidget(button);
 }
 
 void Form1::buildInternalAndHidden(QWidget* client)
@@ -373,10 +387,10 @@ void Form1::buildInternalAndHidden(QWidget* client)
     auto* text2 = named(new QPlainTextEdit(client), "Text2");
     auto* command12 = named(new QPushButton(QStringLiteral("内部版本查询"), client), "Command12");
     text2->setAccessibleName(QStringLiteral("连续播放秒数"));
-    m_command14 = command14;
-    m_command3 = command3;
-    m_text2 = text2;
-    m_command12 = command12;
+    m_w.Command14 = command14;
+    m_w.Command3 = command3;
+    m_w.Text2 = text2;
+    m_w.Command12 = command12;
     place(command14, 8400, 5040, 450, 400, Across::MovesRight, Down::MovesWithLog);
     place(command3, 8400, 5520, 450, 400, Across::MovesRight, Down::MovesWithLog);
     place(text2, 8400, 6000, 450, 400, Across::MovesRight, Down::MovesWithLog);
@@ -404,10 +418,10 @@ void Form1::showInternalControls()
 {
     if (m_internalRow)
         return;
-    const QWidget* moved[] = {m_command14, m_command3, m_text2, m_command12};
+    const QWidget* moved[] = {m_w.Command14, m_w.Command3, m_w.Text2, m_w.Command12};
     std::erase_if(m_placed,
                   [&](const Placed& p) { return std::ranges::find(moved, p.widget) != std::end(moved); });
-    m_internalRow = buildInternalRow(m_client, {m_command14, m_command12, m_command3, m_text2});
+    m_internalRow = buildInternalRow(m_client, {m_w.Command14, m_w.Command12, m_w.Command3, m_w.Text2});
     // The row takes the top of the work log's place; the log keeps the rest and grows as before.
     const int top = px(4920);
     for (Placed& p : m_placed) {
@@ -416,11 +430,11 @@ void Form1::showInternalControls()
     }
     m_placed.push_back({m_internalRow, QRect(px(120), top, px(8415), kInternalRowHeight), Across::Grows,
                         Down::MovesWithLog});
-    m_option4->setEnabled(true);
+    m_w.Option4->setEnabled(true);
     // Tab goes through the row where it stands: after the rows above it, before the work log.
     QWidget* previous = m_frame2->previousInFocusChain();
-    for (QWidget* w : {static_cast<QWidget*>(m_command14), static_cast<QWidget*>(m_command12),
-                       static_cast<QWidget*>(m_command3), static_cast<QWidget*>(m_text2)}) {
+    for (QWidget* w : {static_cast<QWidget*>(m_w.Command14), static_cast<QWidget*>(m_w.Command12),
+                       static_cast<QWidget*>(m_w.Command3), static_cast<QWidget*>(m_w.Text2)}) {
         setTabOrder(previous, w);
         previous = w;
     }
@@ -486,13 +500,12 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_client && event->type() == QEvent::Resize)
         relayout();
-    if (event->type() == QEvent::KeyPress && watched->objectName() == QLatin1String("Text3")) {
+    if (event->type() == QEvent::KeyPress && watched == m_w.Text3) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & Qt::ControlModifier)) {
-            if (auto* button = findChild<QPushButton*>(QStringLiteral("Command6"));
-                button && button->isEnabled())
-                button->click();
+            if (m_w.Command6->isEnabled())
+                m_w.Command6->click();
             return true;
         }
     }
@@ -513,7 +526,7 @@ void Form1::endWithoutDialogs()
 
 void Form1::setPortDevices(const QStringList& devices)
 {
-    auto* combo1 = findChild<QComboBox*>(QStringLiteral("Combo1"));
+    QComboBox* combo1 = m_w.Combo1;
     for (int i = 0; i < combo1->count(); ++i) {
         const QString device = i < devices.size() ? devices[i] : QString();
         combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无对应设备") : device, Qt::ToolTipRole);
@@ -523,76 +536,64 @@ void Form1::setPortDevices(const QStringList& devices)
 void Form1::attach(core::ConsoleController* c)
 {
     m_controller = c;
-    auto click = [this, c](const char* name, void (core::ConsoleController::*handler)()) {
-        auto* button = findChild<QPushButton*>(QString::fromLatin1(name));
-        Q_ASSERT(button);
+    using C = core::ConsoleController;
+    const std::pair<QPushButton*, void (C::*)()> clicks[] = {
+        {m_w.Command6, &C::Command6_Click},   {m_w.Command7, &C::Command7_Click},
+        {m_w.Command8, &C::Command8_Click},   {m_w.Command9, &C::Command9_Click},
+        {m_w.Command28, &C::Command28_Click}, {m_w.Command11, &C::Command11_Click},
+        {m_w.Command5, &C::Command5_Click},   {m_w.Command15, &C::Command15_Click},
+        {m_w.Command10, &C::Command10_Click}, {m_w.Command13, &C::Command13_Click},
+        {m_w.Command29, &C::Command29_Click}, {m_w.Command30, &C::Command30_Click},
+        {m_w.Command1, &C::Command1_Click},   {m_w.Command34, &C::Command34_Click},
+        {m_w.Command2, &C::Command2_Click},   {m_w.Command31, &C::Command31_Click},
+        {m_w.Command32, &C::Command32_Click}, {m_w.Command14, &C::Command14_Click},
+        {m_w.Command3, &C::Command3_Click},   {m_w.Command12, &C::Command12_Click},
+    };
+    for (const auto& [button, handler] : clicks)
         connect(button, &QPushButton::clicked, c, handler);
-    };
-    click("Command6", &core::ConsoleController::Command6_Click);
-    click("Command7", &core::ConsoleController::Command7_Click);
-    click("Command8", &core::ConsoleController::Command8_Click);
-    click("Command9", &core::ConsoleController::Command9_Click);
-    click("Command28", &core::ConsoleController::Command28_Click);
-    click("Command11", &core::ConsoleController::Command11_Click);
-    click("Command5", &core::ConsoleController::Command5_Click);
-    click("Command15", &core::ConsoleController::Command15_Click);
-    click("Command10", &core::ConsoleController::Command10_Click);
-    click("Command13", &core::ConsoleController::Command13_Click);
-    click("Command29", &core::ConsoleController::Command29_Click);
-    click("Command30", &core::ConsoleController::Command30_Click);
-    click("Command1", &core::ConsoleController::Command1_Click);
-    click("Command34", &core::ConsoleController::Command34_Click);
-    click("Command2", &core::ConsoleController::Command2_Click);
-    click("Command31", &core::ConsoleController::Command31_Click);
-    click("Command32", &core::ConsoleController::Command32_Click);
-    click("Command14", &core::ConsoleController::Command14_Click);
-    click("Command3", &core::ConsoleController::Command3_Click);
-    click("Command12", &core::ConsoleController::Command12_Click);
 
-    auto list = [this, c](const char* name, void (core::ConsoleController::*handler)()) {
-        auto* combo = findChild<QComboBox*>(QString::fromLatin1(name));
-        Q_ASSERT(combo);
-        // activated fires for every choice of the user, also of the entry already chosen.
-        connect(combo, &QComboBox::activated, c, [c, handler] { (c->*handler)(); });
+    // activated fires for every choice of the user, also of the entry already chosen.
+    const std::pair<QComboBox*, void (C::*)()> lists[] = {
+        {m_w.Combo1, &C::Combo1_Click},
+        {m_w.Combo2, &C::Combo2_Click},
+        {m_w.Combo4, &C::Combo4_Click},
+        {m_w.Combo5, &C::Combo5_Click},
     };
-    list("Combo1", &core::ConsoleController::Combo1_Click);
-    list("Combo2", &core::ConsoleController::Combo2_Click);
-    list("Combo4", &core::ConsoleController::Combo4_Click);
-    list("Combo5", &core::ConsoleController::Combo5_Click);
+    for (const auto& [combo, handler] : lists)
+        connect(combo, &QComboBox::activated, c, [c, handler = handler] { (c->*handler)(); });
 
     // Check boxes and option buttons act on their state change, however it comes about (a
     // click, a key, a screen reader's toggle action, code): state shown and effect never differ.
-    auto toggled = [this, c](const char* name, void (core::ConsoleController::*handler)(),
-                             bool onlyWhenChecked) {
-        auto* button = findChild<QAbstractButton*>(QString::fromLatin1(name));
-        Q_ASSERT(button);
-        connect(button, &QAbstractButton::toggled, c, [c, handler, onlyWhenChecked](bool checked) {
-            if (checked || !onlyWhenChecked)
-                (c->*handler)();
-        });
-    };
-    toggled("Check5", &core::ConsoleController::Check5_Click, false);
-    toggled("Check1", &core::ConsoleController::Check1_Click, false);
     // An option button is chosen when it becomes checked; the one it replaces only unchecks.
-    toggled("Option3", &core::ConsoleController::Option3_Click, true);
-    toggled("Option4", &core::ConsoleController::Option4_Click, true);
-    connect(findChild<QScrollBar*>(QStringLiteral("HScroll1")), &QScrollBar::valueChanged, c,
-            &core::ConsoleController::HScroll1_Change);
-    connect(findChild<QScrollBar*>(QStringLiteral("HScroll2")), &QScrollBar::valueChanged, c,
-            &core::ConsoleController::HScroll2_Change);
-    connect(findChild<QScrollBar*>(QStringLiteral("HScroll3")), &QScrollBar::valueChanged, c,
-            &core::ConsoleController::HScroll3_Change);
-    connect(findChild<QPlainTextEdit*>(QStringLiteral("Text2")), &QPlainTextEdit::textChanged, c,
-            &core::ConsoleController::Text2_Change);
+    const std::tuple<QAbstractButton*, void (C::*)(), bool> toggles[] = {
+        {m_w.Check5, &C::Check5_Click, false},
+        {m_w.Check1, &C::Check1_Click, false},
+        {m_w.Option3, &C::Option3_Click, true},
+        {m_w.Option4, &C::Option4_Click, true},
+    };
+    for (const auto& [button, handler, onlyWhenChecked] : toggles) {
+        connect(button, &QAbstractButton::toggled, c,
+                [c, handler = handler, onlyWhenChecked = onlyWhenChecked](bool checked) {
+                    if (checked || !onlyWhenChecked)
+                        (c->*handler)();
+                });
+    }
+    const std::pair<QScrollBar*, void (C::*)()> sliders[] = {
+        {m_w.HScroll1, &C::HScroll1_Change},
+        {m_w.HScroll2, &C::HScroll2_Change},
+        {m_w.HScroll3, &C::HScroll3_Change},
+    };
+    for (const auto& [bar, handler] : sliders)
+        connect(bar, &QScrollBar::valueChanged, c, handler);
+    connect(m_w.Text2, &QPlainTextEdit::textChanged, c, &C::Text2_Change);
 
-    auto* text3 = findChild<QPlainTextEdit*>(QStringLiteral("Text3"));
-    connect(text3, &QPlainTextEdit::textChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
-    connect(text3, &QPlainTextEdit::selectionChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
-    connect(&m_statsDebounce, &QTimer::timeout, c, &core::ConsoleController::sendTextChanged);
+    connect(m_w.Text3, &QPlainTextEdit::textChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
+    connect(m_w.Text3, &QPlainTextEdit::selectionChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
+    connect(&m_statsDebounce, &QTimer::timeout, c, &C::sendTextChanged);
 
     // The internal test's button stops the test while it runs, and says so.
-    connect(c, &core::ConsoleController::internalTestRunningChanged, m_command14, [this](bool running) {
-        m_command14->setText(running ? QStringLiteral("停止内部测试") : QStringLiteral("内部测试"));
+    connect(c, &core::ConsoleController::internalTestRunningChanged, m_w.Command14, [this](bool running) {
+        m_w.Command14->setText(running ? QStringLiteral("停止内部测试") : QStringLiteral("内部测试"));
     });
 }
 

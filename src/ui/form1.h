@@ -11,11 +11,13 @@
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollBar;
 
 namespace core {
 class ConsoleController;
@@ -80,14 +82,21 @@ private:
     void place(QWidget* widget, int left, int top, int width, int height, Across across, Down down);
     template <typename W> W* named(W* widget, const char* name);
 
+    // The controls whose events reach the controller, kept as they are created.
+    struct Wired {
+        QPushButton *Command1, *Command2, *Command3, *Command5, *Command6, *Command7, *Command8, *Command9,
+            *Command10, *Command11, *Command12, *Command13, *Command14, *Command15, *Command28, *Command29,
+            *Command30, *Command31, *Command32, *Command34;
+        QComboBox *Combo1, *Combo2, *Combo4, *Combo5;
+        QAbstractButton *Check1, *Check5, *Option3, *Option4;
+        QScrollBar *HScroll1, *HScroll2, *HScroll3;
+        QPlainTextEdit *Text2, *Text3;
+    };
+
     QWidget* m_client = nullptr;
     QGroupBox* m_frame2 = nullptr; // the work log's frame
     QWidget* m_internalRow = nullptr;
-    QPushButton* m_command14 = nullptr;
-    QPushButton* m_command12 = nullptr;
-    QPushButton* m_command3 = nullptr;
-    QPlainTextEdit* m_text2 = nullptr;
-    QWidget* m_option4 = nullptr;
+    Wired m_w{};
     std::vector<Placed> m_placed;
     view::Views m_views;
     std::vector<std::unique_ptr<view::TextBox>> m_textBoxes;

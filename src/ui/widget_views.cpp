@@ -77,16 +77,30 @@ PlainTextBox::PlainTextBox(QPlainTextEdit* edit) : m_edit(edit)
     QObject::connect(&m_loadTimer, &QTimer::timeout, edit, [this] { loadNextPiece(); });
 }
 
+qsizetype PlainTextBox::pieceEnd(const QString& paragraphs, qsizetype from)
+{
+    // Each paragraph costs the widget about as much as a few hundred characters: a piece is
+    // bounded in both, so that a text of empty lines loads as smoothly as one of long lines.
+    const qsizetype end = std::min(paragraphs.size(), from + kLoadPiece);
+    qsizetype breaks = 0;
+    for (qsizetype i = from; i < end; ++i) {
+        if (paragraphs[i] == QLatin1Char('\n') && ++breaks == kLoadPieceParagraphs)
+            return i + 1;
+    }
+    return end;
+}
+
 void PlainTextBox::loadNextPiece()
 {
     if (!m_edit || m_pending.isEmpty()) {
         m_loadTimer.stop();
         return;
     }
+    const qsizetype end = pieceEnd(m_pending, m_pendingAt);
     QTextCursor cursor(m_edit->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(m_pending.mid(m_pendingAt, kLoadPiece));
-    m_pendingAt += kLoadPiece;
+    cursor.insertText(m_pending.mid(m_pendingAt, end - m_pendingAt));
+    m_pendingAt = end;
     if (m_pendingAt >= m_pending.size()) {
         m_pending.clear();
         m_pendingAt = 0;
@@ -124,15 +138,16 @@ void PlainTextBox::setText(const QString& text)
     m_pending.clear();
     m_pendingAt = 0;
     QString paragraphs = toWidgetText(text);
-    if (paragraphs.size() <= kLoadPiece) {
+    const qsizetype first = pieceEnd(paragraphs, 0);
+    if (first == paragraphs.size()) {
         m_edit->document()->setUndoRedoEnabled(true);
         m_edit->setReadOnly(false);
         m_edit->setPlainText(paragraphs);
         return;
     }
-    m_edit->setPlainText(paragraphs.left(kLoadPiece));
+    m_edit->setPlainText(paragraphs.left(first));
     m_pending = std::move(paragraphs);
-    m_pendingAt = kLoadPiece;
+    m_pendingAt = first;
     m_edit->setReadOnly(true);
     m_edit->document()->setUndoRedoEnabled(false); // the pieces are not edits to undo
     m_loadTimer.start();

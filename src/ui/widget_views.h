@@ -48,13 +48,16 @@ public:
     int toCrLf(int widgetPosition) const;
     int toWidget(int crLfPosition) const;
 
-    // A long text goes into the widget a piece at a time, between events, so that the window
-    // answers while it loads; the box is read-only meanwhile.
+    // A long text goes into the widget a piece at a time (at most kLoadPiece characters and
+    // kLoadPieceParagraphs paragraphs), between events, so that the window answers while it
+    // loads; the box is read-only meanwhile.
     bool isLoading() const { return !m_pending.isEmpty(); }
-    static constexpr qsizetype kLoadPiece = 128 * 1024;
+    static constexpr qsizetype kLoadPiece = 64 * 1024;
+    static constexpr qsizetype kLoadPieceParagraphs = 2048;
 
 private:
     QString rawText() const;
+    static qsizetype pieceEnd(const QString& paragraphs, qsizetype from);
     void loadNextPiece();
     QPointer<QPlainTextEdit> m_edit;
     QTimer m_loadTimer;

@@ -1,9 +1,12 @@
 #include "bridge/hid_reader.h"
 #include "bridge_test_support.h"
+#include "sim/simulated_bridge.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -44,6 +47,41 @@ TEST(HidReader, StopEndsAnIdleReader)
     EXPECT_FALSE(reader.running());
     EXPECT_FALSE(reader.lost());
     EXPECT_FALSE(reader.hasReports());
+}
+
+// The simulated board can end a waiting read: an idle bridge is read in one long wait, which
+// wakes nobody, and stop() ends it at once.
+TEST(HidReader, AnIdleInterruptibleDeviceIsReadInOneLongWait)
+{
+    struct Counting : bridge::HidDevice {
+        explicit Counting(std::unique_ptr<bridge::HidDevice> d) : device(std::move(d)) {}
+        int write(QByteArrayView report) override { return device->write(report); }
+        int read(QByteArray& report, int timeoutMs) override
+        {
+            ++reads;
+            lastTimeoutMs = timeoutMs;
+            return device->read(report, timeoutMs);
+        }
+        QString lastError() const override { return device->lastError(); }
+        bool canInterruptRead() const override { return device->canInterruptRead(); }
+        void interruptRead() override { device->interruptRead(); }
+        std::unique_ptr<bridge::HidDevice> device;
+        std::atomic<int> reads{0};
+        std::atomic<int> lastTimeoutMs{0};
+    };
+    sim::SimulatedBridge board;
+    Counting device(
+        board.open(board.enumerate(bridge::kBridgeVendorId, bridge::kBridgeProductId).first().path, nullptr));
+    ASSERT_TRUE(device.device);
+    bridge::HidReader reader(device);
+    reader.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return device.reads.load() >= 1; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(device.reads.load(), 1);
+    EXPECT_EQ(device.lastTimeoutMs.load(), bridge::HidReader::kInterruptibleReadBoundMs);
+    reader.stop();
+    EXPECT_FALSE(reader.running());
+    EXPECT_FALSE(reader.lost());
 }
 
 } // namespace

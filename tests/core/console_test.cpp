@@ -212,7 +212,7 @@ TEST(SerialPort, ChoosingAMissingPortShowsTheMessageAndFramesGoNowhere)
     f.load();
     f.w.Combo1.setCurrentIndex(4);
     f.controller().Combo1_Click();
-    EXPECT_EQ(f.controller().ComPortNumber, 5);
+    EXPECT_EQ(f.controller().comPortNumber(), 5);
     EXPECT_EQ(f.w.messages.shown.size(), 1);
     EXPECT_FALSE(f.link.isOpen());
     f.controller().Command7_Click();
@@ -235,6 +235,10 @@ TEST(SerialPort, LineSpeedChangesWithoutReopeningAndSendsNothing)
 TEST(SerialPort, AVanishedDeviceIsToldOnceAndReopenedWhenItReturns)
 {
     ConsoleFixture f;
+    // COM1 stands for a USB adapter with a serial number.
+    f.controller().setDeviceIdentifier([](const QString&) {
+        return serial::DeviceIdentity{true, 0x0403, 0x6001, "A1B2", "1-2"};
+    });
     f.load();
     f.link.vanish();
     f.link.vanish(); // a second report of the same loss changes nothing

@@ -27,7 +27,6 @@ public:
             core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
         controller->Form_Load();
         w.messages.shown.clear(); // no serial port here: that message is not this test's business
-        w.Option3.setChecked(false);
         w.Option4.setChecked(true);
         controller->Option4_Click();
     }

@@ -9,6 +9,8 @@
 #include "support/pty_pair.h"
 #include "support/hex_text.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,9 +25,16 @@ const QString kPlaying = QStringLiteral("<---- 返回：4E  芯片正在播音\r
 
 class ChipConsole {
 public:
-    explicit ChipConsole(double timeScale = 20.0)
+    explicit ChipConsole(double timeScale = 20.0, const QString& wavDir = QString())
     {
         chip.setTimeScale(timeScale);
+        if (!wavDir.isEmpty()) {
+            speech::Voice::Options voice;
+            voice.mute = true;
+            voice.useAudioDevice = false;
+            voice.wavDir = wavDir;
+            chip.enableVoice(voice);
+        }
         QString error;
         opened = chip.open(&error);
         core::ConsolePaths paths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()};
@@ -63,6 +72,22 @@ TEST(ChipEndToEnd, SynthesisReachesTheChipAndItsRepliesAreLogged)
     ASSERT_TRUE(c.waitForLog(kIdle));
     EXPECT_EQ(c.log(), QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n") +
                            kReceived + kIdle);
+}
+
+TEST(ChipEndToEnd, AVoicedChipIsBusyForItsSoundAndWritesIt)
+{
+    QTemporaryDir wav;
+    ChipConsole c(20.0, wav.path());
+    ASSERT_TRUE(c.opened);
+    QSignalSpy synthesized(c.chip.voice(), &speech::Voice::synthesized);
+    c.w.Text3.setText(QStringLiteral("[v8]你好，欢迎光临。"));
+    c.controller->Command6_Click();
+    ASSERT_TRUE(c.waitForLog(kIdle));
+    // 0x4F only after the whole sound was made (and, at twenty times real time, "played").
+    EXPECT_EQ(synthesized.count(), 1);
+    const QFileInfo file(QDir(wav.path()).filePath(QStringLiteral("0001.wav")));
+    EXPECT_GT(file.size(), 44 + 22050 * 2 / 2) << "at least half a second of sound";
+    EXPECT_EQ(c.log().count(kIdle), 1);
 }
 
 TEST(ChipEndToEnd, StopPauseResumeAndTheStatusQueryDuringSpeech)

@@ -51,10 +51,10 @@ public:
     {
         return waitFor([&] { return log().count(text) >= count; }, ms);
     }
-    void choose(view::MemoryCheckBox& option, void (core::ConsoleController::*handler)())
+    // The option buttons: the bridge's is checked or not, the serial port's is the other one.
+    void choose(bool bridge, void (core::ConsoleController::*handler)())
     {
-        w.Option3.setChecked(&option == &w.Option3);
-        w.Option4.setChecked(&option == &w.Option4);
+        w.Option4.setChecked(bridge);
         (controller.get()->*handler)();
     }
 
@@ -75,7 +75,7 @@ TEST(Emulator, TheBridgeOptionReachesTheBoardsChipAndTheSerialOptionTheSerialChi
     ASSERT_TRUE(c.w.messages.shown.isEmpty());
     QSignalSpy serialFrames(&c.chip, &sim::PtyChip::frameReceived);
 
-    c.choose(c.w.Option4, &core::ConsoleController::Option4_Click);
+    c.choose(true, &core::ConsoleController::Option4_Click);
     ASSERT_EQ(c.w.messages.shown.size(), 1) << "the notice, and no failure to connect";
     EXPECT_TRUE(c.w.messages.shown[0].startsWith(QStringLiteral("512字节：")));
     c.controller->Command6_Click();
@@ -85,7 +85,7 @@ TEST(Emulator, TheBridgeOptionReachesTheBoardsChipAndTheSerialOptionTheSerialChi
         << c.log().toStdString();
     EXPECT_EQ(c.board.framesToChip(), QList<QByteArray>{QByteArray::fromHex("FD00060101C4E3BAC3")});
 
-    c.choose(c.w.Option3, &core::ConsoleController::Option3_Click);
+    c.choose(false, &core::ConsoleController::Option3_Click);
     c.controller->Command6_Click();
     ASSERT_TRUE(c.waitForLog(QStringLiteral("<---- 返回：4F  芯片空闲\r\n")));
     ASSERT_EQ(serialFrames.count(), 1);

@@ -1,8 +1,11 @@
 // The controller with the real QSerialPort on pseudo terminals: what reaches the other end,
-// replies read as one burst, and a device that vanishes and comes back.
+// replies read as one burst (also at line pace), floods, and a device that vanishes and comes
+// back.
 
 #include "core/console_controller.h"
 #include "core/memory_views.h"
+#include "serial/device_identity.h"
+#include "serial/line_settings.h"
 #include "serial/qt_serial_link.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
@@ -14,7 +17,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <sys/resource.h>
+#include <time.h>
+
+// Failure messages show texts as text.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 using testing_support::PtyPair;
 using testing_support::waitFor;
@@ -59,6 +73,167 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Writes the bytes to the pseudo terminal one at a time, one character time (10 bits) apart, as
+// a chip's UART sends them. Deadlines are absolute, so a late wake-up does not add up; returns
+// the longest interval that actually passed between two bytes, in microseconds.
+qint64 writeAtLinePace(int master, const QByteArray& bytes, int baud, const std::atomic<bool>* stop = nullptr)
+{
+    const qint64 characterNs = 10'000'000'000LL / baud;
+    timespec next{};
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    qint64 longest = 0;
+    timespec last = next;
+    for (qsizetype i = 0; (stop ? !stop->load() : i < bytes.size()); ++i) {
+        const char byte = bytes[i % bytes.size()];
+        (void)!::write(master, &byte, 1);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (i > 0)
+            longest = std::max<qint64>(
+                longest, ((now.tv_sec - last.tv_sec) * 1'000'000'000LL + now.tv_nsec - last.tv_nsec) / 1000);
+        last = now;
+        const qint64 ns = next.tv_nsec + characterNs;
+        next.tv_sec += time_t(ns / 1'000'000'000);
+        next.tv_nsec = long(ns % 1'000'000'000);
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+    return longest;
+}
+
+void chooseLineSpeed(SerialConsole& s, int baud)
+{
+    for (int i = 0; i < int(serial::kLineSpeeds.size()); ++i)
+        if (serial::kLineSpeeds[i].baudRate == baud)
+            s.w.Combo2.setCurrentIndex(i);
+    s.controller->Combo2_Click();
+    ASSERT_EQ(s.link.baudRate(), baud);
+}
+
+TEST(SerialEndToEnd, AVersionTextSentAtLinePaceIsOneLine)
+{
+    const QString whole = QStringLiteral("<---- 返回：58  软件版本号：SV1.0.23\r\n");
+    for (const int baud : {4800, 9600, 115200}) {
+        SerialConsole s;
+        s.controller->Form_Load();
+        chooseLineSpeed(s, baud);
+        int paced = 0;
+        for (int attempt = 0; paced < 10 && attempt < 40; ++attempt) {
+            s.controller->Command2_Click();
+            std::atomic<bool> done{false};
+            qint64 longest = 0;
+            std::thread chip([&] {
+                longest = writeAtLinePace(s.pty->master(), "SV1.0.23", baud);
+                done = true;
+            });
+            const bool logged =
+                waitFor([&] { return done && s.controller->logText().contains("\r\n"); }, 3000);
+            chip.join();
+            ASSERT_TRUE(logged) << baud << " baud";
+            waitFor([] { return false; }, 20); // a cut-off rest would show up as a second burst
+            // A writer that the machine held up longer than the quiet gap did not send at line
+            // pace; such a try says nothing and is repeated.
+            if (longest >= serial::burstGapMicros(baud))
+                continue;
+            ++paced;
+            EXPECT_EQ(s.controller->logText(), whole)
+                << baud << " baud, longest interval " << longest << " us";
+        }
+        EXPECT_EQ(paced, 10) << baud << " baud: the machine was too busy to send at line pace";
+    }
+}
+
+TEST(SerialEndToEnd, AChipThatNeverFallsQuietStillGetsItsLines)
+{
+    SerialConsole s;
+    s.controller->Form_Load();
+    chooseLineSpeed(s, 115200);
+    std::atomic<bool> stop{false};
+    std::thread chip([&] { writeAtLinePace(s.pty->master(), "A", 115200, &stop); });
+    // Every burst logs its first two bytes; bursts end by the cap while the chip talks on.
+    const bool twoBursts =
+        waitFor([&] { return s.controller->logText().count(QStringLiteral("接收成功")) >= 4; }, 3000);
+    stop = true;
+    chip.join();
+    EXPECT_TRUE(twoBursts);
+}
+
+TEST(SerialEndToEnd, RepliesFarApartStayTwoBursts)
+{
+    SerialConsole s;
+    s.controller->Form_Load();
+    s.pty->write("S");
+    ASSERT_TRUE(waitFor([&] { return s.controller->logText().contains(QStringLiteral("\r\n")); }));
+    s.pty->write("S1");
+    ASSERT_TRUE(waitFor([&] { return s.controller->logText().count(QStringLiteral("\r\n")) >= 2; }));
+    waitFor([] { return false; }, 50);
+    EXPECT_EQ(s.controller->logText(),
+              QStringLiteral("<---- 返回：58  软件版本号：S\r\n<---- 返回：58  软件版本号：S1\r\n"));
+}
+
+// Writes up to `total` bytes of `byte` into the pseudo terminal as fast as it takes them, running
+// the console's event loop meanwhile; stops early when the line has taken nothing for a while
+// (the console reads no more). Returns the bytes the line took.
+qint64 flood(SerialConsole& s, char byte, qint64 total)
+{
+    const QByteArray chunk(4096, byte);
+    qint64 written = 0;
+    int idleRounds = 0;
+    while (written < total && idleRounds < 50) {
+        const ssize_t n = ::write(s.pty->master(), chunk.constData(),
+                                  size_t(std::min<qint64>(chunk.size(), total - written)));
+        if (n > 0) {
+            written += n;
+            idleRounds = 0;
+        } else {
+            ++idleRounds;
+            waitFor([] { return false; }, 2); // a window in which nothing may be taken
+        }
+        QCoreApplication::processEvents();
+    }
+    return written;
+}
+
+TEST(SerialFloods, UnreadRepliesStayBoundedWhileInterpretationIsOff)
+{
+    SerialConsole s;
+    s.controller->Form_Load();
+    s.w.Check1.setChecked(false);
+    s.controller->Check1_Click();
+    // 64 MB offered: the port keeps at most its read buffer, the line holds a little more, and
+    // the rest is never taken.
+    const qint64 taken = flood(s, '\0', 64 << 20);
+    EXPECT_LE(s.link.bytesAvailable(), serial::kReadBufferBytes);
+    EXPECT_LT(taken, 4 << 20);
+    EXPECT_TRUE(s.controller->logText().isEmpty());
+
+    // Ticked again: what waited is read (NUL bytes log nothing), and replies are read again.
+    s.w.Check1.setChecked(true);
+    s.controller->Check1_Click();
+    ASSERT_TRUE(waitFor([&] { return s.link.bytesAvailable() == 0; }, 5000));
+    waitFor([] { return false; }, 50);
+    s.pty->write("O");
+    ASSERT_TRUE(waitFor([&] { return !s.controller->logText().isEmpty(); }));
+    EXPECT_EQ(s.controller->logText(), QStringLiteral("<---- 返回：4F  芯片空闲\r\n"));
+}
+
+TEST(SerialFloods, AFloodOfVersionCodesMakesShortLines)
+{
+    SerialConsole s;
+    s.controller->Form_Load();
+    const qint64 taken = flood(s, 'S', 4 << 20);
+    EXPECT_EQ(taken, 4 << 20); // with the replies read, the console takes all
+    ASSERT_TRUE(waitFor([&] { return s.link.bytesAvailable() == 0; }, 5000));
+    waitFor([] { return false; }, 50);
+    const QStringList lines = s.controller->logText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString head = QStringLiteral("<---- 返回：58  软件版本号：") + QString(64, QLatin1Char('S'));
+    for (const QString& line : lines) {
+        ASSERT_TRUE(line.startsWith(head)) << line.left(200).toStdString();
+        // The rest is at most "…（共1024字节）".
+        ASSERT_LE(line.size(), head.size() + 12) << line.left(200).toStdString();
+    }
 }
 
 TEST(SerialEndToEnd, FramesReachTheOtherEndAndRepliesAreLogged)
@@ -157,15 +332,30 @@ TEST(SerialFaults, VanishingWhileALargeFrameIsWrittenIsHandledOnce)
     EXPECT_EQ(s.controller->logText().count(QStringLiteral("发出一帧，字节数 4096")), 1);
 }
 
-TEST(SerialFaults, TheDeviceComesBackAndSendingWorks)
+TEST(SerialFaults, TheSameAdapterComingBackIsReopenedAnotherIsNot)
 {
     SerialConsole s;
+    // The pseudo terminals stand in for a USB adapter, whose identity a test cannot have: the
+    // adapter under COM1's name now has this serial number.
+    QString plugged = QStringLiteral("A1B2");
+    s.controller->setDeviceIdentifier([&](const QString&) {
+        return serial::DeviceIdentity{true, 0x0403, 0x6001, plugged, QStringLiteral("1-2")};
+    });
     s.controller->Form_Load();
     s.pty->closeMaster();
     s.detach();
     ASSERT_TRUE(waitFor([&] { return s.controller->serialLost(); }));
+    EXPECT_TRUE(s.w.status.port.contains(QStringLiteral("等待重新连接")));
 
-    // Plugged in again under the same name: the watch reopens it by itself.
+    // Another adapter of the same kind under the name: left alone.
+    plugged = QStringLiteral("C3D4");
+    auto other = std::make_unique<PtyPair>();
+    s.attach(*other);
+    waitFor([] { return false; }, 1500); // the watch looks about once a second
+    EXPECT_FALSE(s.link.isOpen());
+
+    // The lost one plugged in again under the same name: the watch reopens it by itself.
+    plugged = QStringLiteral("A1B2");
     auto back = std::make_unique<PtyPair>();
     s.attach(*back);
     ASSERT_TRUE(waitFor([&] { return s.link.isOpen(); }, 4000));
@@ -178,6 +368,41 @@ TEST(SerialFaults, TheDeviceComesBackAndSendingWorks)
     ASSERT_TRUE(s.link.isOpen());
     s.controller->Command9_Click();
     EXPECT_EQ(back->readExactly(4), support::fromHex("FD 00 01 04"));
+}
+
+TEST(SerialFaults, APseudoTerminalWhoseNameIsReusedIsNotTaken)
+{
+    SerialConsole s;
+    const QString name = s.pty->path(); // COM1 names the terminal itself, as --port COM1=/dev/pts/N does
+    serial::PortMap map;
+    map.set(1, name);
+    s.controller->setPortMap(map);
+    s.controller->Form_Load();
+    ASSERT_TRUE(s.link.isOpen());
+    s.pty->closeMaster();
+    ASSERT_TRUE(waitFor([&] { return s.controller->serialLost(); }));
+    EXPECT_TRUE(s.controller->logText().contains(QStringLiteral("不会自动重新打开；请重新选择端口")));
+    EXPECT_TRUE(s.w.status.port.contains(QStringLiteral("请重新选择端口")));
+
+    // Another program gets a terminal of the same name (the system hands out the lowest free
+    // number, so it comes round at once unless another program on the machine takes it first).
+    std::vector<std::unique_ptr<PtyPair>> taken;
+    while (taken.size() < 20 && (taken.empty() || taken.back()->path() != name))
+        taken.push_back(std::make_unique<PtyPair>());
+    if (taken.back()->path() != name)
+        GTEST_SKIP() << name.toStdString() << " was not handed out again";
+    PtyPair& reused = *taken.back();
+    const speed_t speedBefore = reused.speed();
+    waitFor([] { return false; }, 1500); // the watch would look about once a second
+    EXPECT_FALSE(s.link.isOpen());
+    EXPECT_EQ(reused.speed(), speedBefore); // nobody set the other program's terminal
+    EXPECT_FALSE(s.controller->logText().contains(QStringLiteral("串口设备已恢复")));
+
+    // The user chooses the port again: then, and only then, it is opened.
+    s.controller->Combo1_Click();
+    ASSERT_TRUE(s.link.isOpen());
+    s.controller->Command7_Click();
+    EXPECT_EQ(reused.readExactly(4), support::fromHex("FD 00 01 02"));
 }
 
 } // namespace

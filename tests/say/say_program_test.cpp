@@ -4,6 +4,7 @@
 #include "support/pty_pair.h"
 #include "text/gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -241,7 +242,7 @@ TEST(SayEmulator, ALongTextGoesOutFrameAfterFrameEachAfterTheIdleReply)
 
 TEST(SayEmulator, CtrlCSendsTheStopFrameBeforeExiting)
 {
-    Say say({"--emulator", QStringLiteral("长文本").repeated(20)});
+    Say say({"--emulator", "--mute", QStringLiteral("长文本").repeated(20)});
     ASSERT_TRUE(say.waitForOutput(QStringLiteral("41  接收成功")));
     say.interrupt();
     const Finished f = say.finish();
@@ -251,10 +252,30 @@ TEST(SayEmulator, CtrlCSendsTheStopFrameBeforeExiting)
     EXPECT_TRUE(f.err.contains(QStringLiteral("interrupted"))) << f.err.toStdString();
 }
 
-// The far end of a pseudo terminal, answering each frame as the test says.
+TEST(SayEmulator, TheVirtualChipsVoiceGoesToWavFiles)
+{
+    QTemporaryDir dir;
+    const Finished f =
+        runSay({"--emulator", "--mute", "--wav-dir", dir.path(), "--time-scale", "100", "你好", "世界"});
+    EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files, (QStringList{"0001.wav", "0002.wav"}));
+    for (const QString& name : files) {
+        QFile wav(dir.filePath(name));
+        ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+        const QByteArray bytes = wav.readAll();
+        EXPECT_TRUE(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE") << name.toStdString();
+        EXPECT_GT(bytes.size(), 44) << name.toStdString(); // some sound after the header
+    }
+}
+
+// The far end of a pseudo terminal, answering each frame as the test says. The timeout is short
+// where the test waits for it to run out, and long enough for a loaded machine where the answer
+// must come within it.
 struct FarEndCase {
     const char* name;
     QStringList args;
+    const char* timeout;
     int frameBytes;   // what tqx-say sends
     QByteArray reply; // what the chip end answers
     int exitCode;
@@ -264,24 +285,25 @@ struct FarEndCase {
 TEST(SayPort, ExitStatusFollowsTheChipsAnswer)
 {
     const FarEndCase cases[] = {
-        {"refused", {"你好"}, 9, "E", 1, "refused"},
-        {"silent", {"你好"}, 9, "", 1, "no answer"},
+        {"refused", {"你好"}, "5", 9, "E", 1, "refused"},
+        {"silent", {"你好"}, "0.2", 9, "", 1, "no answer"},
         {"accepted is enough with --wait accepted",
          {"--wait", "accepted", "你好"},
+         "5",
          9,
          "A",
          0,
          "41  接收成功"},
-        {"taken but never idle", {"a"}, 6, "A", 1, "idle"},
-        {"spoken", {"你好"}, 9, "AO", 0, "4F  芯片空闲"},
-        {"status answered", {"--status"}, 4, "AN", 0, "4E  芯片正在播音"},
-        {"status never answered", {"--status"}, 4, "A", 1, "no answer"},
-        {"version text", {"--version-query"}, 4, "SV2.1", 0, "58  软件版本号：SV2.1"},
+        {"taken but never idle", {"a"}, "1", 6, "A", 1, "idle"},
+        {"spoken", {"你好"}, "5", 9, "AO", 0, "4F  芯片空闲"},
+        {"status answered", {"--status"}, "5", 4, "AN", 0, "4E  芯片正在播音"},
+        {"status never answered", {"--status"}, "1", 4, "A", 1, "no answer"},
+        {"version text", {"--version-query"}, "5", 4, "SV2.1", 0, "58  软件版本号：SV2.1"},
     };
     for (const FarEndCase& c : cases) {
         PtyPair pty;
         ASSERT_TRUE(pty.ok());
-        Say say(QStringList{"--port", pty.path(), "--timeout", "0.2"} + c.args);
+        Say say(QStringList{"--port", pty.path(), "--timeout", c.timeout} + c.args);
         const QByteArray frame = pty.readExactly(c.frameBytes, kBoundMs);
         EXPECT_EQ(frame.size(), c.frameBytes) << c.name;
         pty.write(c.reply);
@@ -348,6 +370,8 @@ TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
         {{"你好"}, "--port DEVICE or --emulator"},
         {{"--emulator", "--port", "/dev/null", "x"}, "cannot be used together"},
         {{"--port", "/dev/null", "--time-scale", "5", "x"}, "--time-scale"},
+        {{"--port", "/dev/null", "--mute", "x"}, "--mute applies to the virtual chip only"},
+        {{"--port", "/dev/null", "--wav-dir", "/tmp", "x"}, "--wav-dir applies to the virtual chip only"},
         {{"--emulator", "--time-scale", "0", "x"}, "--time-scale"},
         {{"--emulator", "--baud", "1200", "x"}, "--baud"},
         {{"--emulator", "--encoding", "utf8", "x"}, "--encoding"},

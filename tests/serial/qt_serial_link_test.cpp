@@ -1,5 +1,6 @@
 // The real QSerialPort on a real pseudo terminal.
 
+#include "serial/device_identity.h"
 #include "serial/qt_serial_link.h"
 #include "support/pty_pair.h"
 #include "support/hex_text.h"
@@ -29,6 +30,13 @@ TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
     ASSERT_TRUE(waitFor([&] { return link.bytesAvailable() >= 2; }));
     EXPECT_GE(ready.count(), 1);
     EXPECT_EQ(link.readAll(), "AO");
+}
+
+TEST(QtSerialLink, APseudoTerminalHasNoIdentityToBeToldAgainBy)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    EXPECT_FALSE(serial::identifyDevice(pty.path()).checkable());
 }
 
 TEST(QtSerialLink, LineSpeedChangesOnTheOpenPort)

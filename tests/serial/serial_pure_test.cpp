@@ -1,3 +1,4 @@
+#include "serial/device_identity.h"
 #include "serial/line_settings.h"
 #include "serial/port_map.h"
 #include "serial/reply_interpreter.h"
@@ -74,14 +75,74 @@ TEST(ReplyInterpreter, GarbageInTheVersionTextCannotBreakALine)
     EXPECT_EQ(lines[0].line, kLead + "58  软件版本号：S<0D><0A><FF>");
 }
 
-TEST(LineSettings, BurstWindowFollowsTheLineSpeed)
+TEST(ReplyInterpreter, TheVersionLineOfAFloodIsCut)
 {
-    EXPECT_EQ(serial::burstWindowMicros(4800), 6250);
-    EXPECT_EQ(serial::burstWindowMicros(9600), 3125);
-    EXPECT_LT(serial::burstWindowMicros(115200), 300);
+    const QByteArray flood(100'000, 'S');
+    const QList<serial::ReplyLine> lines = serial::interpretBurst(flood, "");
+    const QString cut = kLead + "58  软件版本号：" + QString(64, QLatin1Char('S')) + "…（共100000字节）";
+    EXPECT_EQ(lines.size(), 2); // the second S is examined too
+    for (const serial::ReplyLine& line : lines)
+        EXPECT_EQ(line.line, cut);
+    // Up to the cut the whole burst is shown.
+    const QByteArray longest = "SV" + QByteArray(62, '9');
+    EXPECT_EQ(serial::interpretBurst(longest, "")[0].line,
+              kLead + "58  软件版本号：" + QString::fromLatin1(longest));
+}
+
+TEST(LineSettings, ABurstEndsAtAQuietGapOrItsCapFollowingTheLineSpeed)
+{
+    struct Case {
+        int baud, gap, cap; // microseconds
+    };
+    const Case cases[] = {
+        {4800, 8'334, 133'334}, // 64 characters at 4800 baud outlast 100 ms
+        {9600, 5'000, 100'000}, // four characters take 4.2 ms: the floor
+        {57600, 5'000, 100'000}, {115200, 5'000, 100'000}, {1200, 33'334, 533'334},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(serial::burstGapMicros(c.baud), c.gap) << c.baud;
+        EXPECT_EQ(serial::burstCapMicros(c.baud), c.cap) << c.baud;
+    }
     EXPECT_EQ(serial::lineSpeedListTexts().at(1), QStringLiteral("波特率9600"));
     EXPECT_EQ(serial::portListTexts().size(), 20);
     EXPECT_EQ(serial::portListTexts().last(), QStringLiteral("COM20"));
+}
+
+TEST(DeviceIdentity, OnlyAnAdapterThatCanBeToldIsTheSameDevice)
+{
+    using serial::DeviceIdentity;
+    const DeviceIdentity withSerial{true, 0x0403, 0x6001, "A1B2", "1-2"};
+    const DeviceIdentity withoutSerial{true, 0x1A86, 0x7523, "", "1-1.3"};
+    struct Case {
+        const char* name;
+        DeviceIdentity was, now;
+        bool same;
+    };
+    const Case cases[] = {
+        {"same adapter", withSerial, withSerial, true},
+        {"same adapter in another USB port", withSerial, {true, 0x0403, 0x6001, "A1B2", "1-4"}, true},
+        {"another adapter of the same kind", withSerial, {true, 0x0403, 0x6001, "C3D4", "1-2"}, false},
+        {"another kind with the same serial number",
+         withSerial,
+         {true, 0x0403, 0x6015, "A1B2", "1-2"},
+         false},
+        {"no serial number, same USB port", withoutSerial, withoutSerial, true},
+        {"no serial number, another USB port", withoutSerial, {true, 0x1A86, 0x7523, "", "1-1.4"}, false},
+        {"one with a serial number, one without", withSerial, {true, 0x0403, 0x6001, "", "1-2"}, false},
+        {"no serial number, port unknown",
+         {true, 0x1A86, 0x7523, "", ""},
+         {true, 0x1A86, 0x7523, "", ""},
+         false},
+        {"not a USB adapter (pseudo terminal, built-in port)", {}, {}, false},
+        {"an adapter where a terminal was", {}, withSerial, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(serial::sameDevice(c.was, c.now), c.same) << c.name;
+        EXPECT_EQ(serial::sameDevice(c.now, c.was), c.same) << c.name << " (the other way round)";
+    }
+    EXPECT_TRUE(withSerial.checkable());
+    EXPECT_FALSE(DeviceIdentity{}.checkable());
+    EXPECT_FALSE(serial::identifyDevice(QStringLiteral("/dev/tqx-no-such-port")).checkable());
 }
 
 TEST(PortMap, UsbAdaptersFirstThenOthersEachInNameOrderExplicitWins)

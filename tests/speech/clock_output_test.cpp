@@ -74,6 +74,20 @@ TEST(ClockOutput, APauseHoldsTheEndBackByItsLength)
     EXPECT_EQ(f.playedOut.count(), 1);
 }
 
+TEST(ClockOutput, AFasterClockSpeedsUpOnlyWhatIsLeft)
+{
+    Fixture f;
+    f.out.begin();
+    f.out.append(samplesFor(1000));
+    f.out.end();
+    f.at(500);
+    f.out.setTimeScale(10.0); // the other 500 ms of sound take 50 ms
+    f.at(549);
+    EXPECT_EQ(f.playedOut.count(), 0);
+    f.at(550);
+    EXPECT_EQ(f.playedOut.count(), 1);
+}
+
 TEST(ClockOutput, TimeWaitsForSamplesStillBeingMade)
 {
     Fixture f;

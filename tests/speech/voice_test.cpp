@@ -247,6 +247,28 @@ TEST_F(VoiceHeard, EachUtteranceItsOwnNumberedFile)
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("0003.wav"))));
 }
 
+TEST(VoiceWithoutItsFolder, SpeaksOnAndSaysOnceThatNoFilesAreWritten)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    speech::Voice::Options options;
+    options.mute = true;
+    options.useAudioDevice = false;
+    options.timeScale = 1e6;
+    options.wavDir = blocker.fileName() + QStringLiteral("/wav"); // below a file: never a folder
+    speech::Voice voice(options);
+    QSignalSpy notices(&voice, &speech::Voice::notice);
+    QSignalSpy playedOut(&voice, &speech::Voice::playedOut);
+    voice.speak(1, {kNiHao}, kGbk);
+    ASSERT_TRUE(playedOut.wait(10000));
+    voice.speak(2, {kNiHao}, kGbk);
+    ASSERT_TRUE(playedOut.wait(10000));
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_TRUE(notices[0][0].toString().startsWith(QStringLiteral("WAV files: ")))
+        << notices[0][0].toString().toStdString();
+}
+
 TEST(Espeak, TheMandarinVoiceNeverSwitchesToEnglish)
 {
     speech::EspeakEngine engine;

@@ -78,4 +78,22 @@ TEST(TextStats, ABig5CodeOf0InTheTableCountsAsUnrepresentable)
     EXPECT_EQ(analyze(text, 3, 4091, &table).unrepresentable, 0);
 }
 
+// The preview reads the table it is given instead of building its knowledge from ICU; the two
+// agree on every character the shipped table holds.
+TEST(TextStats, TheShippedTableAndIcuAgreeOnEveryCharacterInBig5)
+{
+    const ConversionTable table = ConversionTable::load(text_test::builtTableDir());
+    ASSERT_EQ(table.status(), ConversionTable::Status::Ok);
+    int own = 0;
+    for (int u = 0; u < 0x10000; ++u) {
+        const QChar c{char16_t(u)};
+        const TextStats fromTable = analyze(QStringView(&c, 1), 2, 4091, &table);
+        const TextStats fromIcu = analyze(QStringView(&c, 1), 2, 4091);
+        ASSERT_EQ(fromTable.unrepresentable, fromIcu.unrepresentable) << "U+" << std::hex << u;
+        ASSERT_EQ(fromTable.textBytes, fromIcu.textBytes) << "U+" << std::hex << u;
+        own += fromTable.unrepresentable == 0;
+    }
+    EXPECT_GT(own, 10000); // not an empty table on both sides
+}
+
 } // namespace

@@ -10,14 +10,17 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -334,6 +337,47 @@ private Q_SLOTS:
         QCOMPARE(w.get<QPlainTextEdit>("Text3")->textCursor().selectedText(), QStringLiteral("二\u2029三"));
         QCOMPARE(box.toWidget(box.toCrLf(4)), 4);
     }
+
+    // Nothing ticks while nothing happens: no timer of the window or the console runs once it
+    // is up, and the text preview's timer fires once per change, not again.
+    void anIdleWindowRunsNoTimer()
+    {
+        // The focused text box's blinking caret is the toolkit's own (and stops where the
+        // window is not active); it is left out here.
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        const auto restore =
+            qScopeGuard([&] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        TimerEvents timers;
+        const auto quietFor300Ms = [&] {
+            QTest::qWait(300); // the single shots of what just happened (preview, lists) go by
+            timers.count = 0;
+            QTest::qWait(300);
+            return timers.count == 0;
+        };
+        QVERIFY(quietFor300Ms());
+
+        auto* stats = w.form.findChild<QLabel*>(QStringLiteral("textStats"));
+        QVERIFY(stats);
+        w.get<QPlainTextEdit>("Text3")->setPlainText(QStringLiteral("你好"));
+        QTRY_VERIFY(stats->text().contains(QStringLiteral("合成将发送 4 个")));
+        QVERIFY(quietFor300Ms());
+    }
+
+private:
+    // Counts the timer events that reach any object of the application.
+    struct TimerEvents : QObject {
+        TimerEvents() { qApp->installEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Timer)
+                ++count;
+            return QObject::eventFilter(watched, event);
+        }
+        int count = 0;
+    };
 };
 
 QTEST_MAIN(Form1Test)

@@ -1,7 +1,9 @@
-// The window with an initial text file of 50 MB: it comes up holding the whole text, and the
-// send-text box answers at once afterwards.
+// The window with large initial texts: 50 MB comes up holding the whole text, and the send-text
+// box answers at once afterwards; a line too long to lay out is taken up to the line limit and
+// the rest named; a text of nothing but line breaks goes in, in pieces, as well.
 
 #include "core/console_controller.h"
+#include "core/initial_text.h"
 #include "support/fake_serial_link.h"
 #include "support/no_hid_backend.h"
 #include "text/gbk.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 class LargeTextTest : public QObject {
     Q_OBJECT
@@ -78,6 +81,56 @@ private Q_SLOTS:
               "meanwhile;"
               " a selection at the end and its preview in %lld ms",
               (long long)upMs, (long long)expected.size(), (long long)loadedMs, ticks, (long long)selectMs);
+    }
+
+    void aLineTooLongToLayOutIsTakenUpToTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<int>("paragraphs");
+        QTest::newRow("8 MB on one line")
+            << QByteArray(8'000'000, 'a') << int(core::kMaxLoadedLineLength) << 1;
+        QTest::newRow("100 KB of NUL bytes")
+            << QByteArray(100'000, '\0') << int(core::kMaxLoadedLineLength) << 1;
+        // 300 000 line breaks: far more paragraphs than one piece of the load takes.
+        QTest::newRow("line breaks only") << QByteArray(300'000, '\n') << 600'000 << 300'001;
+    }
+
+    void aLineTooLongToLayOutIsTakenUpToTheLimit()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, loaded);
+        QFETCH(int, paragraphs);
+        QTemporaryDir dir;
+        QFile file(QDir(dir.path()).filePath(QStringLiteral("初始默认文本.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        const QString whole = core::normalizeLineBreaks(text::fromGbk(content));
+
+        testing_support::FakeSerialLink link;
+        link.devices.insert(QStringLiteral("/dev/tqx-test-com1"));
+        testing_support::NoHidBackend hid;
+        ui::Form1 form;
+        core::ConsoleController controller(form.views(), link, hid,
+                                           core::ConsolePaths{dir.path(), dir.path(), dir.path()});
+        serial::PortMap map;
+        map.set(1, QStringLiteral("/dev/tqx-test-com1"));
+        controller.setPortMap(map);
+        form.attach(&controller);
+        controller.Form_Load();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ui::PlainTextBox& box = form.sendTextBox();
+        QTRY_VERIFY_WITH_TIMEOUT(!box.isLoading(), 60'000);
+        QCOMPARE(box.length(), loaded);
+        QCOMPARE(box.text(), whole.left(loaded));
+        QCOMPARE(form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->blockCount(), paragraphs);
+        const bool cut = loaded < whole.size();
+        QCOMPARE(form.findChild<QToolButton*>(QStringLiteral("noticeStatus"))
+                     ->text()
+                     .contains(QStringLiteral("其后%1个字符未载入").arg(whole.size() - loaded)),
+                 cut);
     }
 };
 

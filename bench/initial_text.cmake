@@ -1,0 +1,5 @@
+if(TARGET tqx_ui)
+  add_executable(bench_probe_initial_text ${CMAKE_CURRENT_LIST_DIR}/probe_initial_text.cpp)
+  target_link_libraries(bench_probe_initial_text PRIVATE tqx_ui)
+  target_include_directories(bench_probe_initial_text PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()

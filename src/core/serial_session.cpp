@@ -1,0 +1,149 @@
+#include "core/serial_session.h"
+
+#include "serial/burst_gatherer.h"
+#include "serial/line_settings.h"
+
+#include <QFileInfo>
+
+namespace core {
+
+SerialSession::SerialSession(serial::SerialLink& link, std::function<bool()> interpretReplies,
+                             QObject* parent)
+    : QObject(parent), m_link(link), m_interpretReplies(std::move(interpretReplies)),
+      m_bursts(std::make_unique<serial::BurstGatherer>(link))
+{
+    m_lostWatch.setInterval(1000);
+    connect(&m_lostWatch, &QTimer::timeout, this, &SerialSession::watchLostDevice);
+    connect(&m_link, &serial::SerialLink::lost, this, &SerialSession::deviceLost);
+    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &SerialSession::burstGathered);
+}
+
+SerialSession::~SerialSession() = default;
+
+SerialSession::Opened SerialSession::choose(int comNumber)
+{
+    if (m_link.isOpen())
+        m_link.close();
+    m_lost = false;
+    m_lostWatch.stop();
+    if (comNumber >= 1 && comNumber <= serial::kPortCount)
+        m_comNumber = comNumber;
+    return open();
+}
+
+SerialSession::Opened SerialSession::open()
+{
+    Opened result;
+    result.device = m_portMap.device(m_comNumber);
+    result.ok = !result.device.isEmpty() &&
+                m_link.open(result.device, m_link.baudRate(), &result.error, &result.reason);
+    if (result.ok)
+        m_portIdentity = m_identify(result.device);
+    tellStatus();
+    return result;
+}
+
+void SerialSession::setBaudRate(int baudRate)
+{
+    m_link.setBaudRate(baudRate);
+    tellStatus();
+}
+
+void SerialSession::close()
+{
+    m_lostWatch.stop();
+    m_bursts->cancel();
+    if (m_link.isOpen())
+        m_link.close();
+}
+
+void SerialSession::deviceLost(const QString& reason)
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_lostDevice = m_link.device();
+    m_bursts->cancel();
+    Q_EMIT logLine(QStringLiteral("串口设备已断开：COM%1（%2），串口已关闭：%3")
+                       .arg(m_comNumber)
+                       .arg(m_lostDevice, reason));
+    m_recoverable = m_portIdentity.checkable();
+    if (m_recoverable)
+        m_lostWatch.start(); // about once a second
+    else
+        Q_EMIT logLine(QStringLiteral("COM%1（%2）不是可识别的USB串口设备，重新出现时无法确认是同一设备，"
+                                      "不会自动重新打开；请重新选择端口")
+                           .arg(m_comNumber)
+                           .arg(m_lostDevice));
+    tellStatus();
+}
+
+void SerialSession::watchLostDevice()
+{
+    if (!m_lost || m_link.isOpen()) {
+        m_lostWatch.stop();
+        return;
+    }
+    // Another device under the same name (another adapter, another program's terminal) is
+    // left alone; the watch goes on for the one that was lost.
+    if (!QFileInfo::exists(m_lostDevice) || !serial::sameDevice(m_portIdentity, m_identify(m_lostDevice)))
+        return;
+    serial::OpenError error;
+    QString reason;
+    if (!m_link.open(m_lostDevice, m_link.baudRate(), &error, &reason))
+        return;
+    m_lost = false;
+    m_lostWatch.stop();
+    Q_EMIT logLine(
+        QStringLiteral("串口设备已恢复：COM%1（%2），串口已重新打开").arg(m_comNumber).arg(m_lostDevice));
+    tellStatus();
+}
+
+QString SerialSession::statusText() const
+{
+    const QString device = m_portMap.device(m_comNumber);
+    QString state;
+    if (m_link.isOpen())
+        state = QStringLiteral("已打开");
+    else if (m_lost && m_recoverable)
+        state = QStringLiteral("设备已断开，等待重新连接");
+    else if (m_lost)
+        state = QStringLiteral("设备已断开，请重新选择端口");
+    else
+        state = QStringLiteral("已关闭");
+    return QStringLiteral("COM%1 → %2，%3 波特，%4")
+        .arg(m_comNumber)
+        .arg(device.isEmpty() ? QStringLiteral("无对应设备") : device)
+        .arg(m_link.baudRate())
+        .arg(state);
+}
+
+void SerialSession::tellStatus()
+{
+    Q_EMIT statusChanged(statusText());
+}
+
+void SerialSession::bytesArrived()
+{
+    if (m_interpretReplies())
+        m_bursts->bytesArrived();
+}
+
+void SerialSession::readWaiting()
+{
+    if (m_interpretReplies() && m_link.isOpen() && m_link.bytesAvailable() > 0)
+        bytesArrived();
+}
+
+void SerialSession::burstGathered()
+{
+    if (!m_interpretReplies() || !m_link.isOpen())
+        return;
+    const QByteArray burst = m_link.readAll();
+    if (burst.isEmpty())
+        return;
+    for (const serial::ReplyLine& line : serial::interpretBurst(burst, m_hexPrefix))
+        Q_EMIT replyLine(line);
+}
+
+} // namespace core

@@ -1,0 +1,99 @@
+#pragma once
+// The serial session: which device stands for each COM number, opening and reopening the
+// port, the watch for a device that vanished, gathering the chip's reply bursts and the
+// status-bar text. It hands every reply line to whoever listens (replyLine), and the lines
+// about the port's fate to the work log (logLine).
+//
+// A vanished device is a state, told once: the port is closed, and the same device (never
+// another one) is opened again when it comes back, about once a second. Only a device that
+// can be told to be the same one (a USB adapter: vendor, product, serial number or USB port)
+// is watched for; whatever takes the name of a pseudo terminal or a built-in port later may
+// be another program's, so those are left for the user to choose again. With "回传解释"
+// cleared (interpretReplies() false) received bytes stay unread in the port.
+
+#include "serial/device_identity.h"
+#include "serial/port_map.h"
+#include "serial/reply_interpreter.h"
+#include "serial/serial_link.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace serial {
+class BurstGatherer;
+}
+
+namespace core {
+
+class SerialSession : public QObject {
+    Q_OBJECT
+public:
+    struct Opened {
+        bool ok = false;
+        serial::OpenError error = serial::OpenError::NotFound;
+        QString device; // empty: the COM number stands for no device
+        QString reason;
+    };
+
+    // The link is not owned; it outlives the session.
+    SerialSession(serial::SerialLink& link, std::function<bool()> interpretReplies,
+                  QObject* parent = nullptr);
+    ~SerialSession() override;
+
+    void setPortMap(const serial::PortMap& map) { m_portMap = map; }
+    const serial::PortMap& portMap() const { return m_portMap; }
+    void setDeviceIdentifier(serial::DeviceIdentifier identify) { m_identify = std::move(identify); }
+
+    // Closes the port (ending any watch) and takes comNumber as the port; 1..20, others keep
+    // the current number. Then opens it.
+    Opened choose(int comNumber);
+    // Opens the chosen port's device.
+    Opened open();
+    // The line speed of the PC's side; an open port keeps running at the new speed.
+    void setBaudRate(int baudRate);
+    int baudRate() const { return m_link.baudRate(); }
+    int comNumber() const { return m_comNumber; }
+    bool isOpen() const { return m_link.isOpen(); }
+    bool lost() const { return m_lost; }
+    // "COM1 → /dev/pts/3，9600 波特，已打开"
+    QString statusText() const;
+    // Written before every byte of a reply line ("0x" or nothing).
+    void setHexPrefix(const QString& prefix) { m_hexPrefix = prefix; }
+
+    // Bytes have arrived: the first one of a burst starts the gathering.
+    void bytesArrived();
+    // Bytes that waited unread while interpretation was off are read as the next burst.
+    void readWaiting();
+    // The window closes: no watch, no burst, the port closed.
+    void close();
+
+Q_SIGNALS:
+    void statusChanged(const QString& text);
+    void logLine(const QString& line);
+    // Each line of a burst, in order; the listener may send before the next one comes.
+    void replyLine(const serial::ReplyLine& line);
+
+private:
+    void deviceLost(const QString& reason);
+    void watchLostDevice();
+    void burstGathered();
+    void tellStatus();
+
+    serial::SerialLink& m_link;
+    std::function<bool()> m_interpretReplies;
+    serial::PortMap m_portMap;
+    std::unique_ptr<serial::BurstGatherer> m_bursts;
+    QTimer m_lostWatch;
+    QString m_lostDevice;
+    serial::DeviceIdentifier m_identify = serial::identifyDevice;
+    serial::DeviceIdentity m_portIdentity; // of the device the port was last opened on
+    QString m_hexPrefix;
+    int m_comNumber = 0;
+    bool m_lost = false;
+    bool m_recoverable = false; // lost, and the same device can be told when it returns
+};
+
+} // namespace core

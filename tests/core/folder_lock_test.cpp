@@ -1,0 +1,115 @@
+// The journal's lock: held while a console runs, taken over whatever a dead owner left in the
+// file, and a working folder that does not exist named as such.
+
+#include "core/console_controller.h"
+#include "core/folder_lock.h"
+#include "core/log_journal.h"
+#include "support/console_fixture.h"
+#include "text/gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using testing_support::ConsoleFixture;
+
+namespace {
+
+// What the status bar says about the console itself.
+QString notices(const ConsoleFixture& f)
+{
+    return f.w.status.notices.join(QLatin1Char('\n'));
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct LeftLock {
+    const char* name;
+    QByteArray contents;
+};
+
+TEST(FolderLock, ALockThatNoRunningConsoleHoldsIsTakenOverAndTheJournalRecovered)
+{
+    // What a power loss or a kill leaves: the journal, and a lock file that nobody holds.
+    const LeftLock cases[] = {
+        {"empty", QByteArray()},
+        {"garbage", QByteArray("\x01\xFF garbage \x00\x7F", 14)},
+        {"a process and host that hold nothing", "2147483646\ntqx-console\nsomehost\n"},
+        {"a running process that does not hold it", "1\ntqx-console\n\n"},
+    };
+    for (const LeftLock& c : cases) {
+        QTemporaryDir dir;
+        const QString journal = core::LogJournal::journalPath(dir.path());
+        QFile left(journal);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("----> FD 00 01 02 \r\n");
+        left.close();
+        QFile lock(journal + QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(c.contents);
+        lock.close();
+
+        ConsoleFixture f(true, dir.path());
+        f.load();
+        const QString said = notices(f);
+        EXPECT_FALSE(said.contains(QStringLiteral("另一个控制台"))) << c.name;
+        EXPECT_TRUE(said.contains(QStringLiteral("已从日志备份补写到LOG.txt")))
+            << c.name << " " << said.toStdString();
+        // This console keeps the journal now.
+        f.controller().Command8_Click();
+        EXPECT_TRUE(testing_support::waitFor([&] { return readFile(journal).contains("FD 00 01 03"); }, 3000))
+            << c.name;
+        f.controller().Form_Unload();
+        EXPECT_FALSE(QFile::exists(journal)) << c.name;
+        EXPECT_FALSE(QFile::exists(journal + QStringLiteral(".lock"))) << c.name;
+    }
+}
+
+TEST(FolderLock, HeldUntilReleasedThenFree)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("x.lock"));
+    QString reason;
+    core::FolderLock first;
+    ASSERT_EQ(first.acquire(path, &reason), core::FolderLock::Result::Owned) << reason.toStdString();
+    EXPECT_TRUE(readFile(path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
+    core::FolderLock second;
+    EXPECT_EQ(second.acquire(path, &reason), core::FolderLock::Result::Busy);
+    first.release();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(second.acquire(path, &reason), core::FolderLock::Result::Owned);
+}
+
+TEST(FolderLock, ALockFileThatIsNotAFileIsAFailureWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("folder.lock"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString link = QDir(dir.path()).filePath(QStringLiteral("link.lock"));
+    ASSERT_TRUE(QFile::link(QDir(dir.path()).filePath(QStringLiteral("target")), link));
+    for (const QString& path : {folder, link}) {
+        QString reason;
+        core::FolderLock lock;
+        EXPECT_EQ(lock.acquire(path, &reason), core::FolderLock::Result::Failed) << path.toStdString();
+        EXPECT_FALSE(reason.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("target"))));
+}
+
+TEST(FolderLock, AWorkingFolderThatDoesNotExistIsNamed)
+{
+    QTemporaryDir dir;
+    const QString missing = QDir(dir.path()).filePath(QStringLiteral("gone"));
+    ConsoleFixture f(true, missing);
+    f.load();
+    const QString said = notices(f);
+    EXPECT_FALSE(said.contains(QStringLiteral("另一个控制台")));
+    EXPECT_TRUE(said.contains(QStringLiteral("工作文件夹%1不存在，本次工作记录没有备份").arg(missing)))
+        << said.toStdString();
+}
+
+} // namespace

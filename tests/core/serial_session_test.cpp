@@ -1,0 +1,177 @@
+// The serial session on its own, over an in-memory link: choosing and opening a port, the
+// status text, a vanished device, and reply bursts handed on as lines.
+
+#include "core/serial_session.h"
+#include "support/fake_serial_link.h"
+#include "support/pty_pair.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::waitFor;
+
+struct Session {
+    Session()
+    {
+        com1 = QDir(dir.path()).filePath(QStringLiteral("com1"));
+        QFile(com1).open(QIODevice::WriteOnly); // the watch looks for the device's file
+        link.devices.insert(com1);
+        serial::PortMap map;
+        map.set(1, com1);
+        map.set(2, QDir(dir.path()).filePath(QStringLiteral("missing")));
+        session.setPortMap(map);
+        QObject::connect(&session, &core::SerialSession::logLine, &session,
+                         [this](const QString& line) { logLines << line; });
+        QObject::connect(&session, &core::SerialSession::replyLine, &session,
+                         [this](const serial::ReplyLine& line) { replies << line.line; });
+        QObject::connect(&session, &core::SerialSession::statusChanged, &session,
+                         [this](const QString& text) { status = text; });
+        QObject::connect(&link, &serial::SerialLink::readyRead, &session, [this] { session.bytesArrived(); });
+    }
+
+    QTemporaryDir dir;
+    QString com1;
+    testing_support::FakeSerialLink link;
+    bool interpret = true;
+    core::SerialSession session{link, [this] { return interpret; }};
+    QStringList logLines;
+    QStringList replies;
+    QString status;
+};
+
+TEST(SerialSession, ChoosingAPort)
+{
+    struct Case {
+        const char* name;
+        int comNumber;
+        bool ok;
+        serial::OpenError error;
+        bool device;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"a device that exists", 1, true, serial::OpenError::NotFound, true, "已打开"},
+        {"a device that does not", 2, false, serial::OpenError::NotFound, true, "已关闭"},
+        {"a number with no device", 3, false, serial::OpenError::NotFound, false, "已关闭"},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        const core::SerialSession::Opened opened = s.session.choose(c.comNumber);
+        EXPECT_EQ(opened.ok, c.ok) << c.name;
+        EXPECT_EQ(opened.error, c.error) << c.name;
+        EXPECT_EQ(!opened.device.isEmpty(), c.device) << c.name;
+        EXPECT_EQ(s.session.comNumber(), c.comNumber) << c.name;
+        EXPECT_EQ(s.status, s.session.statusText()) << c.name;
+        EXPECT_TRUE(s.status.startsWith(QStringLiteral("COM%1 → ").arg(c.comNumber))) << c.name;
+        EXPECT_TRUE(s.status.endsWith(QStringLiteral("，9600 波特，") + QString::fromUtf8(c.state)))
+            << c.name;
+        EXPECT_TRUE(s.logLines.isEmpty()) << c.name;
+    }
+    Session s;
+    s.session.choose(3);
+    EXPECT_EQ(s.status, QStringLiteral("COM3 → 无对应设备，9600 波特，已关闭"));
+    s.session.choose(0); // out of range: the number stays
+    EXPECT_EQ(s.session.comNumber(), 3);
+}
+
+serial::DeviceIdentity adapter(const char* serialNumber)
+{
+    return serial::DeviceIdentity{true, 0x0403, 0x6001, QString::fromLatin1(serialNumber),
+                                  QStringLiteral("1-2")};
+}
+
+TEST(SerialSession, AVanishedAdapterIsToldOnceAndTheSameOneReopened)
+{
+    Session s;
+    s.session.setDeviceIdentifier([](const QString&) { return adapter("A1B2"); });
+    ASSERT_TRUE(s.session.choose(1).ok);
+    s.link.vanish();
+    s.link.vanish();
+    EXPECT_TRUE(s.session.lost());
+    EXPECT_EQ(
+        s.logLines,
+        QStringList{QStringLiteral("串口设备已断开：COM1（%1），串口已关闭：device removed").arg(s.com1)});
+    EXPECT_TRUE(s.status.endsWith(QStringLiteral("设备已断开，等待重新连接")));
+
+    s.link.devices.insert(s.com1);
+    ASSERT_TRUE(waitFor([&] { return s.link.isOpen(); }, 3000));
+    EXPECT_FALSE(s.session.lost());
+    EXPECT_EQ(s.link.device(), s.com1);
+    EXPECT_EQ(s.logLines.last(), QStringLiteral("串口设备已恢复：COM1（%1），串口已重新打开").arg(s.com1));
+    EXPECT_TRUE(s.status.endsWith(QStringLiteral("已打开")));
+}
+
+TEST(SerialSession, AnotherOrAnUnidentifiableDeviceIsNotReopened)
+{
+    struct Case {
+        const char* name;
+        serial::DeviceIdentifier identify;
+        int lines;
+        const char* state;
+    };
+    int opened = 0;
+    const Case cases[] = {
+        {"another adapter under the same name",
+         [&](const QString&) { return adapter(opened++ == 0 ? "A1B2" : "C3D4"); }, 1,
+         "设备已断开，等待重新连接"},
+        {"a device that cannot be told again", [](const QString&) { return serial::DeviceIdentity{}; }, 2,
+         "设备已断开，请重新选择端口"},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.session.setDeviceIdentifier(c.identify);
+        ASSERT_TRUE(s.session.choose(1).ok) << c.name;
+        s.link.vanish();
+        s.link.devices.insert(s.com1);
+        waitFor([] { return false; }, 1300); // past the watch's period: nothing reopens
+        EXPECT_FALSE(s.link.isOpen()) << c.name;
+        EXPECT_TRUE(s.session.lost()) << c.name;
+        EXPECT_EQ(s.logLines.size(), c.lines) << c.name;
+        EXPECT_TRUE(s.status.endsWith(QString::fromUtf8(c.state))) << c.name;
+    }
+}
+
+TEST(SerialSession, ABurstBecomesReplyLinesInOrder)
+{
+    Session s;
+    ASSERT_TRUE(s.session.choose(1).ok);
+    s.session.setHexPrefix(QStringLiteral("0x"));
+    s.link.deliver(QByteArray("AO"));
+    ASSERT_TRUE(waitFor([&] { return s.replies.size() >= 2; }));
+    EXPECT_EQ(s.replies, (QStringList{QStringLiteral("<---- 返回：0x41  接收成功"),
+                                      QStringLiteral("<---- 返回：0x4F  芯片空闲")}));
+}
+
+TEST(SerialSession, WithInterpretationOffBytesWaitUnreadUntilItIsOnAgain)
+{
+    Session s;
+    ASSERT_TRUE(s.session.choose(1).ok);
+    s.interpret = false;
+    s.link.deliver(QByteArray("A"));
+    waitFor([] { return false; }, 100); // nothing is to happen meanwhile
+    EXPECT_TRUE(s.replies.isEmpty());
+    EXPECT_EQ(s.link.bytesAvailable(), 1);
+
+    s.interpret = true;
+    s.session.readWaiting();
+    ASSERT_TRUE(waitFor([&] { return !s.replies.isEmpty(); }));
+    EXPECT_EQ(s.replies, QStringList{QStringLiteral("<---- 返回：41  接收成功")});
+}
+
+TEST(SerialSession, ClosingEndsTheWatchAndThePort)
+{
+    Session s;
+    s.session.setDeviceIdentifier([](const QString&) { return adapter("A1B2"); });
+    ASSERT_TRUE(s.session.choose(1).ok);
+    s.link.vanish();
+    s.session.close();
+    s.link.devices.insert(s.com1);
+    waitFor([] { return false; }, 1300); // past the watch's period: nothing reopens
+    EXPECT_FALSE(s.link.isOpen());
+}
+
+} // namespace
