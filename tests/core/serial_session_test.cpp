@@ -4,6 +4,7 @@
 #include "core/serial_session.h"
 #include "support/fake_serial_link.h"
 #include "support/pty_pair.h"
+#include "support/timer_events.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,6 +161,34 @@ TEST(SerialSession, WithInterpretationOffBytesWaitUnreadUntilItIsOnAgain)
     s.session.readWaiting();
     ASSERT_TRUE(waitFor([&] { return !s.replies.isEmpty(); }));
     EXPECT_EQ(s.replies, QStringList{QStringLiteral("<---- 返回：41  接收成功")});
+}
+
+// The watch ticks only while a port is lost and can come back: not once the device is open
+// again, and never for a device that cannot be told again (the user chooses anew).
+TEST(SerialSession, TheWatchStopsOnceReopenedOrNeverStartsWhenAbandoned)
+{
+    struct Case {
+        const char* name;
+        serial::DeviceIdentifier identify;
+        bool reopens;
+    };
+    const Case cases[] = {
+        {"reopened", [](const QString&) { return adapter("A1B2"); }, true},
+        {"abandoned", [](const QString&) { return serial::DeviceIdentity{}; }, false},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        s.session.setDeviceIdentifier(c.identify);
+        ASSERT_TRUE(s.session.choose(1).ok) << c.name;
+        s.link.vanish();
+        s.link.devices.insert(s.com1);
+        if (c.reopens) {
+            ASSERT_TRUE(waitFor([&] { return s.link.isOpen(); }, 3000)) << c.name;
+        }
+        // Past the watch's period: nothing ticks.
+        EXPECT_EQ(testing_support::timerEventsDuring(1300), 0) << c.name;
+        EXPECT_EQ(s.link.isOpen(), c.reopens) << c.name;
+    }
 }
 
 TEST(SerialSession, ClosingEndsTheWatchAndThePort)

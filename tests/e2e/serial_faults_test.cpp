@@ -259,14 +259,26 @@ TEST(SerialEndToEnd, ABurstSplitAcrossTwoWritesAt4800BaudIsReadTogether)
     s.controller->Combo2_Click();
     ASSERT_EQ(s.pty->speed(), speed_t(B4800));
     // The version text arrives in two pieces two milliseconds apart, inside one gathering.
-    s.pty->write("S");
-    QElapsedTimer t;
-    t.start();
-    waitFor([&] { return t.elapsed() >= 2; }, 100);
-    s.pty->write("V1.0");
-    ASSERT_TRUE(waitFor([&] { return s.controller->logText().contains(QStringLiteral("软件版本号")); }));
-    waitFor([] { return false; }, 50);
-    EXPECT_EQ(s.controller->logText(), QStringLiteral("<---- 返回：58  软件版本号：SV1.0\r\n"));
+    int inTime = 0;
+    for (int attempt = 0; inTime < 3 && attempt < 20; ++attempt) {
+        s.controller->Command2_Click();
+        QElapsedTimer t;
+        s.pty->write("S");
+        t.start();
+        waitFor([&] { return t.elapsed() >= 2; }, 100);
+        const qint64 interval = t.nsecsElapsed() / 1000;
+        s.pty->write("V1.0");
+        ASSERT_TRUE(waitFor([&] { return s.controller->logText().contains(QStringLiteral("V1.0")); }));
+        waitFor([] { return false; }, 50);
+        // A second piece that the machine held up longer than the quiet gap was not sent inside
+        // one gathering; such a try says nothing and is repeated.
+        if (interval >= serial::burstGapMicros(4800))
+            continue;
+        ++inTime;
+        EXPECT_EQ(s.controller->logText(), QStringLiteral("<---- 返回：58  软件版本号：SV1.0\r\n"))
+            << "pieces " << interval << " us apart";
+    }
+    EXPECT_EQ(inTime, 3) << "the machine was too busy to write the pieces in time";
 }
 
 TEST(SerialEndToEnd, RepliesStayUnreadWhileInterpretationIsOff)

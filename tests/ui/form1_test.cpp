@@ -4,6 +4,7 @@
 #include "core/console_controller.h"
 #include "support/form_window.h"
 #include "support/hex_text.h"
+#include "support/timer_events.h"
 #include "ui/form1.h"
 #include "ui/widget_views.h"
 
@@ -350,12 +351,9 @@ private Q_SLOTS:
             qScopeGuard([&] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
-        TimerEvents timers;
-        const auto quietFor300Ms = [&] {
+        const auto quietFor300Ms = [] {
             QTest::qWait(300); // the single shots of what just happened (preview, lists) go by
-            timers.count = 0;
-            QTest::qWait(300);
-            return timers.count == 0;
+            return testing_support::timerEventsDuring(300) == 0;
         };
         QVERIFY(quietFor300Ms());
 
@@ -365,19 +363,6 @@ private Q_SLOTS:
         QTRY_VERIFY(stats->text().contains(QStringLiteral("合成将发送 4 个")));
         QVERIFY(quietFor300Ms());
     }
-
-private:
-    // Counts the timer events that reach any object of the application.
-    struct TimerEvents : QObject {
-        TimerEvents() { qApp->installEventFilter(this); }
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Timer)
-                ++count;
-            return QObject::eventFilter(watched, event);
-        }
-        int count = 0;
-    };
 };
 
 QTEST_MAIN(Form1Test)
