@@ -1,7 +1,8 @@
 #pragma once
 // A regular file by its path, for LOG.txt and its journal. Opening never blocks and never opens
 // anything but a regular file: a FIFO, a device or a folder where a file is meant is refused
-// before it is opened, and so is a symbolic link where the caller says so. Every failure comes
+// before it is opened, and so is a link where the caller says so (a symbolic link, or a file
+// with more than one name). Every failure comes
 // with the system's own reason ("No space left on device"), never a generic one.
 //
 // Fault tests can tell the layer how much space is left on the disk and whether removing a file

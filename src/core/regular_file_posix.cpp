@@ -96,6 +96,13 @@ RegularFile RegularFile::open(const QString& path, Links links, Writes writes)
         ::close(fd);
         return file;
     }
+    // A file that has other names too is another file as much as a symbolic link's target is.
+    if (links == Links::Refuse && st.st_nlink > 1) {
+        file.m_reason = QStringLiteral("是硬链接（另有文件名），不使用");
+        file.m_refused = true;
+        ::close(fd);
+        return file;
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file.m_fd = fd;
     return file;

@@ -256,29 +256,57 @@ TEST(Journal, ARunKilledWhileTheDiskWasFullIsRecoveredAsIncomplete)
 
 // ---------------------------------------------------------------- a journal that is a link
 
-TEST(Journal, AJournalThatIsASymbolicLinkIsLeftAloneAndNamed)
+struct LinkCase {
+    const char* name;
+    bool symbolic;
+    const char* noticed;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkedJournal : public testing::TestWithParam<LinkCase> {};
+
+// Another program's file under the journal's name is neither read nor changed, and named.
+TEST_P(LinkedJournal, IsLeftAloneAndNamed)
 {
     QTemporaryDir dir;
     const QString other = QDir(dir.path()).filePath(QStringLiteral("other.txt"));
     const QByteArray otherBytes = "another program's file\n";
     writeFile(other, otherBytes);
-    ASSERT_TRUE(QFile::link(other, journalPath(dir.path())));
+    const QByteArray to = QFile::encodeName(journalPath(dir.path()));
+    ASSERT_EQ(GetParam().symbolic ? ::symlink(QFile::encodeName(other).constData(), to.constData())
+                                  : ::link(QFile::encodeName(other).constData(), to.constData()),
+              0);
 
     ConsoleFixture f(true, dir.path());
     f.load();
-    EXPECT_TRUE(noticed(f, QStringLiteral("LOG.txt.journal是符号链接")))
+    EXPECT_TRUE(noticed(f, QString::fromUtf8(GetParam().noticed)))
         << f.w.status.notices.join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(logPath(dir.path())));
     f.controller().Command7_Click();
     f.controller().Form_Unload();
 
     EXPECT_EQ(readFile(other), otherBytes);
-    EXPECT_EQ(QFileInfo(journalPath(dir.path())).symLinkTarget(), other);
+    EXPECT_EQ(readFile(journalPath(dir.path())), otherBytes);
+    EXPECT_EQ(QFileInfo(journalPath(dir.path())).isSymLink(), GetParam().symbolic);
+    if (GetParam().symbolic) {
+        EXPECT_EQ(QFileInfo(journalPath(dir.path())).symLinkTarget(), other);
+    }
     const QByteArray exported = readFile(logPath(dir.path()));
     EXPECT_EQ(blocks(exported), 1);
     EXPECT_TRUE(exported.contains("----> FD 00 01 02 \r\n"));
     EXPECT_FALSE(exported.contains(otherBytes));
 }
+
+INSTANTIATE_TEST_SUITE_P(Journal, LinkedJournal,
+                         testing::Values(LinkCase{"SymbolicLink", true, "LOG.txt.journal是符号链接"},
+                                         LinkCase{"HardLink", false, "LOG.txt.journal是硬链接"}),
+                         [](const testing::TestParamInfo<LinkCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------- a large journal
 
