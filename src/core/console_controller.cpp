@@ -99,15 +99,15 @@ void ConsoleController::Form_Load()
     m_session.setHexPrefix(m_log.hexPrefix());
     m_playback.cancel();
     MarkupSendEnabled = true;
-    m_v.Combo5->setCurrentIndex(1);
+    m_v.Combo5->setValue(1);
     Combo5_Click();
-    m_v.Combo2->setCurrentIndex(1);
+    m_v.Combo2->setValue(1);
     Combo2_Click();
     m_session.setBaudRate(9600);
-    m_v.Combo1->setCurrentIndex(0);
+    m_v.Combo1->setValue(0);
     Combo1_Click();
-    m_v.Combo6->setCurrentIndex(0);
-    m_v.Combo7->setCurrentIndex(0);
+    m_v.Combo6->setValue(0);
+    m_v.Combo7->setValue(0);
     m_sender.setLastIndex(0);
     FrameHead = frame::kHead;
     // The retry after the port choice: an open that fails raises an error, which ends the

@@ -164,7 +164,7 @@ private:
 
     void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
-    void sliderChanged(view::Slider* slider, char letter);
+    void sliderChanged(view::ValueControl* slider, char letter);
     // Trims, converts and sends the selection of the send-text box behind the given command and
     // fourth byte; false when nothing was sent.
     bool sendSelectionFrame(frame::Command command, quint8 fourthByte);

@@ -21,7 +21,7 @@ bool ConsoleController::serialOpen() const
 
 int ConsoleController::baudRateFromList() const
 {
-    const int index = m_v.Combo2->currentIndex();
+    const int index = m_v.Combo2->value();
     if (index < 0 || index >= int(serial::kLineSpeeds.size()))
         return m_session.baudRate();
     return serial::kLineSpeeds[index].baudRate;
@@ -36,7 +36,7 @@ void ConsoleController::Combo1_Click()
 {
     m_playback.cancel();
     runStateChanged();
-    tellOpenFailure(m_session.choose(m_v.Combo1->currentIndex() + 1));
+    tellOpenFailure(m_session.choose(m_v.Combo1->value() + 1));
 }
 
 bool ConsoleController::tellOpenFailure(const SerialSession::Opened& opened)

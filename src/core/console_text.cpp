@@ -78,7 +78,7 @@ void ConsoleController::Command6_Click()
 
 void ConsoleController::Combo5_Click()
 {
-    const int index = m_v.Combo5->currentIndex();
+    const int index = m_v.Combo5->value();
     if (index >= 0 && index <= 4)
         EncodingMode = qint16(index);
     sendTextChanged();
@@ -115,14 +115,14 @@ void ConsoleController::Command10_Click()
     m_v.Text3->setFocus();
     m_v.Command6->setEnabled(false);
     // The cache store carries the start segment where synthesis has its encoding byte.
-    sendSelectionFrame(frame::Command::CacheStore, quint8(std::max(0, m_v.Combo6->currentIndex())));
+    sendSelectionFrame(frame::Command::CacheStore, quint8(std::max(0, m_v.Combo6->value())));
     m_v.Command6->setEnabled(true);
 }
 
 void ConsoleController::Command13_Click()
 {
     m_playback.cancel();
-    const int plays = std::max(0, m_v.Combo7->currentIndex()) + 1;
+    const int plays = std::max(0, m_v.Combo7->value()) + 1;
     const char p = char(frame::cachePlayByte(plays, EncodingMode));
     m_sender.send(frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)));
 }
@@ -179,7 +179,7 @@ void ConsoleController::sendMarkup(const QByteArray& tag)
     m_sender.send(tools::markupFrame(tag));
 }
 
-void ConsoleController::sliderChanged(view::Slider* slider, char letter)
+void ConsoleController::sliderChanged(view::ValueControl* slider, char letter)
 {
     m_playback.cancel();
     if (!MarkupSendEnabled)
@@ -204,7 +204,7 @@ void ConsoleController::HScroll3_Change()
 
 void ConsoleController::Combo4_Click()
 {
-    const int index = m_v.Combo4->currentIndex();
+    const int index = m_v.Combo4->value();
     if (index < 0 || index > 5)
         return;
     sendMarkup(tools::voiceTag(index));
@@ -215,7 +215,7 @@ void ConsoleController::Command34_Click()
     m_playback.cancel();
     MarkupSendEnabled = false;
     // Volume, then tone, then speed; their change handlers run and send nothing meanwhile.
-    const std::pair<view::Slider*, void (ConsoleController::*)()> sliders[] = {
+    const std::pair<view::ValueControl*, void (ConsoleController::*)()> sliders[] = {
         {m_v.HScroll1, &ConsoleController::HScroll1_Change},
         {m_v.HScroll3, &ConsoleController::HScroll3_Change},
         {m_v.HScroll2, &ConsoleController::HScroll2_Change},

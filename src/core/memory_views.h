@@ -39,11 +39,14 @@ private:
     QString m_text;
 };
 
-class MemoryListBox : public ListBox {
+// A list: its value is the chosen entry.
+class MemoryListBox : public ValueControl {
 public:
     explicit MemoryListBox(int count = 0) : m_count(count) {}
-    int currentIndex() const override { return m_index; }
-    void setCurrentIndex(int index) override { m_index = index; }
+    int value() const override { return m_index; }
+    void setValue(int index) override { m_index = index; }
+    int currentIndex() const { return m_index; }
+    void setCurrentIndex(int index) { m_index = index; }
     int count() const { return m_count; }
 
 private:
@@ -51,17 +54,19 @@ private:
     int m_index = -1;
 };
 
-class MemoryCheckBox : public CheckBox {
+// A check box or option button: its value is 1 when checked.
+class MemoryCheckBox : public ValueControl {
 public:
     explicit MemoryCheckBox(bool checked = false) : m_checked(checked) {}
-    bool isChecked() const override { return m_checked; }
-    void setChecked(bool checked) override { m_checked = checked; }
+    int value() const override { return m_checked ? 1 : 0; }
+    void setValue(int value) override { m_checked = value != 0; }
+    void setChecked(bool checked) { m_checked = checked; }
 
 private:
     bool m_checked;
 };
 
-class MemorySlider : public Slider {
+class MemorySlider : public ValueControl {
 public:
     explicit MemorySlider(int value = 6) : m_value(value) {}
     int value() const override { return m_value; }

@@ -35,27 +35,17 @@ public:
     virtual void moveCaretToEnd() = 0;
 };
 
-class ListBox {
+// A control with an integer value: a list's chosen entry (-1 for none), a check box or option
+// button (1 when checked, 0 when not), a slider's position.
+class ValueControl {
 public:
-    virtual ~ListBox() = default;
-    virtual int currentIndex() const = 0;
-    virtual void setCurrentIndex(int index) = 0;
-};
-
-class CheckBox {
-public:
-    virtual ~CheckBox() = default;
-    virtual bool isChecked() const = 0;
-    virtual void setChecked(bool checked) = 0;
-};
-
-class Slider {
-public:
-    virtual ~Slider() = default;
+    virtual ~ValueControl() = default;
     virtual int value() const = 0;
     virtual void setValue(int value) = 0;
+    bool isChecked() const { return value() != 0; }
 };
 
+// The enabled state of a button ("合成" while the cache store runs).
 class Button {
 public:
     virtual ~Button() = default;
@@ -84,23 +74,23 @@ public:
 
 // Everything the controller reads or writes, by the names the window gives its controls.
 struct Views {
-    TextBox* Text3 = nullptr;    // send-text box
-    LogBox* Text4 = nullptr;     // work log
-    TextBox* Text5 = nullptr;    // hex entry box
-    TextBox* Text2 = nullptr;    // seconds of continuous playback
-    ListBox* Combo1 = nullptr;   // port
-    ListBox* Combo2 = nullptr;   // line speed
-    ListBox* Combo4 = nullptr;   // voice
-    ListBox* Combo5 = nullptr;   // encoding
-    ListBox* Combo6 = nullptr;   // cache start segment
-    ListBox* Combo7 = nullptr;   // cache replay count
-    CheckBox* Check1 = nullptr;  // interpret replies
-    CheckBox* Check5 = nullptr;  // "0x" prefixes
-    CheckBox* Option4 = nullptr; // bridge transport
-    Slider* HScroll1 = nullptr;  // volume
-    Slider* HScroll2 = nullptr;  // speed
-    Slider* HScroll3 = nullptr;  // tone
-    Button* Command6 = nullptr;  // "合成"
+    TextBox* Text3 = nullptr;         // send-text box
+    LogBox* Text4 = nullptr;          // work log
+    TextBox* Text5 = nullptr;         // hex entry box
+    TextBox* Text2 = nullptr;         // seconds of continuous playback
+    ValueControl* Combo1 = nullptr;   // port
+    ValueControl* Combo2 = nullptr;   // line speed
+    ValueControl* Combo4 = nullptr;   // voice
+    ValueControl* Combo5 = nullptr;   // encoding
+    ValueControl* Combo6 = nullptr;   // cache start segment
+    ValueControl* Combo7 = nullptr;   // cache replay count
+    ValueControl* Check1 = nullptr;   // interpret replies
+    ValueControl* Check5 = nullptr;   // "0x" prefixes
+    ValueControl* Option4 = nullptr;  // bridge transport
+    ValueControl* HScroll1 = nullptr; // volume
+    ValueControl* HScroll2 = nullptr; // speed
+    ValueControl* HScroll3 = nullptr; // tone
+    Button* Command6 = nullptr;       // "合成"
     MessageSink* messages = nullptr;
     StatusBar* status = nullptr;
 };

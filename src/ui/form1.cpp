@@ -166,8 +166,8 @@ void Form1::buildCommandRow(QWidget* client)
         column->addWidget(label);
         column->addWidget(combo);
         cacheLayout->addLayout(column);
-        m_lists.push_back(std::make_unique<ComboListBox>(combo));
-        return m_lists.back().get();
+        m_values.push_back(std::make_unique<ComboListBox>(combo));
+        return m_values.back().get();
     };
     auto* command10 = named(new QPushButton(QStringLiteral("缓存存储"), cache), "Command10");
     m_w.Command10 = command10;
@@ -216,10 +216,10 @@ void Form1::buildLogArea(QWidget* client)
     captionLayout->addWidget(check1);
     captionLine->setGeometry(90, -2, 200, 20);
     captionLine->raise();
-    m_checks.push_back(std::make_unique<ButtonCheckBox>(check5));
-    m_views.Check5 = m_checks.back().get();
-    m_checks.push_back(std::make_unique<ButtonCheckBox>(check1));
-    m_views.Check1 = m_checks.back().get();
+    m_values.push_back(std::make_unique<ButtonCheckBox>(check5));
+    m_views.Check5 = m_values.back().get();
+    m_values.push_back(std::make_unique<ButtonCheckBox>(check1));
+    m_views.Check1 = m_values.back().get();
 }
 
 void Form1::buildHexArea(QWidget* client)
@@ -263,8 +263,8 @@ void Form1::buildHexArea(QWidget* client)
     encoding->addWidget(label13);
     encoding->addWidget(combo5);
     layout->addLayout(encoding);
-    m_lists.push_back(std::make_unique<ComboListBox>(combo5));
-    m_views.Combo5 = m_lists.back().get();
+    m_values.push_back(std::make_unique<ComboListBox>(combo5));
+    m_views.Combo5 = m_values.back().get();
 }
 
 void Form1::buildSettings(QWidget* client)
@@ -298,12 +298,12 @@ void Form1::buildSettings(QWidget* client)
     grid->addWidget(combo1, 1, 1);
     grid->addWidget(label10, 2, 0);
     grid->addWidget(combo2, 2, 1);
-    m_checks.push_back(std::make_unique<ButtonCheckBox>(option4));
-    m_views.Option4 = m_checks.back().get();
-    m_lists.push_back(std::make_unique<ComboListBox>(combo1));
-    m_views.Combo1 = m_lists.back().get();
-    m_lists.push_back(std::make_unique<ComboListBox>(combo2));
-    m_views.Combo2 = m_lists.back().get();
+    m_values.push_back(std::make_unique<ButtonCheckBox>(option4));
+    m_views.Option4 = m_values.back().get();
+    m_values.push_back(std::make_unique<ComboListBox>(combo1));
+    m_views.Combo1 = m_values.back().get();
+    m_values.push_back(std::make_unique<ComboListBox>(combo2));
+    m_views.Combo2 = m_values.back().get();
 
     // Under the frame's bottom edge.
     auto* command27 = named(new QPushButton(QStringLiteral("同时发送"), frame), "Command27");
@@ -332,10 +332,10 @@ void Form1::buildSpeechAttributes(QWidget* client)
     label8->setBuddy(combo4);
     grid->addWidget(label8, 0, 0);
     grid->addWidget(combo4, 0, 1);
-    m_lists.push_back(std::make_unique<ComboListBox>(combo4));
-    m_views.Combo4 = m_lists.back().get();
-    const std::tuple<const char*, const char*, const char*, view::Slider**, QScrollBar * Wired::*> sliders[] =
-        {
+    m_values.push_back(std::make_unique<ComboListBox>(combo4));
+    m_views.Combo4 = m_values.back().get();
+    const std::tuple<const char*, const char*, const char*, view::ValueControl**, QScrollBar * Wired::*>
+        sliders[] = {
             {"Label1", "音量", "HScroll1", &m_views.HScroll1, &Wired::HScroll1},
             {"Label3", "语调", "HScroll3", &m_views.HScroll3, &Wired::HScroll3},
             {"Label2", "语速", "HScroll2", &m_views.HScroll2, &Wired::HScroll2},
@@ -357,8 +357,8 @@ void Form1::buildSpeechAttributes(QWidget* client)
         label->setBuddy(bar);
         grid->addWidget(label, row, 0);
         grid->addWidget(bar, row, 1);
-        m_sliders.push_back(std::make_unique<ScrollSlider>(bar));
-        *slot = m_sliders.back().get();
+        m_values.push_back(std::make_unique<ScrollSlider>(bar));
+        *slot = m_values.back().get();
         ++row;
     }
     m_w.Command34 = named(new QPushButton(QStringLiteral("控制标记恢复默认值[d]"), frame), "Command34");

@@ -100,9 +100,7 @@ private:
     std::vector<Placed> m_placed;
     view::Views m_views;
     std::vector<std::unique_ptr<view::TextBox>> m_textBoxes;
-    std::vector<std::unique_ptr<view::ListBox>> m_lists;
-    std::vector<std::unique_ptr<view::CheckBox>> m_checks;
-    std::vector<std::unique_ptr<view::Slider>> m_sliders;
+    std::vector<std::unique_ptr<view::ValueControl>> m_values;
     std::unique_ptr<view::Button> m_command6;
     std::unique_ptr<DialogMessages> m_messages;
     std::unique_ptr<view::StatusBar> m_status;

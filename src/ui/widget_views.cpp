@@ -281,12 +281,12 @@ void PlainLogBox::moveCaretToEnd()
 
 // ---------------------------------------------------------------- lists, boxes, sliders
 
-int ComboListBox::currentIndex() const
+int ComboListBox::value() const
 {
     return m_combo ? m_combo->currentIndex() : -1;
 }
 
-void ComboListBox::setCurrentIndex(int index)
+void ComboListBox::setValue(int index)
 {
     if (!m_combo)
         return;
@@ -294,17 +294,17 @@ void ComboListBox::setCurrentIndex(int index)
     m_combo->setCurrentIndex(index);
 }
 
-bool ButtonCheckBox::isChecked() const
+int ButtonCheckBox::value() const
 {
-    return m_button && m_button->isChecked();
+    return m_button && m_button->isChecked() ? 1 : 0;
 }
 
-void ButtonCheckBox::setChecked(bool checked)
+void ButtonCheckBox::setValue(int checked)
 {
     if (!m_button)
         return;
     const QSignalBlocker block(m_button);
-    m_button->setChecked(checked);
+    m_button->setChecked(checked != 0);
 }
 
 int ScrollSlider::value() const

@@ -78,27 +78,29 @@ private:
     QPointer<QPlainTextEdit> m_edit;
 };
 
-class ComboListBox : public view::ListBox {
+// The value controls change their widget without its signals: the controller calls the
+// handler itself, once, when code changes a value.
+class ComboListBox : public view::ValueControl {
 public:
     explicit ComboListBox(QComboBox* combo) : m_combo(combo) {}
-    int currentIndex() const override;
-    void setCurrentIndex(int index) override;
+    int value() const override;
+    void setValue(int index) override;
 
 private:
     QPointer<QComboBox> m_combo;
 };
 
-class ButtonCheckBox : public view::CheckBox {
+class ButtonCheckBox : public view::ValueControl {
 public:
     explicit ButtonCheckBox(QAbstractButton* button) : m_button(button) {}
-    bool isChecked() const override;
-    void setChecked(bool checked) override;
+    int value() const override;
+    void setValue(int checked) override;
 
 private:
     QPointer<QAbstractButton> m_button;
 };
 
-class ScrollSlider : public view::Slider {
+class ScrollSlider : public view::ValueControl {
 public:
     explicit ScrollSlider(QScrollBar* bar) : m_bar(bar) {}
     int value() const override;
