@@ -44,6 +44,12 @@ DeviceIdentity identifyDevice(const QString& path)
     const QString location = QFileInfo(path).canonicalFilePath();
     if (location.isEmpty())
         return identity;
+#ifdef Q_OS_LINUX
+    // Only a tty that hangs from a USB port can be a USB adapter; for any other (a pseudo
+    // terminal, a built-in port) the listing of every port, tens of milliseconds, is spared.
+    if (usbPortOf(QFileInfo(location).fileName()).isEmpty())
+        return identity;
+#endif
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (info.systemLocation() != location)
             continue;
