@@ -78,10 +78,15 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (!parser.parse(arguments) || parser.isSet(help) || parser.isSet(version) ||
-        parser.isSet(QStringLiteral("help-all"))) {
-        // A core application is enough to print the help, the version or the parse error; it
-        // exits from process() without ever needing a display.
+    if (!parser.parse(arguments)) {
+        // An unknown option or a missing value is a usage error like a value out of range.
+        std::fprintf(stderr, "tqx-console: %s\n", qPrintable(parser.errorText()));
+        *exitCode = 2;
+        return std::nullopt;
+    }
+    if (parser.isSet(help) || parser.isSet(version) || parser.isSet(QStringLiteral("help-all"))) {
+        // A core application is enough to print the help or the version; it exits from
+        // process() without ever needing a display.
         QCoreApplication core(argc, argv);
         parser.process(core);
         *exitCode = 0;

@@ -139,7 +139,6 @@ LogJournal::OpenResult LogJournal::open(const QString& workingDir)
         if (m_file.size() > kRecoverAtOnce) {
             result.recovery = Recovery::Later;
             m_recoverFirst = true;
-            m_busy = true;
         } else {
             result = recoverLeft();
             if (result.recovery == Recovery::Failed) {
@@ -255,17 +254,6 @@ void LogJournal::clear()
     m_wake.notify_one();
 }
 
-bool LogJournal::flush(int timeoutMs)
-{
-    if (!m_thread.joinable())
-        return true;
-    std::unique_lock lock(m_mutex);
-    m_wake.notify_one();
-    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-        return m_queue.empty() && !m_busy;
-    }) && !m_failing;
-}
-
 ExportResult LogJournal::exportAndRetire(const QString& logText, const QString& workingDir,
                                          const QString& fallbackDir)
 {
@@ -345,18 +333,17 @@ void LogJournal::run()
         notify({Event::Kind::Recovery, {}, recovered});
     }
     std::unique_lock lock(m_mutex);
-    m_busy = false;
-    m_idle.notify_all();
+    bool failing = false;
     for (;;) {
         const auto ready = [this] { return m_stop || !m_queue.empty(); };
-        if (m_failing)
+        // While the disk refuses, what was not written is tried again now and then.
+        if (failing)
             m_wake.wait_for(lock, kRetryInterval, ready);
         else
             m_wake.wait(lock, ready);
         std::deque<Op> batch;
         batch.swap(m_queue);
         const bool stopping = m_stop;
-        m_busy = true;
         lock.unlock();
         bool ok = true;
         if (m_file.isOpen()) {
@@ -364,9 +351,7 @@ void LogJournal::run()
             ok = writeOut();
         }
         lock.lock();
-        m_busy = false;
-        m_failing = !ok;
-        m_idle.notify_all();
+        failing = !ok;
         if (stopping && m_queue.empty())
             break;
         // Gather what the next moment brings into one write.

@@ -75,9 +75,6 @@ public:
 
     void append(const QByteArray& gbk); // returns at once
     void clear();                       // the work log was emptied
-    // Waits for everything queued to be handled (bounded; for tests); false while the journal
-    // cannot be written.
-    bool flush(int timeoutMs = 2000);
     // A clean close: the log's block goes to LOG.txt (or the fallback folder) and the journal is
     // retired, one step as the next start sees it.
     ExportResult exportAndRetire(const QString& logText, const QString& workingDir,
@@ -109,11 +106,8 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_idle;
     std::deque<Op> m_queue;
-    bool m_busy = false;
     bool m_stop = false;
-    bool m_failing = false;
 
     // The writer's own, or the UI thread's while no writer runs.
     RegularFile m_file;

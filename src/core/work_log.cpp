@@ -38,9 +38,12 @@ QString recoveryNotice(const LogJournal::OpenResult& opened, const QString& jour
             .arg(journalPath, opened.detail);
     case LogJournal::Recovery::Unowned:
         return QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt");
-    case LogJournal::Recovery::NoFolder:
-        return QStringLiteral("工作文件夹%1不存在，本次工作记录没有备份")
-            .arg(QDir::toNativeSeparators(QFileInfo(journalPath).path()));
+    case LogJournal::Recovery::NoFolder: {
+        const QString folder = QFileInfo(journalPath).path();
+        return QStringLiteral("工作文件夹%1%2，本次工作记录没有备份")
+            .arg(QDir::toNativeSeparators(folder),
+                 QFileInfo::exists(folder) ? QStringLiteral("不是文件夹") : QStringLiteral("不存在"));
+    }
     case LogJournal::Recovery::None:
     case LogJournal::Recovery::AlreadyExported: // the killed run had exported its log
         break;

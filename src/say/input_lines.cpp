@@ -16,6 +16,26 @@ namespace {
 
 constexpr qsizetype kReadBytes = 64 * 1024;
 
+// The longest start of `bytes` of at most `limit` bytes that ends between two characters.
+qsizetype characterCut(QByteArrayView bytes, qsizetype limit, InputEncoding encoding)
+{
+    const auto at = [&](qsizetype i) { return quint8(bytes[i]); };
+    if (encoding == InputEncoding::Gbk) {
+        // A lead byte 0x81-0xFE takes the next byte with it, whatever that is.
+        qsizetype i = 0;
+        while (i < limit)
+            i += (at(i) >= 0x81 && at(i) <= 0xFE && i + 1 < bytes.size()) ? 2 : 1;
+        return i > limit ? i - 2 : i;
+    }
+    // UTF-8: back off over continuation bytes (10xxxxxx) to the start of the character, unless
+    // the bytes are not UTF-8 there at all.
+    for (qsizetype cut = limit; cut > limit - 4 && cut > 0; --cut) {
+        if ((at(cut) & 0xC0) != 0x80)
+            return cut;
+    }
+    return limit;
+}
+
 } // namespace
 
 InputLines::InputLines(int fd, InputEncoding encoding, QObject* parent)
@@ -53,26 +73,40 @@ void InputLines::readSome()
         return;
     if (n <= 0) {
         if (!m_partial.isEmpty())
-            emitLine(std::exchange(m_partial, QByteArray()));
+            emitLine(std::exchange(m_partial, QByteArray()), true);
         finish();
         return;
     }
     chunk.truncate(n);
     qsizetype from = 0;
     for (qsizetype lf = chunk.indexOf('\n'); lf >= 0; lf = chunk.indexOf('\n', from)) {
-        m_partial += chunk.sliced(from, lf - from);
-        emitLine(std::exchange(m_partial, QByteArray()));
+        take(QByteArrayView(chunk).sliced(from, lf - from));
+        if (m_ended)
+            return;
+        emitLine(std::exchange(m_partial, QByteArray()), true);
         from = lf + 1;
         if (m_ended)
             return;
     }
-    m_partial += chunk.sliced(from);
+    take(QByteArrayView(chunk).sliced(from));
 }
 
-void InputLines::emitLine(QByteArray bytes)
+void InputLines::take(QByteArrayView bytes)
 {
-    ++m_lineNumber;
-    if (bytes.endsWith('\r'))
+    m_partial += bytes;
+    while (m_partial.size() > kMaxPieceBytes && !m_ended) {
+        const qsizetype cut = characterCut(m_partial, kMaxPieceBytes, m_encoding);
+        emitLine(m_partial.first(cut), false);
+        m_partial.remove(0, cut);
+    }
+}
+
+void InputLines::emitLine(QByteArray bytes, bool endsLine)
+{
+    if (!m_inLine)
+        ++m_lineNumber;
+    m_inLine = !endsLine;
+    if (endsLine && bytes.endsWith('\r'))
         bytes.chop(1);
     QString text;
     if (m_encoding == InputEncoding::Gbk) {

@@ -3,7 +3,8 @@
 // file alike. A line ends at LF (a CR before it is dropped) or at the end of the input; both
 // UTF-8 and GBK leave the byte 0x0A to the line break alone, so lines are split before they are
 // decoded. Reading pauses while the reader is paused, so a large file is not read far ahead of
-// the chip.
+// the chip. A line longer than kMaxPieceBytes (a file without line breaks, /dev/zero) is handed
+// on in pieces of at most that size, each cut between two characters, so memory stays bounded.
 
 #include "say/say_options.h"
 
@@ -19,6 +20,8 @@ namespace say {
 class InputLines : public QObject {
     Q_OBJECT
 public:
+    static constexpr qsizetype kMaxPieceBytes = 1 << 20;
+
     InputLines(int fd, InputEncoding encoding, QObject* parent = nullptr);
     ~InputLines() override;
 
@@ -26,6 +29,7 @@ public:
     void setPaused(bool paused);
 
 Q_SIGNALS:
+    // A whole line, or a piece of a long one (the next piece follows it directly).
     void line(const QString& text);
     // Line number (from 1) of a line that was not valid in the input encoding.
     void badLine(int number);
@@ -33,7 +37,8 @@ Q_SIGNALS:
 
 private:
     void readSome();
-    void emitLine(QByteArray bytes);
+    void take(QByteArrayView bytes);
+    void emitLine(QByteArray bytes, bool endsLine);
     void finish();
 
     int m_fd;
@@ -41,6 +46,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     QByteArray m_partial;
     int m_lineNumber = 0;
+    bool m_inLine = false; // a piece of the current line has been handed on
     bool m_paused = false;
     bool m_ended = false;
 };

@@ -46,6 +46,7 @@ constexpr std::array<MarkupOption, 3> kMarkups{{
 }};
 
 constexpr int kMaxLevel = tools::kSliderMax - tools::kSliderMin;
+constexpr int kMaxTimeoutSeconds = 24 * 60 * 60; // a day
 
 struct EncodingName {
     const char* name;
@@ -328,8 +329,10 @@ ParseResult CommandLine::parse(const QStringList& arguments)
         return usage("--wait takes accepted or idle, not '" + wait + "'");
     bool ok = false;
     const double seconds = m_parser.value(m_timeout).toDouble(&ok);
-    if (!ok || !(seconds > 0) || seconds > 86400)
-        return usage("--timeout takes a number of seconds above 0, not '" + m_parser.value(m_timeout) + "'");
+    if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds)
+        return usage(QStringLiteral("--timeout takes a number of seconds above 0, up to %1, not '%2'")
+                         .arg(kMaxTimeoutSeconds)
+                         .arg(m_parser.value(m_timeout)));
     o.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
     o.json = m_parser.isSet(m_json);
 

@@ -67,12 +67,25 @@ TEST(Programs, HelpAndVersionPrintAndExitWithoutADisplay)
     }
 }
 
-TEST(Programs, AnUnknownOptionIsAUsageErrorWithoutADisplay)
+TEST(Programs, AnUnknownOptionOrAMissingValueIsAUsageErrorWithoutADisplay)
 {
-    const ProgramRun r = runProgram(TQX_CONSOLE_BIN, {QStringLiteral("--no-such-option")});
-    EXPECT_FALSE(r.crashed);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("no-such-option")) << r.err.constData();
+    struct Case {
+        QStringList arguments;
+        const char* named; // what the one line of the error names
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--no-such-option")}, "no-such-option"},
+        {{QStringLiteral("--time-scale")}, "time-scale"},
+    };
+    for (const char* program : kPrograms) {
+        for (const Case& c : cases) {
+            const ProgramRun r = runProgram(program, c.arguments);
+            EXPECT_FALSE(r.crashed) << program << " " << c.named;
+            EXPECT_EQ(r.exitCode, 2) << program << " " << c.named;
+            EXPECT_TRUE(r.err.contains(c.named)) << r.err.constData();
+            EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        }
+    }
 }
 
 TEST(Programs, TimeScaleOutsideTheRangeIsAUsageError)

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using testing_support::ConsoleFixture;
 
 namespace {
@@ -100,16 +102,37 @@ TEST(FolderLock, ALockFileThatIsNotAFileIsAFailureWithItsReason)
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("target"))));
 }
 
-TEST(FolderLock, AWorkingFolderThatDoesNotExistIsNamed)
+TEST(FolderLock, AWorkingFolderThatDoesNotExistOrIsNoFolderIsNamed)
 {
-    QTemporaryDir dir;
-    const QString missing = QDir(dir.path()).filePath(QStringLiteral("gone"));
-    ConsoleFixture f(true, missing);
-    f.load();
-    const QString said = notices(f);
-    EXPECT_FALSE(said.contains(QStringLiteral("另一个控制台")));
-    EXPECT_TRUE(said.contains(QStringLiteral("工作文件夹%1不存在，本次工作记录没有备份").arg(missing)))
-        << said.toStdString();
+    struct Case {
+        const char* name;
+        void (*make)(const QString& path);
+        const char* said; // after the folder's name
+    };
+    const Case cases[] = {
+        {"missing", [](const QString&) {}, "不存在"},
+        {"a file",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         "不是文件夹"},
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0); },
+         "不是文件夹"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).filePath(QStringLiteral("gone"));
+        c.make(folder);
+        ConsoleFixture f(true, folder);
+        f.load();
+        const QString said = notices(f);
+        EXPECT_FALSE(said.contains(QStringLiteral("另一个控制台")));
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("工作文件夹%1%2，本次工作记录没有备份").arg(folder, QString::fromUtf8(c.said))))
+            << said.toStdString();
+    }
 }
 
 } // namespace

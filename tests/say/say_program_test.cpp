@@ -384,6 +384,7 @@ TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
         {{"--emulator", "--cache-play", "2", "x"}, "--cache-play takes no text"},
         {{"--emulator", "--wait", "forever", "x"}, "--wait"},
         {{"--emulator", "--timeout", "0", "x"}, "--timeout"},
+        {{"--emulator", "--timeout", "1e300", "x"}, "up to 86400, not '1e300'"},
         {{"--emulator", "--stop", "--pause"}, "cannot be used together"},
         {{"--emulator", "--stop", "x"}, "takes no text"},
         {{"--emulator", "--status", "--volume", "3"}, "cannot be combined"},

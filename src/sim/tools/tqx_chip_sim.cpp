@@ -66,6 +66,11 @@ int main(int argc, char** argv)
         QStringLiteral("wav-dir"), QStringLiteral("Also write each utterance to DIR as a numbered WAV file."),
         QStringLiteral("DIR"));
     parser.addOptions({timeScale, quiet, mute, wavDir});
+    if (!parser.parse(app.arguments())) {
+        // An unknown option or a missing value is a usage error like a value out of range.
+        std::fprintf(stderr, "tqx-chip-sim: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
     parser.process(app);
 
     const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
