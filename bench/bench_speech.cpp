@@ -6,6 +6,7 @@
 #include "demo/demo_text.h"
 #include "sim/pty_chip.h"
 #include "speech/clock_output.h"
+#include "voice/spoken_voice.h"
 #include "text/gbk.h"
 
 #include <QCoreApplication>
@@ -60,9 +61,15 @@ public:
         speech::Voice::Options options;
         options.mute = true;
         options.useAudioDevice = false;
-        m_voice = m_chip.enableVoice(options);
+        m_chip.enableVoice({}, voice::spokenVoiceFactory(
+                                   options, [this](voice::SpokenVoice& spoken) { m_voice = &spoken.voice(); }));
         m_chip.open(nullptr);
         m_fd = ::open(m_chip.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        // The voice is made when the chip first has something to say: a tag, before any timing.
+        if (m_fd >= 0) {
+            write(synthesisFrame("[v5]"));
+            runUntil([this] { return m_voice != nullptr; });
+        }
         QObject::connect(&m_chip, &sim::PtyChip::frameReceived, &m_chip,
                          [this](const QByteArray&, sim::VirtualChip::FrameOutcome) { m_frameAt.start(); });
     }
@@ -71,7 +78,7 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    bool ok() const { return m_fd >= 0; }
+    bool ok() const { return m_fd >= 0 && m_voice; }
     speech::Voice* voice() const { return m_voice; }
 
     // Writes the bytes whole, letting the chip read while the terminal is full.

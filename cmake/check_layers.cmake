@@ -8,7 +8,7 @@
 #   2 serial bridge demo  the devices, demonstration material
 #   3 speech              the virtual chip's voice (it plays the prompt tones of demo's catalogue)
 #   4 sim                 the virtual chip and the simulated bridge
-#   5 core                the console's behaviour
+#   5 core voice          the console's behaviour; the virtual chip's voice as a loadable module
 #   6 ui                  the window
 #   7 app say             the programs
 set(level_protocol 0)
@@ -20,6 +20,7 @@ set(level_demo 2)
 set(level_speech 3)
 set(level_sim 4)
 set(level_core 5)
+set(level_voice 5)
 set(level_ui 6)
 set(level_app 7)
 set(level_say 7)

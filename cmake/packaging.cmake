@@ -14,6 +14,8 @@
 #   /usr/share/icons/hicolor/scalable/apps/tqx-console.svg
 #   /usr/share/metainfo/org.example.tqx_console.metainfo.xml
 #   /usr/lib/udev/rules.d/60-tqx2740-bridge.rules
+#   /usr/lib/tqx-console/tqx-voice.so                  (src/voice) the virtual chip's voice, loaded by
+#                                                       the programs from ../lib/tqx-console/
 include(GNUInstallDirs)
 
 set(TQX_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
@@ -101,7 +103,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, espeak-ng-data")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TQX_PACKAGING_DIR}/deb/postinst)
+# With a postrm of its own the package gets no ldconfig call for the voice module, which is no
+# library of the linker's: it lives in /usr/lib/tqx-console/ and is loaded by path.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TQX_PACKAGING_DIR}/deb/postinst ${TQX_PACKAGING_DIR}/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # A source package of the working tree must not sweep up build folders or the repository.
 set(CPACK_SOURCE_GENERATOR TGZ)

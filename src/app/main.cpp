@@ -8,6 +8,7 @@
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "sim/voice_module.h"
 #include "sim/simulated_bridge.h"
 #include "sim/time_scale.h"
 #include "ui/form1.h"
@@ -227,18 +228,18 @@ int main(int argc, char** argv)
     mapPorts(listPortsLater ? QStringList() : serial::PortMap::systemPorts());
     core::traceStartup(listPortsLater ? "ports mapped" : "serial ports listed and mapped");
     window.attach(&controller);
-    // The virtual chip's voice (espeak-ng and the audio output, on a thread of its own) is given
-    // to the chip once the window is up: nothing is sent to the chip before that.
+    // The virtual chip's voice (espeak-ng and the audio output, on a thread of its own) is a
+    // module, loaded when the chip first has something to say.
     const auto enableVoice = [&] {
         if (!chip)
             return;
-        speech::Voice::Options voice;
+        sim::ChipVoiceOptions voice;
         voice.mute = options->mute;
         voice.wavDir = options->wavDir;
-        chip->enableVoice(voice);
+        chip->enableVoice(voice, sim::loadVoiceModule);
         // Said once, in the status bar, never as a dialog: a machine without audio is no fault.
         view::StatusBar* status = window.views().status;
-        QObject::connect(chip->voice(), &speech::Voice::notice, &window,
+        QObject::connect(chip.get(), &sim::PtyChip::voiceNotice, &window,
                          [status](const QString& text) { status->showNotice(text); });
     };
     const app::EndOnSignals endOnSignals([&window] { window.endWithoutDialogs(); });

@@ -9,7 +9,7 @@
 #include "say/say_session.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
-#include "speech/voice.h"
+#include "sim/voice_module.h"
 #include "text/conversion_table.h"
 #include "text/encoder.h"
 
@@ -76,10 +76,11 @@ int main(int argc, char** argv)
     if (options.emulator) {
         chip = std::make_unique<sim::PtyChip>();
         chip->setTimeScale(options.timeScale);
-        speech::Voice::Options voice;
+        sim::ChipVoiceOptions voice;
         voice.mute = options.mute;
         voice.wavDir = options.wavDir;
-        QObject::connect(chip->enableVoice(voice), &speech::Voice::notice, &app, &complain);
+        chip->enableVoice(voice, sim::loadVoiceModule);
+        QObject::connect(chip.get(), &sim::PtyChip::voiceNotice, &app, &complain);
         QString error;
         if (!chip->open(&error)) {
             complain(QStringLiteral("the virtual chip could not start: ") + error);

@@ -8,15 +8,18 @@
 //
 // With a voice (enableVoice()) the chip speaks: its texts are synthesized and played, and it is
 // busy exactly while the sound plays (or, muted or faster than real time, while the sound would
-// play, divided by the time scale).
+// play, divided by the time scale). The voice is made when the chip first has something to say;
+// when it cannot be made, the chip says so once and goes on silently with its estimated timing.
 
 #include "sim/virtual_chip.h"
-#include "speech/voice.h"
+#include "sim/chip_voice.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QSocketNotifier;
 class QTimer;
@@ -58,16 +61,19 @@ public:
 
     qsizetype unsentBytes() const;
 
-    // Gives the chip a voice (owned by the chip, on its thread); its time scale follows the
-    // chip's. Call before open() or while the chip is still idle (what the chip was told before
-    // is not the voice's to know). Returns it for its notices.
-    speech::Voice* enableVoice(speech::Voice::Options options);
-    speech::Voice* voice() const;
+    // Gives the chip a voice, made by the factory (the voice module unless a test says
+    // otherwise) when the chip first has something to say, owned by the chip, on its thread; its
+    // time scale follows the chip's. Call before open() or while the chip is still idle (what the
+    // chip was told before is not the voice's to know).
+    void enableVoice(ChipVoiceOptions options, ChipVoiceFactory factory);
+    ChipVoice* voice() const; // nullptr until made
 
 Q_SIGNALS:
     void frameReceived(const QByteArray& frame, sim::VirtualChip::FrameOutcome outcome);
     void bytesSent(const QByteArray& bytes);
     void stopped();
+    // Said once each: the voice could not be made, no audio output, a WAV file not written, ...
+    void voiceNotice(const QString& text);
 
 private:
     void readMaster();
@@ -77,6 +83,7 @@ private:
     void fail();
     void releaseDevice();
     void forwardToVoice();
+    bool makeVoice();
 
     VirtualChip m_chip;
     int m_master = -1;
@@ -90,7 +97,9 @@ private:
     QByteArray m_unsent;
     QList<QPair<QByteArray, VirtualChip::FrameOutcome>> m_frames; // collected during receive
 
-    speech::Voice* m_voice = nullptr;
+    ChipVoiceOptions m_voiceOptions;
+    ChipVoiceFactory m_voiceFactory; // empty once used
+    std::unique_ptr<ChipVoice> m_voice;
 
     QElapsedTimer m_clock;
     qint64 m_chipBaseMs = 0; // chip time when m_clock was last started

@@ -153,52 +153,59 @@ qsizetype PtyChip::unsentBytes() const
     return m_unsent.size();
 }
 
-speech::Voice* PtyChip::enableVoice(speech::Voice::Options options)
+void PtyChip::enableVoice(ChipVoiceOptions options, ChipVoiceFactory factory)
 {
-    if (m_voice)
-        return m_voice;
-    options.timeScale = m_scale;
-    m_voice = new speech::Voice(std::move(options), this);
+    if (m_voice || m_voiceFactory || !factory)
+        return;
+    m_voiceOptions = std::move(options);
+    m_voiceFactory = std::move(factory);
     m_chip.setVoiced(true);
-    connect(m_voice, &speech::Voice::playedOut, this, [this](quint64 id) {
-        m_chip.speechPlayedOut(id, chipNowMs());
-        pump();
-    });
-    return m_voice;
 }
 
-speech::Voice* PtyChip::voice() const
+ChipVoice* PtyChip::voice() const
 {
-    return m_voice;
+    return m_voice.get();
+}
+
+bool PtyChip::makeVoice()
+{
+    if (m_voice)
+        return true;
+    if (!m_voiceFactory)
+        return false;
+    m_voiceOptions.timeScale = m_scale;
+    ChipVoiceHost host;
+    host.playedOut = [this](quint64 id) {
+        m_chip.speechPlayedOut(id, chipNowMs());
+        pump();
+    };
+    host.notice = [this](const QString& text) { Q_EMIT voiceNotice(text); };
+    QString error;
+    m_voice = std::exchange(m_voiceFactory, {})(m_voiceOptions, std::move(host), &error);
+    if (m_voice)
+        return true;
+    // The chip goes on as a chip without a voice: what it is saying now ends when its estimate says.
+    m_chip.dropVoice(chipNowMs());
+    Q_EMIT voiceNotice(QStringLiteral("The virtual chip cannot speak: %1. It speaks silently, timed by an estimate.")
+                           .arg(error));
+    return false;
 }
 
 void PtyChip::forwardToVoice()
 {
     using Kind = VoiceCommand::Kind;
-    for (const VoiceCommand& command : m_chip.takeVoiceCommands()) {
-        if (!m_voice)
-            continue;
-        switch (command.kind) {
-        case Kind::Speak:
-            m_voice->speak(command.id, command.texts, command.encoding);
-            break;
-        case Kind::Tags:
-            m_voice->applyTags(command.texts, command.encoding);
-            break;
-        case Kind::Pause:
-            m_voice->pause();
-            break;
-        case Kind::Resume:
-            m_voice->resume();
-            break;
-        case Kind::Stop:
-            m_voice->stop();
-            break;
-        case Kind::Reset:
-            m_voice->reset();
-            break;
-        }
+    const QList<VoiceCommand> commands = m_chip.takeVoiceCommands();
+    auto from = commands.begin();
+    // Until the chip first has something to say there is no voice to stop, pause or reset: a new
+    // one starts silent, with every attribute at its default.
+    if (!m_voice) {
+        from = std::find_if(from, commands.end(),
+                            [](const VoiceCommand& c) { return c.kind == Kind::Speak || c.kind == Kind::Tags; });
+        if (from == commands.end() || !makeVoice())
+            return;
     }
+    for (auto it = from; it != commands.end(); ++it)
+        m_voice->perform(*it);
 }
 
 void PtyChip::pump()
@@ -288,7 +295,7 @@ void PtyChip::releaseDevice()
 {
     m_deadlineTimer->stop();
     if (m_voice)
-        m_voice->stop();
+        m_voice->perform({VoiceCommand::Kind::Stop, 0, {}, 0});
     // The pty may be given up from inside a notifier's own signal: let the loop delete them.
     for (QSocketNotifier* notifier : {m_readNotifier, m_writeNotifier}) {
         if (notifier) {

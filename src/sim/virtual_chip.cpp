@@ -290,6 +290,18 @@ void VirtualChip::speechPlayedOut(quint64 id, qint64 nowMs)
         endSpeech();
 }
 
+void VirtualChip::dropVoice(qint64 nowMs)
+{
+    if (!m_voiced)
+        return;
+    m_voiced = false;
+    m_voiceCommands.clear();
+    if (m_state == State::Speaking)
+        m_speechEndMs = std::max(nowMs, m_voicedEndMs);
+    else if (m_state == State::Paused)
+        m_pausedRemainingMs = std::max<qint64>(0, m_voicedEndMs - nowMs);
+}
+
 void VirtualChip::setStallMs(qint64 ms)
 {
     m_stallMs = std::max<qint64>(0, ms);
@@ -557,6 +569,7 @@ void VirtualChip::speakTexts(const SpeechEstimate& estimate, QList<QByteArray> t
     m_state = State::Speaking;
     m_pausedRemainingMs = 0;
     m_speechEndMs = -1;
+    m_voicedEndMs = nowMs + std::max<qint64>(0, std::llround(estimate.ms));
     m_voiceCommands.append({VoiceCommand::Kind::Speak, ++m_utterance, std::move(texts), encoding});
 }
 

@@ -30,7 +30,8 @@
 // Speaking time comes from one of two places. Without a voice the chip estimates it from the
 // text (estimateSpeech()). With a voice (setVoiced()) it asks for the text to be spoken through
 // takeVoiceCommands() and is busy until the host reports that the sound has played out
-// (speechPlayedOut()); pause, resume, stop, standby and power-on are passed on the same way.
+// (speechPlayedOut()); pause, resume, stop, standby and power-on are passed on the same way. A
+// host whose voice cannot be had calls dropVoice() and the chip goes back to its estimates.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -111,6 +112,9 @@ public:
     bool voiced() const;
     QList<VoiceCommand> takeVoiceCommands();
     void speechPlayedOut(quint64 id, qint64 nowMs);
+    // The voice is gone for good: from now on speech lasts as long as its estimate, counted for
+    // the speech in progress from when it began.
+    void dropVoice(qint64 nowMs);
 
     // How long a partial frame may wait for its next byte; kStallMs unless a host changes it.
     void setStallMs(qint64 ms);
@@ -173,6 +177,7 @@ private:
 
     bool m_voiced = false;
     quint64 m_utterance = 0; // the one being spoken, with a voice
+    qint64 m_voicedEndMs = -1; // when its estimate ends
     QList<VoiceCommand> m_voiceCommands;
 
     QByteArray m_output;

@@ -7,6 +7,7 @@
 #include "sim/pty_chip.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
+#include "voice/spoken_voice.h"
 #include "support/hex_text.h"
 
 #include <QDir>
@@ -33,7 +34,11 @@ public:
             voice.mute = true;
             voice.useAudioDevice = false;
             voice.wavDir = wavDir;
-            chip.enableVoice(voice);
+            // The voice is made when the chip first speaks.
+            chip.enableVoice({}, voice::spokenVoiceFactory(voice, [this](voice::SpokenVoice& spoken) {
+                                 synthesized = std::make_unique<QSignalSpy>(&spoken.voice(),
+                                                                            &speech::Voice::synthesized);
+                             }));
         }
         QString error;
         opened = chip.open(&error);
@@ -57,6 +62,7 @@ public:
     serial::QtSerialLink link;
     testing_support::NoHidBackend hid;
     std::unique_ptr<core::ConsoleController> controller;
+    std::unique_ptr<QSignalSpy> synthesized; // once the voice is made
 };
 
 TEST(ChipEndToEnd, SynthesisReachesTheChipAndItsRepliesAreLogged)
@@ -79,12 +85,12 @@ TEST(ChipEndToEnd, AVoicedChipIsBusyForItsSoundAndWritesIt)
     QTemporaryDir wav;
     ChipConsole c(20.0, wav.path());
     ASSERT_TRUE(c.opened);
-    QSignalSpy synthesized(c.chip.voice(), &speech::Voice::synthesized);
     c.w.Text3.setText(QStringLiteral("[v8]你好，欢迎光临。"));
     c.controller->Command6_Click();
     ASSERT_TRUE(c.waitForLog(kIdle));
     // 0x4F only after the whole sound was made (and, at twenty times real time, "played").
-    EXPECT_EQ(synthesized.count(), 1);
+    ASSERT_TRUE(c.synthesized);
+    EXPECT_EQ(c.synthesized->count(), 1);
     const QFileInfo file(QDir(wav.path()).filePath(QStringLiteral("0001.wav")));
     EXPECT_GT(file.size(), 44 + 22050 * 2 / 2) << "at least half a second of sound";
     EXPECT_EQ(c.log().count(kIdle), 1);

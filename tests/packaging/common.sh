@@ -20,7 +20,8 @@ installed_data_files() {
         share/applications/tqx-console.desktop \
         share/icons/hicolor/scalable/apps/tqx-console.svg \
         share/metainfo/org.example.tqx_console.metainfo.xml \
-        lib/udev/rules.d/60-tqx2740-bridge.rules
+        lib/udev/rules.d/60-tqx2740-bridge.rules \
+        lib/tqx-console/tqx-voice.so
 }
 
 # The manual page and the bash completion of each program named in the arguments.

@@ -40,12 +40,14 @@ out=$("$root/usr/bin/tqx-console" --version 2>&1) || fail "tqx-console --version
 echo "installed: $out"
 
 # The installed tqx-say speaks to its virtual chip, in GBK and in Big5, which needs the table
-# from ../share/tqx-console/.
+# from ../share/tqx-console/ and the voice module from ../lib/tqx-console/.
 if [ -x "$root/usr/bin/tqx-say" ]; then
     for encoding in gbk big5; do
         said=$("$root/usr/bin/tqx-say" --emulator --time-scale 1000 --encoding "$encoding" 你好 2>&1) ||
             fail "the installed tqx-say --encoding $encoding: $said"
         [[ $said == *"4F  芯片空闲"* ]] || fail "the installed tqx-say did not hear the chip idle: $said"
+        # Its voice is the module in ../lib/tqx-console/.
+        [[ $said != *"cannot speak"* ]] || fail "the installed tqx-say has no voice: $said"
     done
     echo "the installed tqx-say spoke to its virtual chip in GBK and Big5"
 fi

@@ -4,6 +4,7 @@
 #include "sim/pty_chip.h"
 #include "speech/clock_output.h"
 #include "support/pty_pair.h"
+#include "voice/spoken_voice.h"
 #include "support/hex_text.h"
 
 #include <QFileInfo>
@@ -176,14 +177,20 @@ TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
     options.wavDir = dir.path();
     options.useAudioDevice = false;
     options.clock = [&nowNs] { return nowNs; };
-    speech::Voice* voice = host.enableVoice(options);
-    QSignalSpy synthesized(voice, &speech::Voice::synthesized);
+    // The voice is made when the chip first speaks.
+    std::unique_ptr<QSignalSpy> synthesizedSpy;
+    speech::ClockOutput* out = nullptr;
+    int made = 0;
+    host.enableVoice({}, voice::spokenVoiceFactory(options, [&](voice::SpokenVoice& spoken) {
+                         ++made;
+                         synthesizedSpy = std::make_unique<QSignalSpy>(&spoken.voice(), &speech::Voice::synthesized);
+                         out = qobject_cast<speech::ClockOutput*>(spoken.voice().output());
+                     }));
     ASSERT_TRUE(host.open(nullptr));
     PosixSlave slave(host.slavePath());
     ASSERT_TRUE(slave.ok());
     EXPECT_EQ(slave.read(1), support::fromHex("4A"));
-    auto* out = qobject_cast<speech::ClockOutput*>(voice->output());
-    ASSERT_TRUE(out);
+    EXPECT_EQ(made, 0) << "no voice before there is something to say";
     const auto at = [&](double ms) {
         nowNs = qint64(ms * 1e6);
         out->check();
@@ -191,6 +198,9 @@ TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
 
     slave.write(support::fromHex("FD 00 06 01 01 C4 E3 BA C3")); // 你好
     EXPECT_EQ(slave.read(1), support::fromHex("41"));
+    ASSERT_EQ(made, 1);
+    ASSERT_TRUE(out);
+    QSignalSpy& synthesized = *synthesizedSpy;
     ASSERT_TRUE(testing_support::waitFor([&] { return synthesized.count() == 1; }, 10000));
     const double soundMs = out->appendedMs();
     // The WAV file holds the very sound that sets the time.
@@ -218,4 +228,34 @@ TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
     EXPECT_EQ(slave.read(1, 100), QByteArray()) << "held back by the pause";
     at(start + secondMs + 1000);
     EXPECT_EQ(slave.read(1), support::fromHex("4F"));
+    EXPECT_EQ(made, 1);
+}
+
+// Without its voice (the module missing, say) the chip says so once and goes on with its
+// estimated timing: 250 ms a character, here at a hundred times real time.
+TEST(PtyChip, AChipWhoseVoiceCannotBeMadeSpeaksSilentlyByItsEstimate)
+{
+    sim::PtyChip host;
+    host.setTimeScale(100);
+    int asked = 0;
+    host.enableVoice({}, [&](const sim::ChipVoiceOptions&, sim::ChipVoiceHost, QString* error) {
+        ++asked;
+        *error = QStringLiteral("no module");
+        return std::unique_ptr<sim::ChipVoice>();
+    });
+    QSignalSpy notices(&host, &sim::PtyChip::voiceNotice);
+    ASSERT_TRUE(host.open(nullptr));
+    PosixSlave slave(host.slavePath());
+    ASSERT_TRUE(slave.ok());
+    EXPECT_EQ(slave.read(1), support::fromHex("4A"));
+
+    for (int round = 0; round < 2; ++round) {
+        slave.write(support::fromHex("FD 00 06 01 01 C4 E3 BA C3")); // 你好, 500 ms of chip time
+        EXPECT_EQ(slave.read(2), support::fromHex("41 4F")) << round;
+        EXPECT_GE(host.chipNowMs(), 500 * (round + 1)) << round;
+    }
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.at(0).at(0).toString(),
+              QStringLiteral("The virtual chip cannot speak: no module. It speaks silently, timed by an estimate."));
 }

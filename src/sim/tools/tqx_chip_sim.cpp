@@ -5,6 +5,7 @@
 #include "sim/pty_chip.h"
 #include "sim/stderr_log.h"
 #include "sim/time_scale.h"
+#include "sim/voice_module.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -95,10 +96,11 @@ int main(int argc, char** argv)
     sim::PtyChip chip;
     chip.setTimeScale(*scale);
     sim::StderrLog log;
-    speech::Voice::Options voiceOptions;
+    sim::ChipVoiceOptions voiceOptions;
     voiceOptions.mute = parser.isSet(mute);
     voiceOptions.wavDir = parser.value(wavDir);
-    QObject::connect(chip.enableVoice(voiceOptions), &speech::Voice::notice, &app,
+    chip.enableVoice(voiceOptions, sim::loadVoiceModule);
+    QObject::connect(&chip, &sim::PtyChip::voiceNotice, &app,
                      [&log](const QString& text) { log.line("tqx-chip-sim: " + text.toUtf8()); });
     if (!parser.isSet(quiet)) {
         QObject::connect(&chip, &sim::PtyChip::frameReceived, &app,

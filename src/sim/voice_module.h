@@ -1,0 +1,17 @@
+#pragma once
+// Loads the voice module: tqx-voice.so beside the executable, or, installed, in
+// ../lib/tqx-console/ relative to it. Loaded once and never unloaded.
+
+#include "sim/chip_voice.h"
+
+namespace sim {
+
+inline constexpr char kVoiceModuleFile[] = "tqx-voice.so";
+
+// A ChipVoiceFactory. Without the module, or when it cannot be loaded, nullptr and the reason.
+std::unique_ptr<ChipVoice> loadVoiceModule(const ChipVoiceOptions& options, ChipVoiceHost host, QString* error);
+
+// Where loadVoiceModule() looks, in order.
+QStringList voiceModulePaths();
+
+} // namespace sim
