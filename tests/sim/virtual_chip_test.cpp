@@ -462,6 +462,36 @@ TEST(VoicedChip, WhatEachCommandAsksOfTheVoice)
     }
 }
 
+// A chip whose voice is gone goes on by its estimates, for the speech in progress too.
+TEST(VoicedChip, WithoutItsVoiceTheChipKeepsTimeByItsEstimate)
+{
+    VirtualChip speaking;
+    speaking.setVoiced(true);
+    speaking.receive(kNiHao, 0);
+    EXPECT_EQ(speaking.takeOutput(), support::fromHex("41"));
+    speaking.dropVoice(100);
+    EXPECT_FALSE(speaking.voiced());
+    EXPECT_EQ(speaking.takeVoiceCommands(), QList<VoiceCommand>());
+    EXPECT_EQ(speaking.nextDeadlineMs(), 500) << "from when the speech began";
+    speaking.advance(499);
+    EXPECT_EQ(speaking.takeOutput(), QByteArray());
+    speaking.advance(500);
+    EXPECT_EQ(speaking.takeOutput(), support::fromHex("4F"));
+    speaking.receive(kLetterA, 600);
+    EXPECT_EQ(speaking.takeVoiceCommands(), QList<VoiceCommand>());
+    speaking.advance(850);
+    EXPECT_EQ(speaking.takeOutput(), support::fromHex("41 4F"));
+
+    VirtualChip paused;
+    paused.setVoiced(true);
+    paused.receive(kNiHao + kPause, 0);
+    paused.dropVoice(0);
+    paused.receive(kResume, 1000);
+    EXPECT_EQ(paused.takeOutput(), support::fromHex("41 41 41"));
+    paused.advance(1500);
+    EXPECT_EQ(paused.takeOutput(), support::fromHex("4F"));
+}
+
 TEST(VoicedChip, OnlyTheEndOfTheCurrentSoundCounts)
 {
     VirtualChip chip;
