@@ -21,6 +21,8 @@ public:
     ~InterruptSignals() override;
 
     bool watching() const { return m_fd >= 0; }
+    // Readable while an interrupt waits to be handled on the event loop.
+    int fd() const { return m_fd; }
 
 Q_SIGNALS:
     void interrupted();

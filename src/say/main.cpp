@@ -106,6 +106,9 @@ int main(int argc, char** argv)
         &session, &say::Session::finished, &app, [](int code) { QCoreApplication::exit(code); },
         Qt::QueuedConnection);
     say::InterruptSignals interrupts;
+    output.setInterruptFd(interrupts.fd());
+    QObject::connect(&interrupts, &say::InterruptSignals::interrupted, &session,
+                     [&output] { output.stopWaiting(); });
     QObject::connect(&interrupts, &say::InterruptSignals::interrupted, &session, &say::Session::interrupt);
 
     // The texts in order; standard input is read where "-" stands.

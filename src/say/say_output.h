@@ -4,7 +4,9 @@
 // (monotonic), for scripts that measure the chip:
 //   {"t":12.500,"sent":"FD 00 06 01 01 C4 E3 BA C3"}
 //   {"t":15.900,"reply":"41","text":"接收成功"}
-// Lines are written whole and flushed at once, so a pipe sees each as it happens.
+// Lines are written whole and flushed at once, so a pipe sees each as it happens. A line waits
+// for room in an output that is full (a pipe nobody reads), but never past an interrupt: once
+// one is pending, what does not fit is dropped, so that Ctrl+C always gets to the stop frame.
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -22,6 +24,11 @@ class Output {
 public:
     Output(std::FILE* out, bool json);
 
+    // A descriptor that is readable while an interrupt waits to be handled; -1 for none.
+    void setInterruptFd(int fd) { m_interruptFd = fd; }
+    // From now on nothing waits for room: the run is ending.
+    void stopWaiting() { m_waits = false; }
+
     void sent(QByteArrayView frame);
     void reply(const serial::ReplyLine& line);
 
@@ -31,6 +38,8 @@ private:
 
     std::FILE* m_out;
     bool m_json;
+    int m_interruptFd = -1;
+    bool m_waits = true;
     QElapsedTimer m_clock;
 };
 

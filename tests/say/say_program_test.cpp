@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using testing_support::PtyPair;
 using testing_support::waitFor;
@@ -358,6 +361,52 @@ TEST(SayPort, CtrlCSendsTheStopFrameToTheChip)
     EXPECT_EQ(pty.readExactly(4, kBoundMs), QByteArray::fromHex("FD000102"));
     pty.write("AO");
     EXPECT_EQ(say.finish().exitCode, 130);
+}
+
+TEST(SayPort, CtrlCEndsTheRunWhileNobodyReadsTheOutput)
+{
+    // Standard output is a pipe that nobody reads, and the chip's end floods acceptances, a
+    // reply line each, until the pipe is full and every further line has to wait for room.
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    int outPipe[2];
+    ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
+    QProcess say;
+    const int outWrite = outPipe[1];
+    say.setChildProcessModifier([outWrite] { ::dup2(outWrite, STDOUT_FILENO); });
+    say.start(QStringLiteral(TQX_SAY_PATH),
+              {QStringLiteral("--port"), pty.path(), QStringLiteral("--timeout"), QStringLiteral("60"),
+               QStringLiteral("你好")});
+    ::close(outPipe[1]);
+    ASSERT_TRUE(say.waitForStarted(kBoundMs));
+    ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+    // Until the pipe is full, and then a good many floods more: every line after those that
+    // filled it waits for room that never comes.
+    const int capacity = ::fcntl(outPipe[0], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    int floodsAfterFull = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            pty.write(QByteArray(4096, 'A'));
+            int queued = 0;
+            ::ioctl(outPipe[0], FIONREAD, &queued);
+            if (queued >= capacity - 4096) // within a page of full
+                ++floodsAfterFull;
+            return floodsAfterFull >= 64;
+        },
+        kBoundMs));
+    pty.drain();
+
+    ::kill(pid_t(say.processId()), SIGINT);
+    EXPECT_EQ(pty.readExactly(4, kBoundMs), QByteArray::fromHex("FD000102"));
+    pty.write("AO");
+    EXPECT_TRUE(waitFor([&] { return say.state() == QProcess::NotRunning; }, kBoundMs));
+    EXPECT_EQ(say.exitCode(), 130);
+    if (say.state() != QProcess::NotRunning) {
+        say.kill();
+        say.waitForFinished(kBoundMs);
+    }
+    ::close(outPipe[0]);
 }
 
 TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
