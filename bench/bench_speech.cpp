@@ -61,8 +61,9 @@ public:
         speech::Voice::Options options;
         options.mute = true;
         options.useAudioDevice = false;
-        m_chip.enableVoice({}, voice::spokenVoiceFactory(
-                                   options, [this](voice::SpokenVoice& spoken) { m_voice = &spoken.voice(); }));
+        m_chip.enableVoice({}, voice::spokenVoiceFactory(options, [this](voice::SpokenVoice& spoken) {
+                               m_voice = &spoken.voice();
+                           }));
         m_chip.open(nullptr);
         m_fd = ::open(m_chip.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         // The voice is made when the chip first has something to say: a tag, before any timing.

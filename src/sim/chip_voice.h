@@ -34,8 +34,8 @@ public:
 };
 
 // Makes a voice, or gives the reason why there is none.
-using ChipVoiceFactory =
-    std::function<std::unique_ptr<ChipVoice>(const ChipVoiceOptions& options, ChipVoiceHost host, QString* error)>;
+using ChipVoiceFactory = std::function<std::unique_ptr<ChipVoice>(const ChipVoiceOptions& options,
+                                                                  ChipVoiceHost host, QString* error)>;
 
 // The module's entry point: a new voice that the caller owns.
 using CreateChipVoice = ChipVoice* (*)(const ChipVoiceOptions* options, const ChipVoiceHost* host);

@@ -186,8 +186,9 @@ bool PtyChip::makeVoice()
         return true;
     // The chip goes on as a chip without a voice: what it is saying now ends when its estimate says.
     m_chip.dropVoice(chipNowMs());
-    Q_EMIT voiceNotice(QStringLiteral("The virtual chip cannot speak: %1. It speaks silently, timed by an estimate.")
-                           .arg(error));
+    Q_EMIT voiceNotice(
+        QStringLiteral("The virtual chip cannot speak: %1. It speaks silently, timed by an estimate.")
+            .arg(error));
     return false;
 }
 
@@ -199,8 +200,9 @@ void PtyChip::forwardToVoice()
     // Until the chip first has something to say there is no voice to stop, pause or reset: a new
     // one starts silent, with every attribute at its default.
     if (!m_voice) {
-        from = std::find_if(from, commands.end(),
-                            [](const VoiceCommand& c) { return c.kind == Kind::Speak || c.kind == Kind::Tags; });
+        from = std::find_if(from, commands.end(), [](const VoiceCommand& c) {
+            return c.kind == Kind::Speak || c.kind == Kind::Tags;
+        });
         if (from == commands.end() || !makeVoice())
             return;
     }

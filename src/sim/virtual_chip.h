@@ -176,7 +176,7 @@ private:
     std::array<QByteArray, kCacheSegments> m_cache;
 
     bool m_voiced = false;
-    quint64 m_utterance = 0; // the one being spoken, with a voice
+    quint64 m_utterance = 0;   // the one being spoken, with a voice
     qint64 m_voicedEndMs = -1; // when its estimate ends
     QList<VoiceCommand> m_voiceCommands;
 

@@ -11,16 +11,19 @@ QStringList voiceModulePaths()
 {
     const QDir here(QCoreApplication::applicationDirPath());
     return {here.filePath(QLatin1String(kVoiceModuleFile)),
-            QDir::cleanPath(here.filePath(QStringLiteral("../lib/tqx-console/") + QLatin1String(kVoiceModuleFile)))};
+            QDir::cleanPath(
+                here.filePath(QStringLiteral("../lib/tqx-console/") + QLatin1String(kVoiceModuleFile)))};
 }
 
-std::unique_ptr<ChipVoice> loadVoiceModule(const ChipVoiceOptions& options, ChipVoiceHost host, QString* error)
+std::unique_ptr<ChipVoice> loadVoiceModule(const ChipVoiceOptions& options, ChipVoiceHost host,
+                                           QString* error)
 {
     static CreateChipVoice create = nullptr;
     static QString reason;
     if (!create && reason.isEmpty()) {
         const QStringList paths = voiceModulePaths();
-        const auto found = std::find_if(paths.begin(), paths.end(), [](const QString& p) { return QFileInfo::exists(p); });
+        const auto found =
+            std::find_if(paths.begin(), paths.end(), [](const QString& p) { return QFileInfo::exists(p); });
         if (found == paths.end()) {
             reason = QStringLiteral("the voice module %1 is missing (looked for %2)")
                          .arg(QLatin1String(kVoiceModuleFile), paths.join(QStringLiteral(" and ")));

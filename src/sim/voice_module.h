@@ -9,7 +9,8 @@ namespace sim {
 inline constexpr char kVoiceModuleFile[] = "tqx-voice.so";
 
 // A ChipVoiceFactory. Without the module, or when it cannot be loaded, nullptr and the reason.
-std::unique_ptr<ChipVoice> loadVoiceModule(const ChipVoiceOptions& options, ChipVoiceHost host, QString* error);
+std::unique_ptr<ChipVoice> loadVoiceModule(const ChipVoiceOptions& options, ChipVoiceHost host,
+                                           QString* error);
 
 // Where loadVoiceModule() looks, in order.
 QStringList voiceModulePaths();

@@ -2,7 +2,8 @@
 
 namespace voice {
 
-SpokenVoice::SpokenVoice(speech::Voice::Options options, sim::ChipVoiceHost host) : m_voice(std::move(options))
+SpokenVoice::SpokenVoice(speech::Voice::Options options, sim::ChipVoiceHost host)
+    : m_voice(std::move(options))
 {
     QObject::connect(&m_voice, &speech::Voice::playedOut, &m_voice, host.playedOut);
     QObject::connect(&m_voice, &speech::Voice::notice, &m_voice, host.notice);
@@ -43,10 +44,11 @@ speech::Voice& SpokenVoice::voice()
     return m_voice;
 }
 
-sim::ChipVoiceFactory spokenVoiceFactory(speech::Voice::Options options, std::function<void(SpokenVoice&)> made)
+sim::ChipVoiceFactory spokenVoiceFactory(speech::Voice::Options options,
+                                         std::function<void(SpokenVoice&)> made)
 {
     return [options = std::move(options), made = std::move(made)](const sim::ChipVoiceOptions& chip,
-                                                                   sim::ChipVoiceHost host, QString*) {
+                                                                  sim::ChipVoiceHost host, QString*) {
         speech::Voice::Options voice = options;
         voice.timeScale = chip.timeScale;
         auto spoken = std::make_unique<SpokenVoice>(std::move(voice), std::move(host));

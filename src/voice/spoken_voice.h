@@ -22,9 +22,11 @@ private:
 
 // A factory for sim::PtyChip::enableVoice() that makes a SpokenVoice with these options (the
 // chip's time scale in place of theirs) and shows it to `made`, for tests and benchmarks.
-sim::ChipVoiceFactory spokenVoiceFactory(speech::Voice::Options options, std::function<void(SpokenVoice&)> made = {});
+sim::ChipVoiceFactory spokenVoiceFactory(speech::Voice::Options options,
+                                         std::function<void(SpokenVoice&)> made = {});
 
 // The voice the programs get: the chip host's options, the default audio output.
-std::unique_ptr<sim::ChipVoice> makeSpokenVoice(const sim::ChipVoiceOptions& options, sim::ChipVoiceHost host);
+std::unique_ptr<sim::ChipVoice> makeSpokenVoice(const sim::ChipVoiceOptions& options,
+                                                sim::ChipVoiceHost host);
 
 } // namespace voice

@@ -183,7 +183,8 @@ TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
     int made = 0;
     host.enableVoice({}, voice::spokenVoiceFactory(options, [&](voice::SpokenVoice& spoken) {
                          ++made;
-                         synthesizedSpy = std::make_unique<QSignalSpy>(&spoken.voice(), &speech::Voice::synthesized);
+                         synthesizedSpy =
+                             std::make_unique<QSignalSpy>(&spoken.voice(), &speech::Voice::synthesized);
                          out = qobject_cast<speech::ClockOutput*>(spoken.voice().output());
                      }));
     ASSERT_TRUE(host.open(nullptr));
@@ -257,5 +258,6 @@ TEST(PtyChip, AChipWhoseVoiceCannotBeMadeSpeaksSilentlyByItsEstimate)
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices.at(0).at(0).toString(),
-              QStringLiteral("The virtual chip cannot speak: no module. It speaks silently, timed by an estimate."));
+              QStringLiteral(
+                  "The virtual chip cannot speak: no module. It speaks silently, timed by an estimate."));
 }
