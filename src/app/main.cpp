@@ -94,6 +94,14 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         return std::nullopt;
     }
 
+    if (!parser.positionalArguments().isEmpty()) {
+        // The console takes options only; a stray word is most likely a mistyped option.
+        std::fprintf(stderr, "tqx-console: unexpected argument '%s'\n",
+                     qPrintable(parser.positionalArguments().first()));
+        *exitCode = 2;
+        return std::nullopt;
+    }
+
     Options options;
     options.emulator = parser.isSet(emulator);
     options.engineering = parser.isSet(engineering);

@@ -95,7 +95,7 @@ void ConsoleController::sendTextChanged()
     // In Big5 the table that synthesis would read tells which characters it has no form for.
     std::optional<text::ConversionTable> table;
     if (EncodingMode == 2)
-        table = text::ConversionTable::load(m_paths.programDir);
+        table = text::ConversionTable::load(text::tableDir(m_paths.programDir));
     const bool tableReadable = table && table->status() == text::ConversionTable::Status::Ok;
     const text::TextStats stats =
         text::analyze(selection, EncodingMode, MaxTextBytes, tableReadable ? &*table : nullptr);

@@ -102,7 +102,7 @@ ExportResult exportLogBlock(const QString& logText, const QString& workingDir, c
     const QByteArray block = exportBlock(logText);
     const QString logPath = logFilePath(workingDir);
     QString reason;
-    RegularFile log = RegularFile::open(logPath, RegularFile::Links::Follow, RegularFile::Writes::Appending);
+    RegularFile log = RegularFile::open(logPath, RegularFile::Links::Refuse, RegularFile::Writes::Appending);
     if (log.isOpen()) {
         if (beforeAppend)
             beforeAppend(markFor(log, block.size(), readerOf(block)));
@@ -123,7 +123,7 @@ ExportResult exportLogBlock(const QString& logText, const QString& workingDir, c
     QDir().mkpath(fallbackDir);
     if (!fallbackDir.isEmpty()) {
         RegularFile other =
-            RegularFile::open(fallback, RegularFile::Links::Follow, RegularFile::Writes::Appending);
+            RegularFile::open(fallback, RegularFile::Links::Refuse, RegularFile::Writes::Appending);
         if (!other.isOpen()) {
             fallbackReason = other.reason();
         } else if (appendBlock(other, block.size(), readerOf(block), &fallbackReason)) {

@@ -158,7 +158,7 @@ LogJournal::OpenResult LogJournal::recoverLeft()
     OpenResult result;
     const qint64 contentAt = m_framed ? kHeaderSize : 0;
     const qint64 content = std::max<qint64>(m_file.size() - contentAt, 0);
-    RegularFile log = RegularFile::open(logFilePath(m_workingDir), RegularFile::Links::Follow,
+    RegularFile log = RegularFile::open(logFilePath(m_workingDir), RegularFile::Links::Refuse,
                                         RegularFile::Writes::Appending);
     if (!log.isOpen()) {
         result.recovery = Recovery::Failed;

@@ -67,7 +67,7 @@ TEST(Programs, HelpAndVersionPrintAndExitWithoutADisplay)
     }
 }
 
-TEST(Programs, AnUnknownOptionOrAMissingValueIsAUsageErrorWithoutADisplay)
+TEST(Programs, AnUnknownOptionAMissingValueOrAStrayWordIsAUsageErrorWithoutADisplay)
 {
     struct Case {
         QStringList arguments;
@@ -76,6 +76,7 @@ TEST(Programs, AnUnknownOptionOrAMissingValueIsAUsageErrorWithoutADisplay)
     const Case cases[] = {
         {{QStringLiteral("--no-such-option")}, "no-such-option"},
         {{QStringLiteral("--time-scale")}, "time-scale"},
+        {{QStringLiteral("emulator")}, "unexpected argument 'emulator'"},
     };
     for (const char* program : kPrograms) {
         for (const Case& c : cases) {

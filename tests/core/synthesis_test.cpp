@@ -171,24 +171,31 @@ TEST(Synthesis, MissingTableShowsTheMessageOnceAndSendsNothing)
 
 TEST(Synthesis, ATableWithoutABig5FormForACharacterSendsItAsAQuestionMark)
 {
-    // A table made elsewhere: 文 has 0 for its Big5 code.
-    QTemporaryDir programDir;
+    // A table made elsewhere: 文 has 0 for its Big5 code. Synthesis and the preview read it
+    // beside the program, or, as installed, from ../share/tqx-console.
     QFile built(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("GBKToBig5AndUnicode.dat")));
     ASSERT_TRUE(built.open(QIODevice::ReadOnly));
     QByteArray table = built.readAll();
     table[59356] = 0; // the record of 文
     table[59357] = 0;
-    QFile copy(QDir(programDir.path()).filePath(QStringLiteral("GBKToBig5AndUnicode.dat")));
-    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-    copy.write(table);
-    copy.close();
+    for (const QString& tableFolder : {QStringLiteral("bin"), QStringLiteral("share/tqx-console")}) {
+        QTemporaryDir root;
+        const QString programDir = QDir(root.path()).filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(programDir));
+        ASSERT_TRUE(QDir().mkpath(QDir(root.path()).filePath(tableFolder)));
+        QFile copy(QDir(root.path()).filePath(tableFolder + QStringLiteral("/GBKToBig5AndUnicode.dat")));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(table);
+        copy.close();
 
-    ConsoleFixture f(true, QString(), programDir.path());
-    synthesize(f, QStringLiteral("A文"), 2);
-    EXPECT_TRUE(f.w.messages.shown.isEmpty());
-    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 04 01 02 41 3F"));
-    EXPECT_EQ(f.w.status.stats, QStringLiteral("合成将发送 2 个文本字节，1 个字符无法用所选编码表示"));
+        ConsoleFixture f(true, QString(), programDir);
+        synthesize(f, QStringLiteral("A文"), 2);
+        EXPECT_TRUE(f.w.messages.shown.isEmpty()) << tableFolder.toStdString();
+        EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 04 01 02 41 3F")) << tableFolder.toStdString();
+        EXPECT_EQ(f.w.status.stats, QStringLiteral("合成将发送 2 个文本字节，1 个字符无法用所选编码表示"))
+            << tableFolder.toStdString();
+    }
 }
 
 TEST(ChipCache, StoreAndPlayFrames)

@@ -99,6 +99,7 @@ TEST(FileFaults, AFullDiskAtCloseLeavesLogAsItWasAndNamesTheReason)
 struct SpecialCase {
     const char* name;
     std::function<bool(const QString& path)> make;
+    const char* reason; // as the message names it
 };
 
 void PrintTo(const SpecialCase& c, std::ostream* os)
@@ -111,10 +112,22 @@ bool makeFifo(const QString& path)
     return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
 }
 
+// A link is never followed, also to a regular file: the block would land in whatever file the
+// link names.
 const SpecialCase kSpecialFiles[] = {
-    {"Fifo", makeFifo},
-    {"LinkToDevNull", [](const QString& path) { return QFile::link(QStringLiteral("/dev/null"), path); }},
-    {"LinkToDevFull", [](const QString& path) { return QFile::link(QStringLiteral("/dev/full"), path); }},
+    {"Fifo", makeFifo, "不是普通文件"},
+    {"LinkToDevNull", [](const QString& path) { return QFile::link(QStringLiteral("/dev/null"), path); },
+     "是符号链接，不跟随"},
+    {"LinkToDevFull", [](const QString& path) { return QFile::link(QStringLiteral("/dev/full"), path); },
+     "是符号链接，不跟随"},
+    {"LinkToARegularFile",
+     [](const QString& path) {
+         const QString target = path + QStringLiteral(".elsewhere");
+         QFile other(target);
+         return other.open(QIODevice::WriteOnly) && other.write("kept\n") == 5 && other.flush() &&
+                QFile::link(target, path);
+     },
+     "是符号链接，不跟随"},
 };
 
 class SpecialLog : public testing::TestWithParam<SpecialCase> {};
@@ -130,7 +143,7 @@ TEST_P(SpecialLog, IsRefusedAndTheLogSavedElsewhereWithAMessage)
     f.controller().Form_Unload();
     ASSERT_EQ(f.w.messages.shown.size(), 1);
     EXPECT_TRUE(f.w.messages.shown[0].contains(QStringLiteral("工作记录无法写入")));
-    EXPECT_TRUE(f.w.messages.shown[0].contains(QStringLiteral("不是普通文件")))
+    EXPECT_TRUE(f.w.messages.shown[0].contains(QString::fromUtf8(GetParam().reason)))
         << f.w.messages.shown[0].toStdString();
     const QStringList saved = fallbackFiles(f);
     ASSERT_EQ(saved.size(), 1);
@@ -138,6 +151,8 @@ TEST_P(SpecialLog, IsRefusedAndTheLogSavedElsewhereWithAMessage)
     const QFileInfo after(logPath(f));
     EXPECT_EQ(after.isSymLink(), made.isSymLink());
     EXPECT_EQ(after.isFile(), made.isFile());
+    if (made.isSymLink() && QFileInfo(made.symLinkTarget()).isFile())
+        EXPECT_EQ(readFile(made.symLinkTarget()), QByteArray("kept\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileFaults, SpecialLog, testing::ValuesIn(kSpecialFiles),

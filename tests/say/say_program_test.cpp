@@ -363,6 +363,35 @@ TEST(SayPort, CtrlCSendsTheStopFrameToTheChip)
     EXPECT_EQ(say.finish().exitCode, 130);
 }
 
+TEST(SayPort, AReaderThatGoesAwayStopsTheChip)
+{
+    // `tqx-say … | head -1`: the reader of standard output is gone before the run ends. The
+    // chip is told to stop instead of being left speaking by a program killed by SIGPIPE.
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    int outPipe[2];
+    ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
+    ::close(outPipe[0]);
+    QProcess say;
+    const int outWrite = outPipe[1];
+    say.setChildProcessModifier([outWrite] { ::dup2(outWrite, STDOUT_FILENO); });
+    say.start(QStringLiteral(TQX_SAY_PATH),
+              {QStringLiteral("--port"), pty.path(), QStringLiteral("--timeout"), QStringLiteral("60"),
+               QStringLiteral("你好")});
+    ::close(outPipe[1]);
+    ASSERT_TRUE(say.waitForStarted(kBoundMs));
+    // The synthesis frame, then the stop frame.
+    EXPECT_EQ(pty.readExactly(13, kBoundMs), QByteArray::fromHex("FD 00 06 01 01 C4 E3 BA C3 FD 00 01 02"));
+    pty.write("A");
+    EXPECT_TRUE(waitFor([&] { return say.state() == QProcess::NotRunning; }, kBoundMs));
+    EXPECT_EQ(say.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(say.exitCode(), 130);
+    if (say.state() != QProcess::NotRunning) {
+        say.kill();
+        say.waitForFinished(kBoundMs);
+    }
+}
+
 TEST(SayPort, CtrlCEndsTheRunWhileNobodyReadsTheOutput)
 {
     // Standard output is a pipe that nobody reads, and the chip's end floods acceptances, a

@@ -73,6 +73,11 @@ int main(int argc, char** argv)
         return 2;
     }
     parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "tqx-chip-sim: unexpected argument '%s'\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
 
     const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
     if (!scale) {
