@@ -151,8 +151,9 @@ TEST_P(SpecialLog, IsRefusedAndTheLogSavedElsewhereWithAMessage)
     const QFileInfo after(logPath(f));
     EXPECT_EQ(after.isSymLink(), made.isSymLink());
     EXPECT_EQ(after.isFile(), made.isFile());
-    if (made.isSymLink() && QFileInfo(made.symLinkTarget()).isFile())
+    if (made.isSymLink() && QFileInfo(made.symLinkTarget()).isFile()) {
         EXPECT_EQ(readFile(made.symLinkTarget()), QByteArray("kept\n"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileFaults, SpecialLog, testing::ValuesIn(kSpecialFiles),
