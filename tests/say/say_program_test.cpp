@@ -363,6 +363,18 @@ TEST(SayPort, CtrlCSendsTheStopFrameToTheChip)
     EXPECT_EQ(say.finish().exitCode, 130);
 }
 
+// tqx-say speaking 你好 to the pty, its standard output the write end of `outPipe` (which the
+// caller's side no longer holds once this returns).
+void startSayWithOutputTo(QProcess& say, const PtyPair& pty, int outPipe[2])
+{
+    const int outWrite = outPipe[1];
+    say.setChildProcessModifier([outWrite] { ::dup2(outWrite, STDOUT_FILENO); });
+    say.start(QStringLiteral(TQX_SAY_PATH),
+              {QStringLiteral("--port"), pty.path(), QStringLiteral("--timeout"), QStringLiteral("60"),
+               QStringLiteral("你好")});
+    ::close(outPipe[1]);
+}
+
 TEST(SayPort, AReaderThatGoesAwayStopsTheChip)
 {
     // `tqx-say … | head -1`: the reader of standard output is gone before the run ends. The
@@ -373,12 +385,7 @@ TEST(SayPort, AReaderThatGoesAwayStopsTheChip)
     ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
     ::close(outPipe[0]);
     QProcess say;
-    const int outWrite = outPipe[1];
-    say.setChildProcessModifier([outWrite] { ::dup2(outWrite, STDOUT_FILENO); });
-    say.start(QStringLiteral(TQX_SAY_PATH),
-              {QStringLiteral("--port"), pty.path(), QStringLiteral("--timeout"), QStringLiteral("60"),
-               QStringLiteral("你好")});
-    ::close(outPipe[1]);
+    startSayWithOutputTo(say, pty, outPipe);
     ASSERT_TRUE(say.waitForStarted(kBoundMs));
     // The synthesis frame, then the stop frame.
     EXPECT_EQ(pty.readExactly(13, kBoundMs), QByteArray::fromHex("FD 00 06 01 01 C4 E3 BA C3 FD 00 01 02"));
@@ -401,12 +408,7 @@ TEST(SayPort, CtrlCEndsTheRunWhileNobodyReadsTheOutput)
     int outPipe[2];
     ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
     QProcess say;
-    const int outWrite = outPipe[1];
-    say.setChildProcessModifier([outWrite] { ::dup2(outWrite, STDOUT_FILENO); });
-    say.start(QStringLiteral(TQX_SAY_PATH),
-              {QStringLiteral("--port"), pty.path(), QStringLiteral("--timeout"), QStringLiteral("60"),
-               QStringLiteral("你好")});
-    ::close(outPipe[1]);
+    startSayWithOutputTo(say, pty, outPipe);
     ASSERT_TRUE(say.waitForStarted(kBoundMs));
     ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
     // Until the pipe is full, and then a good many floods more: every line after those that
