@@ -42,8 +42,8 @@ void say(const char* text)
     std::fflush(stdout);
 }
 
-// The address space in use now, from /proc/self/status.
-qint64 addressSpace()
+// The address space in use now, from /proc/self/status. (A sanitized build skips the limit.)
+[[maybe_unused]] qint64 addressSpace()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))

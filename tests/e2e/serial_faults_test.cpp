@@ -396,14 +396,25 @@ TEST(SerialFaults, APseudoTerminalWhoseNameIsReusedIsNotTaken)
     EXPECT_TRUE(s.controller->logText().contains(QStringLiteral("不会自动重新打开；请重新选择端口")));
     EXPECT_TRUE(s.w.status.port.contains(QStringLiteral("请重新选择端口")));
 
-    // Another program gets a terminal of the same name (the system hands out the lowest free
-    // number, so it comes round at once unless another program on the machine takes it first).
-    std::vector<std::unique_ptr<PtyPair>> taken;
-    while (taken.size() < 20 && (taken.empty() || taken.back()->path() != name))
-        taken.push_back(std::make_unique<PtyPair>());
-    if (taken.back()->path() != name)
-        GTEST_SKIP() << name.toStdString() << " was not handed out again";
-    PtyPair& reused = *taken.back();
+    // Another program gets a terminal of the same name. The system hands out the lowest free
+    // number, so it comes round at once unless another program on the machine (the other tests
+    // of a parallel run) holds it for a while; then the terminals taken meanwhile are given back
+    // and the name is asked for again.
+    std::unique_ptr<PtyPair> got;
+    QElapsedTimer asking;
+    asking.start();
+    while (!got && asking.elapsed() < 10000) {
+        std::vector<std::unique_ptr<PtyPair>> taken;
+        while (taken.size() < 64 && (taken.empty() || (taken.back()->ok() && taken.back()->path() != name)))
+            taken.push_back(std::make_unique<PtyPair>());
+        if (taken.back()->ok() && taken.back()->path() == name)
+            got = std::move(taken.back());
+        else
+            waitFor([] { return false; }, 20);
+    }
+    if (!got)
+        GTEST_SKIP() << name.toStdString() << " was not handed out again within 10 s";
+    PtyPair& reused = *got;
     const speed_t speedBefore = reused.speed();
     waitFor([] { return false; }, 1500); // the watch would look about once a second
     EXPECT_FALSE(s.link.isOpen());
