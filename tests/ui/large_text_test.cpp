@@ -4,8 +4,7 @@
 
 #include "core/console_controller.h"
 #include "core/initial_text.h"
-#include "support/fake_serial_link.h"
-#include "support/no_hid_backend.h"
+#include "support/form_window.h"
 #include "text/gbk.h"
 #include "ui/form1.h"
 #include "ui/widget_views.h"
@@ -14,18 +13,38 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 class LargeTextTest : public QObject {
     Q_OBJECT
 
+    // The initial text, made before the window so that start-up finds it.
+    struct InitialText {
+        QByteArray content;
+        qint64 written = -1; // bytes of it in 初始默认文本.txt
+    };
+    // The window on a folder whose 初始默认文本.txt holds the content; beforeLoad runs once the
+    // file is written, just before start-up.
+    struct Window : InitialText, testing_support::FormWindow {
+        explicit Window(QByteArray text, const std::function<void()>& beforeLoad = {})
+            : InitialText{std::move(text)}, FormWindow(false, [this, &beforeLoad](core::ConsoleController&) {
+                  QFile file(QDir(dir.path()).filePath(QStringLiteral("初始默认文本.txt")));
+                  if (file.open(QIODevice::WriteOnly))
+                      written = file.write(content);
+                  content.clear(); // the window holds the text from now on
+                  if (beforeLoad)
+                      beforeLoad();
+              })
+        {
+        }
+    };
+
 private Q_SLOTS:
     void fiftyMegabytesOfInitialText()
     {
-        QTemporaryDir dir;
         const QByteArray line = text::toGbk(
             QStringLiteral("欢迎观看语音合成系统的演示！这是一行很长的测试文本。ABC 0123456789\r\n"));
         const qint64 target = qEnvironmentVariableIntValue("TQX_LARGE_TEXT_MB") > 0
@@ -35,28 +54,14 @@ private Q_SLOTS:
         content.reserve(target + line.size());
         while (content.size() < target)
             content += line;
-        QFile file(QDir(dir.path()).filePath(QStringLiteral("初始默认文本.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
-        file.close();
+        const qint64 size = content.size();
         const qsizetype lines = content.count("\r\n");
         const QString expected = text::fromGbk(content);
-        content.clear();
 
-        testing_support::FakeSerialLink link;
-        link.devices.insert(QStringLiteral("/dev/tqx-test-com1"));
-        testing_support::NoHidBackend hid;
-        ui::Form1 form;
-        core::ConsoleController controller(form.views(), link, hid,
-                                           core::ConsolePaths{dir.path(), dir.path(), dir.path()});
-        serial::PortMap map;
-        map.set(1, QStringLiteral("/dev/tqx-test-com1"));
-        controller.setPortMap(map);
-        form.attach(&controller);
         QElapsedTimer t;
-        t.start();
-        controller.Form_Load();
-        form.show();
+        Window w(std::move(content), [&] { t.start(); });
+        QCOMPARE(w.written, size);
+        ui::Form1& form = w.form;
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const qint64 upMs = t.elapsed();
         ui::PlainTextBox& box = form.sendTextBox();
@@ -74,7 +79,7 @@ private Q_SLOTS:
         t.restart();
         box.setSelection(int(expected.size()) - 10, 10);
         QCOMPARE(box.selText(), expected.right(10));
-        controller.sendTextChanged();
+        w.controller->sendTextChanged();
         const qint64 selectMs = t.elapsed();
         QVERIFY(!form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->isReadOnly());
         qInfo("window up in %lld ms, %lld characters loaded in %lld ms with %d ticks of a 20 ms timer "
@@ -101,25 +106,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(int, loaded);
         QFETCH(int, paragraphs);
-        QTemporaryDir dir;
-        QFile file(QDir(dir.path()).filePath(QStringLiteral("初始默认文本.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
-        file.close();
         const QString whole = core::normalizeLineBreaks(text::fromGbk(content));
 
-        testing_support::FakeSerialLink link;
-        link.devices.insert(QStringLiteral("/dev/tqx-test-com1"));
-        testing_support::NoHidBackend hid;
-        ui::Form1 form;
-        core::ConsoleController controller(form.views(), link, hid,
-                                           core::ConsolePaths{dir.path(), dir.path(), dir.path()});
-        serial::PortMap map;
-        map.set(1, QStringLiteral("/dev/tqx-test-com1"));
-        controller.setPortMap(map);
-        form.attach(&controller);
-        controller.Form_Load();
-        form.show();
+        Window w(content);
+        QCOMPARE(w.written, qint64(content.size()));
+        ui::Form1& form = w.form;
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ui::PlainTextBox& box = form.sendTextBox();
         QTRY_VERIFY_WITH_TIMEOUT(!box.isLoading(), 60'000);
