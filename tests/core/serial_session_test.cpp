@@ -34,6 +34,15 @@ struct Session {
         QObject::connect(&link, &serial::SerialLink::readyRead, &session, [this] { session.bytesArrived(); });
     }
 
+    // Opens COM1 on the device `identify` tells, which then vanishes; false when it did not open.
+    bool openThenLose(const serial::DeviceIdentifier& identify)
+    {
+        session.setDeviceIdentifier(identify);
+        const bool opened = session.choose(1).ok;
+        link.vanish();
+        return opened;
+    }
+
     QTemporaryDir dir;
     QString com1;
     testing_support::FakeSerialLink link;
@@ -88,9 +97,7 @@ serial::DeviceIdentity adapter(const char* serialNumber)
 TEST(SerialSession, AVanishedAdapterIsToldOnceAndTheSameOneReopened)
 {
     Session s;
-    s.session.setDeviceIdentifier([](const QString&) { return adapter("A1B2"); });
-    ASSERT_TRUE(s.session.choose(1).ok);
-    s.link.vanish();
+    ASSERT_TRUE(s.openThenLose([](const QString&) { return adapter("A1B2"); }));
     s.link.vanish();
     EXPECT_TRUE(s.session.lost());
     EXPECT_EQ(
@@ -124,9 +131,7 @@ TEST(SerialSession, AnotherOrAnUnidentifiableDeviceIsNotReopened)
     };
     for (const Case& c : cases) {
         Session s;
-        s.session.setDeviceIdentifier(c.identify);
-        ASSERT_TRUE(s.session.choose(1).ok) << c.name;
-        s.link.vanish();
+        ASSERT_TRUE(s.openThenLose(c.identify)) << c.name;
         s.link.devices.insert(s.com1);
         waitFor([] { return false; }, 1300); // past the watch's period: nothing reopens
         EXPECT_FALSE(s.link.isOpen()) << c.name;
@@ -178,9 +183,7 @@ TEST(SerialSession, TheWatchStopsOnceReopenedOrNeverStartsWhenAbandoned)
     };
     for (const Case& c : cases) {
         Session s;
-        s.session.setDeviceIdentifier(c.identify);
-        ASSERT_TRUE(s.session.choose(1).ok) << c.name;
-        s.link.vanish();
+        ASSERT_TRUE(s.openThenLose(c.identify)) << c.name;
         s.link.devices.insert(s.com1);
         if (c.reopens) {
             ASSERT_TRUE(waitFor([&] { return s.link.isOpen(); }, 3000)) << c.name;
@@ -194,9 +197,7 @@ TEST(SerialSession, TheWatchStopsOnceReopenedOrNeverStartsWhenAbandoned)
 TEST(SerialSession, ClosingEndsTheWatchAndThePort)
 {
     Session s;
-    s.session.setDeviceIdentifier([](const QString&) { return adapter("A1B2"); });
-    ASSERT_TRUE(s.session.choose(1).ok);
-    s.link.vanish();
+    ASSERT_TRUE(s.openThenLose([](const QString&) { return adapter("A1B2"); }));
     s.session.close();
     s.link.devices.insert(s.com1);
     waitFor([] { return false; }, 1300); // past the watch's period: nothing reopens
