@@ -5,6 +5,7 @@
 #include "core/folder_lock.h"
 #include "core/log_journal.h"
 #include "support/console_fixture.h"
+#include "support/read_file.h"
 #include "text/gbk.h"
 
 #include <QDir>
@@ -23,11 +24,7 @@ QString notices(const ConsoleFixture& f)
     return f.w.status.notices.join(QLatin1Char('\n'));
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing_support::readFile;
 
 struct LeftLock {
     const char* name;

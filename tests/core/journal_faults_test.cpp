@@ -5,6 +5,7 @@
 #include "core/log_journal.h"
 #include "core/regular_file.h"
 #include "support/console_fixture.h"
+#include "support/read_file.h"
 #include "text/gbk.h"
 
 #include <QDir>
@@ -31,11 +32,7 @@ bool noticed(const ConsoleFixture& f, const QString& text)
     return !f.w.status.notices.filter(text).isEmpty();
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing_support::readFile;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

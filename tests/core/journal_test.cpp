@@ -3,6 +3,7 @@
 #include "core/console_controller.h"
 #include "core/log_journal.h"
 #include "support/console_fixture.h"
+#include "support/read_file.h"
 #include "text/gbk.h"
 
 #include <QDir>
@@ -16,11 +17,7 @@ using testing_support::ConsoleFixture;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing_support::readFile;
 
 TEST(Journal, AKilledConsoleIsRecoveredAtTheNextStart)
 {

@@ -9,16 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "support/pty_pair.h"
+#include "support/read_file.h"
 
 #include <csignal>
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing_support::readFile;
 
 struct SignalCase {
     const char* name;

@@ -6,6 +6,7 @@
 #include "core/regular_file.h"
 #include "support/console_fixture.h"
 #include "support/hex_text.h"
+#include "support/read_file.h"
 #include "text/gbk.h"
 
 #include <QDir>
@@ -46,11 +47,7 @@ struct SimulatedFaults {
     ~SimulatedFaults() { core::RegularFile::simulate({}); }
 };
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing_support::readFile;
 
 QString logPath(const ConsoleFixture& f)
 {
