@@ -53,6 +53,33 @@ void runUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+// A 1 ms timer on the event loop that keeps the longest gap between two of its ticks: how long
+// the loop was kept from its events.
+class LoopGapProbe {
+public:
+    LoopGapProbe()
+    {
+        m_tick.setInterval(1);
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] {
+            m_longestNs = std::max(m_longestNs, m_sinceTick.nsecsElapsed());
+            m_sinceTick.start();
+        });
+    }
+    void start()
+    {
+        m_sinceTick.start();
+        m_tick.start();
+    }
+    void stop() { m_tick.stop(); }
+    qint64 longestNs() const { return m_longestNs; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestNs = 0;
+};
+
 // A virtual chip with a muted voice and a writer on its pseudo terminal.
 class VoicedChip {
 public:
@@ -152,34 +179,25 @@ void Synthesize4091Bytes(benchmark::State& state)
     quint64 id = 0;
     double soundMs = 0;
     double madeMs = 0;
-    qint64 longestGapNs = 0;
+    LoopGapProbe gaps;
     for (auto _ : state) {
-        QTimer tick;
-        tick.setInterval(1);
-        tick.setTimerType(Qt::PreciseTimer);
-        QElapsedTimer sinceTick;
-        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-            longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
-            sinceTick.start();
-        });
         bool done = false;
         const QMetaObject::Connection c = QObject::connect(&voice, &speech::Voice::synthesized, &voice,
                                                            [&](quint64 which) { done = which == id; });
         QElapsedTimer took;
         took.start();
-        sinceTick.start();
-        tick.start();
+        gaps.start();
         voice.speak(++id, {text}, 1);
         runUntil([&] { return done; });
         madeMs += double(took.nsecsElapsed()) / 1e6;
-        tick.stop();
+        gaps.stop();
         QObject::disconnect(c);
         soundMs += static_cast<speech::ClockOutput*>(voice.output())->appendedMs();
         voice.stop();
     }
     state.counters["sound_s"] = soundMs / 1000.0 / double(state.iterations());
     state.counters["real_time_factor"] = soundMs / madeMs;
-    state.counters["longest_loop_gap_ms"] = double(longestGapNs) / 1e6;
+    state.counters["longest_loop_gap_ms"] = double(gaps.longestNs()) / 1e6;
 }
 BENCHMARK(Synthesize4091Bytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -187,23 +205,15 @@ BENCHMARK(Synthesize4091Bytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 // the loop's gaps are not all the voice's.
 void LoopGapWithoutSpeech(benchmark::State& state)
 {
-    qint64 longestGapNs = 0;
+    LoopGapProbe gaps;
     for (auto _ : state) {
-        QTimer tick;
-        tick.setInterval(1);
-        tick.setTimerType(Qt::PreciseTimer);
-        QElapsedTimer sinceTick;
-        QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
-            longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
-            sinceTick.start();
-        });
         QElapsedTimer took;
         took.start();
-        sinceTick.start();
-        tick.start();
+        gaps.start();
         runUntil([&] { return took.elapsed() >= 450; });
+        gaps.stop();
     }
-    state.counters["longest_loop_gap_ms"] = double(longestGapNs) / 1e6;
+    state.counters["longest_loop_gap_ms"] = double(gaps.longestNs()) / 1e6;
 }
 BENCHMARK(LoopGapWithoutSpeech)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -18,6 +18,13 @@ QByteArray samplesFor(int ms)
 
 struct Fixture {
     explicit Fixture(double scale = 1.0) : out(scale, [this] { return nowNs; }) { out.setSampleRate(kRate); }
+    // A whole utterance of this length, given at once.
+    void sound(int ms)
+    {
+        out.begin();
+        out.append(samplesFor(ms));
+        out.end();
+    }
     void at(qint64 ms)
     {
         nowNs = ms * kMs;
@@ -43,9 +50,7 @@ TEST(ClockOutput, PlayedOutWhenTheSoundsLengthHasPassed)
     };
     for (const Case& c : cases) {
         Fixture f(c.scale);
-        f.out.begin();
-        f.out.append(samplesFor(c.soundMs));
-        f.out.end();
+        f.sound(c.soundMs);
         if (c.doneAtMs > 0) {
             f.at(c.doneAtMs - 1);
             EXPECT_EQ(f.playedOut.count(), 0) << c.name;
@@ -60,9 +65,7 @@ TEST(ClockOutput, PlayedOutWhenTheSoundsLengthHasPassed)
 TEST(ClockOutput, APauseHoldsTheEndBackByItsLength)
 {
     Fixture f;
-    f.out.begin();
-    f.out.append(samplesFor(1000));
-    f.out.end();
+    f.sound(1000);
     f.at(300);
     f.out.pause();
     f.at(2000); // paused for 1700 ms
@@ -77,9 +80,7 @@ TEST(ClockOutput, APauseHoldsTheEndBackByItsLength)
 TEST(ClockOutput, AFasterClockSpeedsUpOnlyWhatIsLeft)
 {
     Fixture f;
-    f.out.begin();
-    f.out.append(samplesFor(1000));
-    f.out.end();
+    f.sound(1000);
     f.at(500);
     f.out.setTimeScale(10.0); // the other 500 ms of sound take 50 ms
     f.at(549);
@@ -106,9 +107,7 @@ TEST(ClockOutput, TimeWaitsForSamplesStillBeingMade)
 TEST(ClockOutput, HaltedOrReplacedSoundNeverPlaysOut)
 {
     Fixture f;
-    f.out.begin();
-    f.out.append(samplesFor(100));
-    f.out.end();
+    f.sound(100);
     f.out.halt();
     f.at(1000);
     EXPECT_EQ(f.playedOut.count(), 0);
