@@ -18,12 +18,6 @@ using testing_support::ConsoleFixture;
 
 namespace {
 
-// What the status bar says about the console itself.
-QString notices(const ConsoleFixture& f)
-{
-    return f.w.status.notices.join(QLatin1Char('\n'));
-}
-
 using testing_support::readFile;
 
 struct LeftLock {
@@ -54,7 +48,7 @@ TEST(FolderLock, ALockThatNoRunningConsoleHoldsIsTakenOverAndTheJournalRecovered
 
         ConsoleFixture f(true, dir.path());
         f.load();
-        const QString said = notices(f);
+        const QString said = f.notices();
         EXPECT_FALSE(said.contains(QStringLiteral("另一个控制台"))) << c.name;
         EXPECT_TRUE(said.contains(QStringLiteral("已从日志备份补写到LOG.txt")))
             << c.name << " " << said.toStdString();
@@ -124,7 +118,7 @@ TEST(FolderLock, AWorkingFolderThatDoesNotExistOrIsNoFolderIsNamed)
         c.make(folder);
         ConsoleFixture f(true, folder);
         f.load();
-        const QString said = notices(f);
+        const QString said = f.notices();
         EXPECT_FALSE(said.contains(QStringLiteral("另一个控制台")));
         EXPECT_TRUE(said.contains(
             QStringLiteral("工作文件夹%1%2，本次工作记录没有备份").arg(folder, QString::fromUtf8(c.said))))

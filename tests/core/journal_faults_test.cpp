@@ -26,12 +26,6 @@ using testing_support::ConsoleFixture;
 
 namespace {
 
-// A notice about the console's files, in the status bar, holds `text`.
-bool noticed(const ConsoleFixture& f, const QString& text)
-{
-    return !f.w.status.notices.filter(text).isEmpty();
-}
-
 using testing_support::readFile;
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -107,7 +101,7 @@ TEST_P(ExportCutShort, TheNextStartLeavesTheBlockInLogOnce)
     ConsoleFixture next(true, dir.path());
     next.load();
     EXPECT_EQ(readFile(logPath(dir.path())), whole);
-    EXPECT_EQ(noticed(next, QStringLiteral("上次运行未正常关闭")), GetParam().recovered);
+    EXPECT_EQ(next.noticed(QStringLiteral("上次运行未正常关闭")), GetParam().recovered);
     next.controller().Form_Unload();
     EXPECT_EQ(blocks(readFile(logPath(dir.path()))), 3);
     EXPECT_FALSE(QFile::exists(journalPath(dir.path())));
@@ -211,8 +205,8 @@ void logWhileTheDiskIsFull(ConsoleFixture& f)
     core::RegularFile::simulate({qint64(0), false});
     for (int i = 0; i < 50; ++i)
         f.controller().Command8_Click();
-    ASSERT_TRUE(testing_support::waitFor([&] { return noticed(f, QStringLiteral("工作记录备份无法写入")); }));
-    EXPECT_TRUE(noticed(f, kNoSpace));
+    ASSERT_TRUE(testing_support::waitFor([&] { return f.noticed(QStringLiteral("工作记录备份无法写入")); }));
+    EXPECT_TRUE(f.noticed(kNoSpace));
 }
 
 TEST(Journal, WhatAFullDiskRefusedIsWrittenOnceThereIsSpace)
@@ -222,7 +216,7 @@ TEST(Journal, WhatAFullDiskRefusedIsWrittenOnceThereIsSpace)
     logWhileTheDiskIsFull(f);
     core::RegularFile::simulate({qint64(1 << 20), false});
     ASSERT_TRUE(
-        testing_support::waitFor([&] { return noticed(f, QStringLiteral("工作记录备份已补写完整")); }, 5000));
+        testing_support::waitFor([&] { return f.noticed(QStringLiteral("工作记录备份已补写完整")); }, 5000));
     ASSERT_TRUE(testing_support::waitFor(
         [&] {
             return core::LogJournal::logBytes(journalPath(f.workDir())) ==
@@ -243,7 +237,7 @@ TEST(Journal, ARunKilledWhileTheDiskWasFullIsRecoveredAsIncomplete)
     }
     ConsoleFixture next(true, dir.path());
     next.load();
-    EXPECT_TRUE(noticed(next, QStringLiteral("补写的工作记录不完整")));
+    EXPECT_TRUE(next.noticed(QStringLiteral("补写的工作记录不完整")));
     const QByteArray log = readFile(logPath(dir.path()));
     EXPECT_EQ(blocks(log), 1);
     EXPECT_TRUE(log.contains("----> FD 00 01 02 \r\n"));
@@ -280,8 +274,7 @@ TEST_P(LinkedJournal, IsLeftAloneAndNamed)
 
     ConsoleFixture f(true, dir.path());
     f.load();
-    EXPECT_TRUE(noticed(f, QString::fromUtf8(GetParam().noticed)))
-        << f.w.status.notices.join(u'\n').toStdString();
+    EXPECT_TRUE(f.noticed(QString::fromUtf8(GetParam().noticed))) << f.notices().toStdString();
     EXPECT_FALSE(QFile::exists(logPath(dir.path())));
     f.controller().Command7_Click();
     f.controller().Form_Unload();
@@ -318,10 +311,10 @@ TEST(Journal, ALargeJournalIsRecoveredAfterTheStartUpAndTheSessionJournalFollows
 
     ConsoleFixture f(true, dir.path());
     f.load();
-    EXPECT_TRUE(noticed(f, QStringLiteral("正在从日志备份补写")));
+    EXPECT_TRUE(f.noticed(QStringLiteral("正在从日志备份补写")));
     f.controller().Command7_Click();
     ASSERT_TRUE(testing_support::waitFor(
-        [&] { return noticed(f, QStringLiteral("已从日志备份补写到LOG.txt")); }, 20000));
+        [&] { return f.noticed(QStringLiteral("已从日志备份补写到LOG.txt")); }, 20000));
     EXPECT_EQ(readFile(logPath(dir.path())), text::toGbk(QStringLiteral("导出数据\r\n")) + left + "\r\n");
     ASSERT_TRUE(testing_support::waitFor(
         [&] {

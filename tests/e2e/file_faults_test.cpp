@@ -25,12 +25,6 @@ using testing_support::ConsoleFixture;
 
 namespace {
 
-// A notice about the console's files, in the status bar, holds `text`.
-bool noticed(const ConsoleFixture& f, const QString& text)
-{
-    return !f.w.status.notices.filter(text).isEmpty();
-}
-
 bool isRoot()
 {
     return ::geteuid() == 0;
@@ -165,7 +159,7 @@ TEST(FileFaults, AJournalThatIsAFifoIsLeftAloneAndNamed)
     const QString journal = core::LogJournal::journalPath(f.workDir());
     ASSERT_TRUE(makeFifo(journal));
     f.load();
-    EXPECT_TRUE(noticed(f, QStringLiteral("LOG.txt.journal不是普通文件")));
+    EXPECT_TRUE(f.noticed(QStringLiteral("LOG.txt.journal不是普通文件")));
     f.controller().Command7_Click();
     f.controller().Form_Unload();
     EXPECT_TRUE(f.w.messages.shown.isEmpty());

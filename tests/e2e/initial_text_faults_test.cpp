@@ -17,12 +17,6 @@ using testing_support::ConsoleFixture;
 
 namespace {
 
-// What the status bar says about the console itself.
-QString notices(const ConsoleFixture& f)
-{
-    return f.w.status.notices.join(QLatin1Char('\n'));
-}
-
 const QString kName = QStringLiteral("初始默认文本.txt");
 
 QString initialTextPath(const ConsoleFixture& f)
@@ -57,9 +51,9 @@ TEST(InitialTextFaults, SomethingElseThanAFileIsNotReadAndNamed)
         f.load();
         EXPECT_EQ(f.w.Text3.text(), QString()) << c.name;
         EXPECT_TRUE(
-            notices(f).contains(QStringLiteral("初始文本文件初始默认文本.txt是%1，不是普通文件，未读取")
-                                    .arg(QString::fromUtf8(c.said))))
-            << c.name << " " << notices(f).toStdString();
+            f.notices().contains(QStringLiteral("初始文本文件初始默认文本.txt是%1，不是普通文件，未读取")
+                                     .arg(QString::fromUtf8(c.said))))
+            << c.name << " " << f.notices().toStdString();
         EXPECT_TRUE(f.w.messages.shown.isEmpty()) << c.name;
         f.controller().Command7_Click(); // the console works on
         EXPECT_TRUE(f.link.written().endsWith(QByteArray::fromHex("FD000102"))) << c.name;
@@ -77,9 +71,9 @@ TEST(InitialTextFaults, AFileBeyondTheLimitIsNotReadAndNamed)
         file.close();
         f.load();
         EXPECT_EQ(f.w.Text3.text(), QString());
-        EXPECT_TRUE(notices(f).contains(
+        EXPECT_TRUE(f.notices().contains(
             QStringLiteral("初始文本文件初始默认文本.txt有%1字节，超过64 MiB的上限，未读取").arg(size)))
-            << notices(f).toStdString();
+            << f.notices().toStdString();
     }
 }
 
@@ -99,7 +93,7 @@ TEST(InitialTextFaults, LinksAreFollowedToReadButNeverToCreate)
     g.load();
     EXPECT_EQ(g.w.Text3.text(), QString());
     EXPECT_FALSE(QFile::exists(nowhere));
-    EXPECT_TRUE(notices(g).contains(QStringLiteral("无法读取或创建初始文本文件")));
+    EXPECT_TRUE(g.notices().contains(QStringLiteral("无法读取或创建初始文本文件")));
 }
 
 struct LongText {
@@ -126,8 +120,8 @@ TEST(InitialTextFaults, ALineTooLongIsLoadedUpToTheLineLimitAndTheRestNamed)
         f.load();
         const QString whole = core::normalizeLineBreaks(text::fromGbk(c.bytes));
         EXPECT_EQ(f.w.Text3.text(), whole.left(c.loaded)) << c.name;
-        EXPECT_TRUE(notices(f).contains(QString::fromUtf8(c.notice)))
-            << c.name << " " << notices(f).left(300).toStdString();
+        EXPECT_TRUE(f.notices().contains(QString::fromUtf8(c.notice)))
+            << c.name << " " << f.notices().left(300).toStdString();
     }
 }
 
@@ -137,7 +131,7 @@ TEST(InitialTextFaults, TooManyLinesAreLoadedUpToTheLineLimit)
     ASSERT_TRUE(writeFile(initialTextPath(f), QByteArray(core::kMaxLoadedLines + 10, '\n')));
     f.load();
     EXPECT_EQ(f.w.Text3.text().count(QStringLiteral("\r\n")), core::kMaxLoadedLines - 1);
-    EXPECT_TRUE(notices(f).contains(
+    EXPECT_TRUE(f.notices().contains(
         QStringLiteral("初始文本超过2000000行，发送文本框只载入了前2000000行，其后22个字符未载入")));
 }
 
@@ -148,7 +142,7 @@ TEST(InitialTextFaults, ATextWithinTheBoundsIsLoadedWhole)
     ASSERT_TRUE(writeFile(initialTextPath(f), line + "\r\n" + line));
     f.load();
     EXPECT_EQ(f.w.Text3.text(), QString::fromLatin1(line + "\r\n" + line));
-    EXPECT_FALSE(notices(f).contains(QStringLiteral("未载入")));
+    EXPECT_FALSE(f.notices().contains(QStringLiteral("未载入")));
 }
 
 } // namespace

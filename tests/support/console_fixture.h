@@ -43,6 +43,9 @@ public:
     QString workDir() const { return m_workDir; }
     QString fallbackDir() const { return QDir(m_dir.path()).filePath(QStringLiteral("fallback")); }
     QString com1Device() const { return m_com1; }
+    // What the status bar has said about the console itself, one notice a line.
+    QString notices() const { return w.status.notices.join(QLatin1Char('\n')); }
+    bool noticed(const QString& text) const { return !w.status.notices.filter(text).isEmpty(); }
     // Frames written to the port since the last call, each as one hex string.
     QByteArray takeWritten()
     {
