@@ -1,25 +1,17 @@
 #include "core/folder_lock.h"
 
+#include "core/system_reason.h"
+
 #include <QFile>
 #include <QSysInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace core {
-
-namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 FolderLock::~FolderLock()
 {
@@ -36,7 +28,7 @@ FolderLock::Result FolderLock::acquire(const QString& path, QString* reason)
         const int fd =
             ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
         if (fd < 0) {
-            *reason = errno == ELOOP ? QStringLiteral("锁文件是符号链接") : errnoText(errno);
+            *reason = errno == ELOOP ? QStringLiteral("锁文件是符号链接") : systemReason(errno);
             return Result::Failed;
         }
         struct stat opened {};
@@ -50,7 +42,7 @@ FolderLock::Result FolderLock::acquire(const QString& path, QString* reason)
             ::close(fd);
             if (error == EWOULDBLOCK)
                 return Result::Busy;
-            *reason = errnoText(error);
+            *reason = systemReason(error);
             return Result::Failed;
         }
         struct stat named {};

@@ -1,8 +1,9 @@
 #include "core/regular_file.h"
 
+#include "core/system_reason.h"
+
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -16,11 +17,6 @@ namespace {
 
 std::mutex g_faultsMutex;
 RegularFile::Faults g_faults;
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QString kindReason(mode_t mode)
 {

@@ -1,9 +1,10 @@
 #include "core/whole_file.h"
 
+#include "core/system_reason.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +12,6 @@
 namespace core {
 
 namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QString kindOf(mode_t mode)
 {
@@ -36,7 +32,7 @@ WholeFileRead failed(int error)
 {
     WholeFileRead r;
     r.status = WholeFileRead::Status::Failed;
-    r.reason = errnoText(error);
+    r.reason = systemReason(error);
     return r;
 }
 
