@@ -76,14 +76,18 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         QStringLiteral("DIR"));
     parser.addOptions({emulator, timeScale, port, workdir, engineering, mute, wavDir});
 
+    // A usage error: told on the standard error, and the program ends with 2.
+    const auto usage = [exitCode](const QString& text) -> std::optional<Options> {
+        std::fprintf(stderr, "tqx-console: %s\n", qPrintable(text));
+        *exitCode = 2;
+        return std::nullopt;
+    };
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (!parser.parse(arguments)) {
         // An unknown option or a missing value is a usage error like a value out of range.
-        std::fprintf(stderr, "tqx-console: %s\n", qPrintable(parser.errorText()));
-        *exitCode = 2;
-        return std::nullopt;
+        return usage(parser.errorText());
     }
     if (parser.isSet(help) || parser.isSet(version) || parser.isSet(QStringLiteral("help-all"))) {
         // A core application is enough to print the help or the version; it exits from
@@ -96,31 +100,21 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
 
     if (!parser.positionalArguments().isEmpty()) {
         // The console takes options only; a stray word is most likely a mistyped option.
-        std::fprintf(stderr, "tqx-console: unexpected argument '%s'\n",
-                     qPrintable(parser.positionalArguments().first()));
-        *exitCode = 2;
-        return std::nullopt;
+        return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     }
 
     Options options;
     options.emulator = parser.isSet(emulator);
     options.engineering = parser.isSet(engineering);
     const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
-    if (!scale) {
-        std::fprintf(stderr, "tqx-console: %s\n", qPrintable(sim::timeScaleUsage(parser.value(timeScale))));
-        *exitCode = 2;
-        return std::nullopt;
-    }
+    if (!scale)
+        return usage(sim::timeScaleUsage(parser.value(timeScale)));
     options.timeScale = *scale;
     for (const QString& value : parser.values(port)) {
         int number = 0;
         QString device;
-        if (!serial::PortMap::parseOption(value, &number, &device)) {
-            std::fprintf(stderr, "tqx-console: --port takes COMn=DEVICE with n from 1 to 20, not '%s'\n",
-                         qPrintable(value));
-            *exitCode = 2;
-            return std::nullopt;
-        }
+        if (!serial::PortMap::parseOption(value, &number, &device))
+            return usage(QStringLiteral("--port takes COMn=DEVICE with n from 1 to 20, not '%1'").arg(value));
         options.ports[number] = device;
     }
     if (parser.isSet(workdir))
