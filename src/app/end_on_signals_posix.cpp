@@ -22,6 +22,8 @@ void onSignal(int)
     (void)!::write(g_signalPipe[1], &byte, 1);
 }
 
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 } // namespace
 
 EndOnSignals::EndOnSignals(std::function<void()> ending, QObject* parent)
@@ -35,16 +37,18 @@ EndOnSignals::EndOnSignals(std::function<void()> ending, QObject* parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    // SIGHUP too: the terminal that started the console closing, or the session ending, is a
+    // close like any other, with the log exported.
+    for (const int s : kEndingSignals)
+        sigaction(s, &action, nullptr);
 }
 
 EndOnSignals::~EndOnSignals()
 {
     if (g_signalPipe[0] < 0)
         return;
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
+    for (const int s : kEndingSignals)
+        signal(s, SIG_DFL);
     delete m_notifier;
     ::close(g_signalPipe[0]);
     ::close(g_signalPipe[1]);

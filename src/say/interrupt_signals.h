@@ -1,5 +1,5 @@
 #pragma once
-// Ctrl+C (SIGINT), SIGTERM and a closed standard output (SIGPIPE) as a Qt signal on the event loop, so that
+// Ctrl+C (SIGINT), SIGTERM, SIGHUP and a closed standard output (SIGPIPE) as a Qt signal on the event loop, so that
 // the run can send the stop frame before it ends. The signals are blocked for the whole process and read from
 // a descriptor the event loop watches; no handler runs inside the signal.
 

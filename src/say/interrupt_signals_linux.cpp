@@ -16,6 +16,7 @@ sigset_t interruptSet()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP); // the terminal closed: the chip is told to stop all the same
     // A reader of standard output that goes away (`tqx-say … | head -1`) ends the run like an
     // interrupt: blocked, SIGPIPE waits here instead of killing the program before the stop
     // frame has gone out, and the write that raised it fails with EPIPE.

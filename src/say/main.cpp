@@ -93,7 +93,11 @@ int main(int argc, char** argv)
     serial::OpenError openError = serial::OpenError::None;
     QString reason;
     if (!link.open(device, options.baudRate, &openError, &reason)) {
-        complain(QStringLiteral("cannot open %1: %2").arg(device, reason));
+        // A port another program holds comes back from the serial library as a locking
+        // error that reads like a permission problem; say what it is.
+        complain(openError == serial::OpenError::Busy
+                     ? QStringLiteral("cannot open %1: another program is using it").arg(device)
+                     : QStringLiteral("cannot open %1: %2").arg(device, reason));
         if (openError == serial::OpenError::Permission)
             complain(QStringLiteral("to use serial ports, add yourself to the dialout group "
                                     "(sudo usermod -aG dialout $USER) and log in again"));

@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleSignal,
                              SignalCase{"IntDuringStartUpMessage",
                                         {QStringLiteral("--port"), QStringLiteral("COM1=/nonexistent")},
                                         SIGINT},
-                             SignalCase{"TermWithTheWindowUp", {QStringLiteral("--emulator")}, SIGTERM}),
+                             SignalCase{"TermWithTheWindowUp", {QStringLiteral("--emulator")}, SIGTERM},
+                             SignalCase{"HangUpWithTheWindowUp", {QStringLiteral("--emulator")}, SIGHUP}),
                          [](const testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });

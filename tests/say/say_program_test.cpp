@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ public:
     {
         return waitFor([&] { return out().contains(text); }, kBoundMs);
     }
-    void interrupt() { ::kill(pid_t(m_process.processId()), SIGINT); }
+    void interrupt(int signal = SIGINT) { ::kill(pid_t(m_process.processId()), signal); }
     Finished finish()
     {
         waitFor([&] { return m_process.state() == QProcess::NotRunning; }, kBoundMs);
@@ -351,16 +352,19 @@ TEST(SayPort, JsonLinesCarryIncreasingTimes)
 
 TEST(SayPort, CtrlCSendsTheStopFrameToTheChip)
 {
-    PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    Say say({"--port", pty.path(), "你好"});
-    ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
-    pty.write("A");
-    ASSERT_TRUE(say.waitForOutput(QStringLiteral("接收成功")));
-    say.interrupt();
-    EXPECT_EQ(pty.readExactly(4, kBoundMs), QByteArray::fromHex("FD000102"));
-    pty.write("AO");
-    EXPECT_EQ(say.finish().exitCode, 130);
+    // Ctrl+C, SIGTERM, and the terminal hanging up.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        Say say({"--port", pty.path(), "你好"});
+        ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+        pty.write("A");
+        ASSERT_TRUE(say.waitForOutput(QStringLiteral("接收成功")));
+        say.interrupt(signal);
+        EXPECT_EQ(pty.readExactly(4, kBoundMs), QByteArray::fromHex("FD 00 01 02")) << signal;
+        pty.write("AO");
+        EXPECT_EQ(say.finish().exitCode, 130) << signal;
+    }
 }
 
 // tqx-say speaking 你好 to the pty, its standard output the write end of `outPipe` (which the
@@ -491,6 +495,18 @@ TEST(SayUsage, AMissingDeviceGivesExitThree)
     EXPECT_EQ(f.exitCode, 3);
     EXPECT_TRUE(f.err.contains(QStringLiteral("cannot open /nonexistent/ttyTQX"))) << f.err.toStdString();
     EXPECT_TRUE(f.out.isEmpty());
+}
+
+TEST(SayUsage, APortAnotherProgramHoldsIsNamedAsSuch)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QSerialPort holder(pty.path());
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+    const Finished f = runSay({"--port", pty.path(), "你好"});
+    EXPECT_EQ(f.exitCode, 3);
+    EXPECT_TRUE(f.err.contains(QStringLiteral("another program is using it"))) << f.err.toStdString();
+    EXPECT_FALSE(f.err.contains(QStringLiteral("dialout"))) << f.err.toStdString();
 }
 
 } // namespace
