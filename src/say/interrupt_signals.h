@@ -1,7 +1,7 @@
 #pragma once
-// Ctrl+C (SIGINT), SIGTERM, SIGHUP and a closed standard output (SIGPIPE) as a Qt signal on the event loop, so that
-// the run can send the stop frame before it ends. The signals are blocked for the whole process and read from
-// a descriptor the event loop watches; no handler runs inside the signal.
+// Ctrl+C (SIGINT), SIGTERM, SIGHUP and a closed standard output (SIGPIPE) as a Qt signal on the event loop,
+// so that the run can send the stop frame before it ends. The signals are blocked for the whole process and
+// read from a descriptor the event loop watches; no handler runs inside the signal.
 
 #include <QObject>
 #include <memory>
