@@ -45,6 +45,14 @@ WholeFileRead readWholeFile(const QString& path, qint64 limit, bool createMissin
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
+        // A socket (or a device without a driver) cannot be opened at all: name what it is.
+        struct stat there {};
+        if (error == ENXIO && ::stat(name.constData(), &there) == 0 && !S_ISREG(there.st_mode)) {
+            WholeFileRead r;
+            r.status = WholeFileRead::Status::NotRegular;
+            r.kind = kindOf(there.st_mode);
+            return r;
+        }
         if (error != ENOENT || !createMissing)
             return failed(error);
         // O_EXCL: a dangling link of that name is not followed to create its target.

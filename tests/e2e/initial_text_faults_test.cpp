@@ -11,7 +11,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using testing_support::ConsoleFixture;
 
@@ -44,6 +48,20 @@ TEST(InitialTextFaults, SomethingElseThanAFileIsNotReadAndNamed)
         {"a link to /dev/zero (it never ends)",
          [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); }, "字符设备"},
         {"a folder", [](const QString& p) { return QDir().mkdir(p); }, "文件夹"},
+        {"a socket (it cannot even be opened)",
+         [](const QString& p) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const QByteArray name = QFile::encodeName(p);
+             if (s < 0 || size_t(name.size()) >= sizeof address.sun_path)
+                 return false;
+             std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+             const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(s); // the socket file stays behind
+             return bound;
+         },
+         "套接字"},
     };
     for (const Special& c : cases) {
         ConsoleFixture f;
