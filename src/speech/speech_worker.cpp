@@ -95,8 +95,9 @@ bool SpeechWorker::deliver(quint64 id, const std::int16_t* samples, int count)
     if (m_wanted->load() != id)
         return false;
     if (m_wav.isOpen() && !m_wav.append(samples, count)) {
-        Q_EMIT wavFailed(QStringLiteral("writing a WAV file: %1").arg(m_wav.errorString()));
         m_wav.close();
+        Q_EMIT wavFailed(
+            QStringLiteral("writing %1; the incomplete file is removed").arg(m_wav.errorString()));
     }
     const qsizetype at = m_pending.size();
     m_pending.resize(at + qsizetype(count) * 2);

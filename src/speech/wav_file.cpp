@@ -1,8 +1,10 @@
 #include "speech/wav_file.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace speech {
@@ -41,6 +43,14 @@ std::array<char, kHeaderBytes> header(int sampleRate, quint32 dataBytes)
     return h;
 }
 
+// Only a regular file of ours is removed, never what a link names or a device.
+void removeIncomplete(QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    if (info.isFile() && !info.isSymLink())
+        file.remove();
+}
+
 } // namespace
 
 WavFile::~WavFile()
@@ -54,12 +64,20 @@ bool WavFile::open(const QString& path, int sampleRate, QString* error)
     m_file.setFileName(path);
     m_dataBytes = 0;
     m_failed = false;
+    m_reason.clear();
     const auto h = header(sampleRate, 0);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        m_file.write(h.data(), h.size()) != h.size()) {
+    // Unbuffered: a full disk shows at the write that meets it, with the system's reason,
+    // rather than as an unexplained failure of a later flush.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, m_file.errorString());
+        return false;
+    }
+    if (m_file.write(h.data(), h.size()) != h.size()) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, m_file.errorString());
         m_file.close();
+        removeIncomplete(m_file);
         return false;
     }
     return true;
@@ -77,8 +95,16 @@ bool WavFile::append(const std::int16_t* samples, int count)
     QByteArray bytes(qsizetype(count) * 2, Qt::Uninitialized);
     for (int i = 0; i < count; ++i)
         qToLittleEndian(quint16(samples[i]), bytes.data() + 2 * i);
+    errno = 0;
     if (m_file.write(bytes) != bytes.size()) {
+        // A write cut short (the disk filled during it) leaves the file without an error of
+        // its own; the system's reason is that of the write that stopped it.
+        const int error = errno;
         m_failed = true;
+        m_reason = QStringLiteral("%1: %2").arg(m_file.fileName(),
+                                                m_file.error() == QFileDevice::NoError && error != 0
+                                                    ? QString::fromLocal8Bit(std::strerror(error))
+                                                    : m_file.errorString());
         return false;
     }
     m_dataBytes += quint32(bytes.size());
@@ -89,20 +115,28 @@ bool WavFile::close()
 {
     if (!isOpen())
         return true;
-    bool ok = !m_failed;
+    if (m_failed) {
+        // A file cut short by a full disk would claim no sound at all; it is not kept.
+        m_file.close();
+        removeIncomplete(m_file);
+        return false;
+    }
+    bool ok = true;
     char size[4];
     put32(size, kHeaderBytes - 8 + m_dataBytes);
     ok = ok && m_file.seek(kRiffSizeAt) && m_file.write(size, 4) == 4;
     put32(size, m_dataBytes);
     ok = ok && m_file.seek(kDataSizeAt) && m_file.write(size, 4) == 4;
     ok = m_file.flush() && ok;
+    if (!ok)
+        m_reason = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
     m_file.close();
     return ok;
 }
 
 QString WavFile::errorString() const
 {
-    return m_file.errorString();
+    return m_reason.isEmpty() ? m_file.errorString() : m_reason;
 }
 
 } // namespace speech

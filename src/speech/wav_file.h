@@ -19,13 +19,16 @@ public:
     bool open(const QString& path, int sampleRate, QString* error);
     bool isOpen() const;
     bool append(const std::int16_t* samples, int count);
-    bool close(); // false when the file could not be completed (disk full, removed folder)
-    QString errorString() const;
+    // False when the file could not be completed (disk full, removed folder); a file whose
+    // samples could not all be written is removed.
+    bool close();
+    QString errorString() const; // the file and the system's reason, after a failure
 
 private:
     QFile m_file;
     quint32 m_dataBytes = 0;
     bool m_failed = false;
+    QString m_reason;
 };
 
 } // namespace speech

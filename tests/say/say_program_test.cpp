@@ -10,10 +10,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSerialPort>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -271,6 +274,32 @@ TEST(SayEmulator, TheVirtualChipsVoiceGoesToWavFiles)
         EXPECT_TRUE(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE") << name.toStdString();
         EXPECT_GT(bytes.size(), 44) << name.toStdString(); // some sound after the header
     }
+}
+
+// A WAV folder on a disk that fills during the first utterance: the system's reason is told,
+// the cut file is removed (which makes room again), and the chip speaks on. Needs root (and
+// unshare) to mount a small tmpfs in a mount namespace of its own.
+TEST(SayEmulator, AFullDiskUnderTheWavFolderIsToldAndLeavesNoCutFile)
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        GTEST_SKIP() << "mounting a small tmpfs needs root and unshare";
+    QTemporaryDir dir;
+    QProcess run;
+    run.start(QStringLiteral("unshare"),
+              {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+               QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" && \"$2\" --emulator --mute "
+                              "--time-scale 100 --wav-dir \"$1\" \"$3\" 你好 >/dev/null && ls -l \"$1\""),
+               QStringLiteral("sh"), dir.path(), QStringLiteral(TQX_SAY_PATH),
+               QStringLiteral("今天天气很好，我们一起去公园散步吧。今天天气很好")});
+    ASSERT_TRUE(run.waitForFinished(60'000));
+    const QString out = QString::fromUtf8(run.readAllStandardOutput());
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("0001.wav: %1").arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))))
+        << err.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("0001.wav"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("0002.wav"))) << out.toStdString();
 }
 
 // The far end of a pseudo terminal, answering each frame as the test says. The timeout is short
