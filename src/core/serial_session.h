@@ -11,6 +11,7 @@
 // be another program's, so those are left for the user to choose again. With "回传解释"
 // cleared (interpretReplies() false) received bytes stay unread in the port.
 
+#include "demo/internal_test.h"
 #include "serial/device_identity.h"
 #include "serial/port_map.h"
 #include "serial/reply_interpreter.h"
@@ -18,7 +19,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -46,6 +46,10 @@ public:
     void setPortMap(const serial::PortMap& map) { m_portMap = map; }
     const serial::PortMap& portMap() const { return m_portMap; }
     void setDeviceIdentifier(serial::DeviceIdentifier identify) { m_identify = std::move(identify); }
+    // The clock of the watch for a lost device: a single-shot timer, armed again after each look
+    // that does not find the device back (a precise QTimer unless a test gives its own).
+    void setWatchTimer(std::unique_ptr<demo::StepTimer> timer);
+    static constexpr int kWatchPeriodMs = 1000;
 
     // Closes the port (ending any watch) and takes comNumber as the port; 1..20, others keep
     // the current number. Then opens it.
@@ -79,6 +83,7 @@ Q_SIGNALS:
 private:
     void deviceLost(const QString& reason);
     void watchLostDevice();
+    void armWatch();
     void burstGathered();
     void tellStatus();
 
@@ -86,7 +91,7 @@ private:
     std::function<bool()> m_interpretReplies;
     serial::PortMap m_portMap;
     std::unique_ptr<serial::BurstGatherer> m_bursts;
-    QTimer m_lostWatch;
+    std::unique_ptr<demo::StepTimer> m_lostWatch;
     QString m_lostDevice;
     serial::DeviceIdentifier m_identify = serial::identifyDevice;
     serial::DeviceIdentity m_portIdentity; // of the device the port was last opened on

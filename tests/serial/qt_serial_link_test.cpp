@@ -5,12 +5,11 @@
 #include "support/pty_pair.h"
 #include "support/hex_text.h"
 
+#include <QTest>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using testing_support::PtyPair;
-using testing_support::waitFor;
-
 namespace {
 
 TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
@@ -27,7 +26,7 @@ TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
 
     QSignalSpy ready(&link, &serial::SerialLink::readyRead);
     pty.write("AO");
-    ASSERT_TRUE(waitFor([&] { return link.bytesAvailable() >= 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.bytesAvailable() >= 2; }));
     EXPECT_GE(ready.count(), 1);
     EXPECT_EQ(link.readAll(), "AO");
 }
@@ -71,9 +70,9 @@ TEST(QtSerialLink, VanishedDeviceIsLostOnceAndTheStreamOfErrorsStops)
     QSignalSpy lost(&link, &serial::SerialLink::lost);
     QSignalSpy ready(&link, &serial::SerialLink::readyRead);
     pty.closeMaster();
-    ASSERT_TRUE(waitFor([&] { return lost.count() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() > 0; }));
     // Give a storm of errors time to show; there must be none.
-    waitFor([] { return false; }, 300);
+    QTest::qWait(300);
     EXPECT_EQ(lost.count(), 1);
     EXPECT_FALSE(link.isOpen());
     EXPECT_LT(ready.count(), 3);
