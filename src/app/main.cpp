@@ -4,6 +4,7 @@
 #include "app/release_memory.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
+#include "core/remembered_settings.h"
 #include "core/startup_trace.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
@@ -37,6 +38,7 @@ struct Options {
     QString workdir;
     bool mute = false;
     QString wavDir;
+    bool fresh = false;
 };
 
 std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
@@ -74,7 +76,10 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         QStringLiteral(
             "With --emulator: also write each utterance of the virtual chip to DIR as a numbered WAV file."),
         QStringLiteral("DIR"));
-    parser.addOptions({emulator, timeScale, port, workdir, engineering, mute, wavDir});
+    const QCommandLineOption fresh(
+        QStringLiteral("fresh"),
+        QStringLiteral("Start from the default settings, and neither read nor write the remembered ones."));
+    parser.addOptions({emulator, timeScale, port, workdir, engineering, mute, wavDir, fresh});
 
     // A usage error: told on the standard error, and the program ends with 2.
     const auto usage = [exitCode](const QString& text) -> std::optional<Options> {
@@ -121,6 +126,7 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         options.workdir = parser.value(workdir);
     options.mute = parser.isSet(mute);
     options.wavDir = parser.value(wavDir);
+    options.fresh = parser.isSet(fresh);
     return options;
 }
 
@@ -210,11 +216,19 @@ int main(int argc, char** argv)
     serialLink.setObjectName(QStringLiteral("MSComm1"));
     if (!hidBackend)
         hidBackend = std::make_unique<bridge::HidapiBackend>();
+    // What the last runs chose, read before the window is built; --emulator and --port name
+    // the ports themselves, so the remembered one is not looked for.
+    const std::unique_ptr<core::RememberedSettings> remembered =
+        options->fresh ? std::make_unique<core::RememberedSettings>()
+                       : std::make_unique<core::RememberedSettings>(core::RememberedSettings::standardPath());
+    core::traceStartup("remembered settings");
     ui::Form1 window;
     if (options->engineering)
         window.showInternalControls();
+    window.rememberGeometry(remembered.get());
     core::traceStartup("window built");
     core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
+    controller.setRememberedSettings(remembered.get(), !options->emulator && options->ports.isEmpty());
     // Which device COMn stands for. Listing the system's serial ports takes tens of
     // milliseconds; when COM1, the port the start-up opens, is named on the command line, the
     // other entries are filled in after the first paint.

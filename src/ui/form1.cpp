@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "core/console_controller.h"
+#include "core/remembered_settings.h"
 #include "serial/line_settings.h"
 #include "tools/markup.h"
 #include "ui/internal_row.h"
@@ -512,8 +513,39 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void Form1::rememberGeometry(core::RememberedSettings* settings)
+{
+    m_remembered = settings;
+    if (!settings)
+        return;
+    // restoreGeometry refuses bytes it cannot read and keeps a window inside the screens.
+    if (!settings->geometry().isEmpty())
+        restoreGeometry(settings->geometry());
+    m_geometrySave.setSingleShot(true);
+    m_geometrySave.setInterval(500);
+    connect(&m_geometrySave, &QTimer::timeout, this, [this] { m_remembered->setGeometry(saveGeometry()); });
+}
+
+void Form1::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_remembered && isVisible())
+        m_geometrySave.start();
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_remembered && isVisible())
+        m_geometrySave.start();
+}
+
 void Form1::closeEvent(QCloseEvent* event)
 {
+    if (m_remembered && m_geometrySave.isActive()) {
+        m_geometrySave.stop();
+        m_remembered->setGeometry(saveGeometry());
+    }
     if (m_controller)
         m_controller->Form_Unload();
     event->accept();

@@ -21,7 +21,8 @@ class QScrollBar;
 
 namespace core {
 class ConsoleController;
-}
+class RememberedSettings;
+} // namespace core
 
 namespace ui {
 
@@ -48,6 +49,9 @@ public:
     bool internalControlsShown() const { return m_internalRow != nullptr; }
     // Shows, as each port entry's tooltip, the device it stands for.
     void setPortDevices(const QStringList& devices);
+    // Takes the window's geometry from the remembered settings (call before the window is
+    // shown) and writes it there whenever the user moves or resizes the window.
+    void rememberGeometry(core::RememberedSettings* settings);
     // The program is ending on a signal: from now on no message box is shown; messages go to
     // standard error.
     void endWithoutDialogs();
@@ -57,6 +61,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -108,6 +114,8 @@ private:
     std::unique_ptr<PlainLogBox> m_text4;
     core::ConsoleController* m_controller = nullptr;
     QTimer m_statsDebounce;
+    core::RememberedSettings* m_remembered = nullptr;
+    QTimer m_geometrySave; // a drag moves the window many times; its end is written once
 };
 
 } // namespace ui
