@@ -156,7 +156,12 @@ private:
                               "(default idle).",
                               "accepted|idle", "idle"};
     QCommandLineOption m_timeout{"timeout", "Seconds to wait for each reply (default 10).", "SECONDS", "10"};
-    QCommandLineOption m_json{"json", "Print one JSON object a line, with the time in milliseconds."};
+    QCommandLineOption m_json{"json",
+                              "Print one JSON object a line, with the time in milliseconds; each reply "
+                              "names the frame it answers, and a summary line ends the run."};
+    QCommandLineOption m_summary{"summary",
+                                 "At the end, print the frames accepted, refused and unanswered, how fast "
+                                 "they were accepted and how long the chip spoke, on standard error."};
     QList<QCommandLineOption> m_controls;
     QList<QCommandLineOption> m_markups;
 };
@@ -180,7 +185,7 @@ CommandLine::CommandLine()
                                         QStringLiteral("LEVEL"));
         m_parser.addOption(m_markups.last());
     }
-    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json});
+    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json, m_summary});
     m_parser.addPositionalArgument(QStringLiteral("TEXT"),
                                    QStringLiteral("Text to speak; - for standard input."),
                                    QStringLiteral("[TEXT...]"));
@@ -335,6 +340,7 @@ ParseResult CommandLine::parse(const QStringList& arguments)
                          .arg(m_parser.value(m_timeout)));
     o.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
     o.json = m_parser.isSet(m_json);
+    o.summary = m_parser.isSet(m_summary);
 
     o.texts = m_parser.positionalArguments();
     if (const std::optional<QString> error = combinationError(o, controlName))
