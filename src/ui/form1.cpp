@@ -18,7 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -62,11 +64,20 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    m_client = new QWidget(this);
+    // The client area keeps its design size as its least; on a screen too small for it (or at
+    // a large scale) it scrolls, while the status bar stays in sight under it. At the design
+    // size and larger the scroll area shows no bar and no frame: the window looks as it always has.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("clientScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_client = new QWidget(scroll);
     m_client->setObjectName(QStringLiteral("client"));
     m_client->setMinimumSize(kClientWidth, kClientHeight);
     m_client->installEventFilter(this);
-    setCentralWidget(m_client);
+    scroll->setWidget(m_client);
+    setCentralWidget(scroll);
+    m_scroll = scroll;
 
     buildSendArea(m_client);
     buildCommandRow(m_client);
@@ -83,7 +94,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
 
     m_statsDebounce.setSingleShot(true);
     m_statsDebounce.setInterval(60);
-    resize(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
+    resize(fittedSize(QSize(kClientWidth, kClientHeight + statusBar()->sizeHint().height())));
     relayout();
 }
 
@@ -467,6 +478,17 @@ void Form1::buildStatusBar()
     statusBar()->addPermanentWidget(stats);
     m_status = std::make_unique<LabelStatusBar>(port, run, stats, notice);
     m_views.status = m_status.get();
+}
+
+QSize Form1::fittedSize(QSize wanted) const
+{
+    // The frame the window manager adds is not known before the window is mapped; a margin
+    // keeps the title bar and the lower edge on the screen.
+    const QScreen* where = screen();
+    if (!where)
+        return wanted;
+    const QSize room = where->availableGeometry().size() - QSize(16, 48);
+    return wanted.boundedTo(room.expandedTo(QSize(200, 150)));
 }
 
 void Form1::relayout()

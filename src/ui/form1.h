@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 
 namespace core {
@@ -85,6 +86,7 @@ private:
     void buildInternalAndHidden(QWidget* client);
     void buildStatusBar();
     void relayout();
+    QSize fittedSize(QSize wanted) const; // no larger than the screen the window is on
     void place(QWidget* widget, int left, int top, int width, int height, Across across, Down down);
     template <typename W> W* named(W* widget, const char* name);
 
@@ -99,6 +101,7 @@ private:
         QPlainTextEdit *Text2, *Text3;
     };
 
+    QScrollArea* m_scroll = nullptr; // holds the client area
     QWidget* m_client = nullptr;
     QGroupBox* m_frame2 = nullptr; // the work log's frame
     QWidget* m_internalRow = nullptr;
