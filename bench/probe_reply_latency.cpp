@@ -6,7 +6,7 @@
 //     bench_probe_reply_latency [rounds per speed, default 1000]
 
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "serial/line_settings.h"
 #include "serial/qt_serial_link.h"
 #include "support/no_hid_backend.h"
