@@ -4,7 +4,7 @@
 // silence and moves the idle reply by as much; the chip taken away while it speaks ends cleanly.
 
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sound_support.h"
