@@ -46,6 +46,9 @@ public:
     void setPortMap(const serial::PortMap& map) { m_portMap = map; }
     const serial::PortMap& portMap() const { return m_portMap; }
     void setDeviceIdentifier(serial::DeviceIdentifier identify) { m_identify = std::move(identify); }
+    serial::DeviceIdentity identify(const QString& device) const { return m_identify(device); }
+    // Of the device the port was last opened on.
+    const serial::DeviceIdentity& portIdentity() const { return m_portIdentity; }
     // The clock of the watch for a lost device: a single-shot timer, armed again after each look
     // that does not find the device back (a precise QTimer unless a test gives its own).
     void setWatchTimer(std::unique_ptr<demo::StepTimer> timer);
