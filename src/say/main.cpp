@@ -72,6 +72,7 @@ int main(int argc, char** argv)
         return say::kExitChip;
 
     std::unique_ptr<sim::PtyChip> chip;
+    QString firstWavFailure; // the run's status says that a WAV file asked for is not whole
     QString device = options.port;
     if (options.emulator) {
         chip = std::make_unique<sim::PtyChip>();
@@ -81,6 +82,11 @@ int main(int argc, char** argv)
         voice.wavDir = options.wavDir;
         chip->enableVoice(voice, sim::loadVoiceModule);
         QObject::connect(chip.get(), &sim::PtyChip::voiceNotice, &app, &complain);
+        QObject::connect(chip.get(), &sim::PtyChip::wavFailed, &app,
+                         [&firstWavFailure](const QString& reason) {
+                             if (firstWavFailure.isEmpty())
+                                 firstWavFailure = reason;
+                         });
         QString error;
         if (!chip->open(&error)) {
             complain(QStringLiteral("the virtual chip could not start: ") + error);
@@ -107,7 +113,16 @@ int main(int argc, char** argv)
     say::Output output(stdout, options.json);
     say::Session session(link, options, *table, output, options.emulator ? options.timeScale : 1.0);
     QObject::connect(
-        &session, &say::Session::finished, &app, [](int code) { QCoreApplication::exit(code); },
+        &session, &say::Session::finished, &app,
+        [&firstWavFailure](int code) {
+            if (code == say::kExitDone && !firstWavFailure.isEmpty()) {
+                complain(
+                    QStringLiteral("not every WAV file asked for was written whole; the first failure: ") +
+                    firstWavFailure);
+                code = say::kExitChip;
+            }
+            QCoreApplication::exit(code);
+        },
         Qt::QueuedConnection);
     say::InterruptSignals interrupts;
     output.setInterruptFd(interrupts.fd());
