@@ -37,6 +37,12 @@ struct Options {
     int timeoutMs = 10000;
     bool json = false;
 
+    // --replay FILE ("-": standard input): the frames of a LOG.txt sent again, the replies compared.
+    std::optional<QString> replayFile;
+    std::optional<int> replayBlock; // --block N, from 1: only that export block
+    int settleMs = 300;             // after the replies a frame owes, more are a difference
+    bool paced = false;             // frames go out with the gaps of their recorded times
+
     // True when the texts come (also) from standard input.
     bool readsStdin() const { return texts.contains(kStdinText); }
 };

@@ -31,6 +31,8 @@ public:
 
     void sent(QByteArrayView frame);
     void reply(const serial::ReplyLine& line);
+    // Text of the caller's own, whole lines with their LF.
+    void print(const QString& text) { write(text); }
 
 private:
     void write(const QString& text);
