@@ -4,7 +4,7 @@
 # A folder may include its own headers and those of folders on a lower level. Folders on one
 # level do not use each other. A new folder must be given its level here.
 #   0 protocol            frame format, reply codes (pure)
-#   1 text tools          code page 936, size rule; markup tags, hex frames
+#   1 text tools session  code page 936, size rule; markup tags, hex frames; the session record
 #   2 serial bridge demo  the devices, demonstration material
 #   3 speech              the virtual chip's voice (it plays the prompt tones of demo's catalogue)
 #   4 sim                 the virtual chip and the simulated bridge
@@ -14,6 +14,7 @@
 set(level_protocol 0)
 set(level_text 1)
 set(level_tools 1)
+set(level_session 1)
 set(level_serial 2)
 set(level_bridge 2)
 set(level_demo 2)

@@ -86,6 +86,7 @@ struct Views {
     ValueControl* Combo7 = nullptr;   // cache replay count
     ValueControl* Check1 = nullptr;   // interpret replies
     ValueControl* Check5 = nullptr;   // "0x" prefixes
+    ValueControl* Check6 = nullptr;   // time stamps
     ValueControl* Option4 = nullptr;  // bridge transport
     ValueControl* HScroll1 = nullptr; // volume
     ValueControl* HScroll2 = nullptr; // speed
