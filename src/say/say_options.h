@@ -36,6 +36,7 @@ struct Options {
     WaitFor wait = WaitFor::Idle;
     int timeoutMs = 10000;
     bool json = false;
+    bool summary = false; // --summary: the session's figures on standard error at the end
 
     // --replay FILE ("-": standard input): the frames of a LOG.txt sent again, the replies compared.
     std::optional<QString> replayFile;
