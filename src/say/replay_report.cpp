@@ -105,7 +105,7 @@ QString recordName(const core::LoggedFrame& frame)
 
 bool ReplayedFrame::unanswered() const
 {
-    return same == false && got.size() < frame->replies.size() && frame->replies.first(got.size()) == got;
+    return same == false && got.size() < expected.size() && expected.first(got.size()) == got;
 }
 
 void ReplaySummary::count(const ReplayedFrame& outcome)
@@ -161,7 +161,7 @@ QString differenceLine(const ReplayedFrame& outcome)
 {
     return QStringLiteral("%1 %2 (%3): recorded %4, got %5")
         .arg(outcome.unanswered() ? QStringLiteral("unanswered:") : QStringLiteral("differs:"),
-             recordName(*outcome.frame), frameLabel(outcome.frame->bytes), replyItems(outcome.frame->replies),
+             recordName(*outcome.frame), frameLabel(outcome.frame->bytes), replyItems(outcome.expected),
              replyItems(outcome.got));
 }
 
@@ -189,7 +189,7 @@ QString frameJson(const ReplayedFrame& outcome)
                           "\"same\":%6,\"ms\":%7}\n")
         .arg(f.block)
         .arg(f.record)
-        .arg(core::hexItems(f.bytes, QString()).trimmed(), jsonItems(f.replies), jsonItems(outcome.got),
+        .arg(core::hexItems(f.bytes, QString()).trimmed(), jsonItems(outcome.expected), jsonItems(outcome.got),
              outcome.same ? (*outcome.same ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null"),
              outcome.ms < 0 ? QStringLiteral("null") : QString::number(outcome.ms, 'f', 3));
 }

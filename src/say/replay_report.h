@@ -15,7 +15,8 @@ namespace say {
 // A frame's replayed outcome.
 struct ReplayedFrame {
     const core::LoggedFrame* frame = nullptr;
-    QList<core::LoggedReply> got;
+    QList<core::LoggedReply> expected; // the recorded replies that answer it
+    QList<core::LoggedReply> got;      // the replies that answered it now
     std::optional<bool> same; // nullopt: nothing recorded, nothing compared
     double ms = -1;           // from the write to the last reply that came, -1 for none
 

@@ -43,6 +43,11 @@ ReplaySession::ReplaySession(serial::SerialLink& link, const Options& options, Q
       m_timeScale(chipTimeScale > 0 ? chipTimeScale : 1.0),
       m_bursts(std::make_unique<serial::BurstGatherer>(link))
 {
+    for (const core::LoggedFrame& f : m_frames) {
+        if (!f.damaged())
+            m_sendable << &f;
+    }
+    m_recorded = pairRecorded(m_sendable);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ReplaySession::expired);
     connect(&m_link, &serial::SerialLink::readyRead, m_bursts.get(), &serial::BurstGatherer::bytesArrived);
@@ -85,7 +90,7 @@ qint64 ReplaySession::nextDueMs() const
         if (f.damaged())
             continue;
         // A new block is a new run of the console, hours or days later: no gap to keep.
-        if (f.timeMs < 0 || f.block != m_outcome.frame->block)
+        if (f.timeMs < 0 || f.block != m_current->block)
             return -1;
         const double gap = double(f.timeMs - m_pacedRecordedMs) / m_timeScale;
         return m_pacedFromMs + std::max<qint64>(0, std::llround(gap));
@@ -101,12 +106,11 @@ void ReplaySession::next()
     while (m_index < m_frames.size() && m_frames[m_index].damaged()) {
         const core::LoggedFrame& f = m_frames[m_index];
         complain(skippedLine(f));
-        if (m_options.json)
-            m_output.print(skippedJson(f));
-        ++m_summary.skipped;
+        m_untold << Told{&f, -1};
         ++m_index;
     }
     if (m_index == m_frames.size()) {
+        tell(true);
         finish(m_summary.allSame() ? kExitDone : kExitChip);
         return;
     }
@@ -125,24 +129,27 @@ void ReplaySession::next()
 void ReplaySession::send()
 {
     const core::LoggedFrame& f = m_frames[m_index];
-    m_outcome = ReplayedFrame{&f, {}, std::nullopt, -1};
+    m_current = &f;
+    m_window.clear();
     if (!m_options.json)
         m_output.sent(f.bytes);
-    m_sentAtNs = m_clock.nsecsElapsed();
+    const session::Micros at = nowMicros();
+    m_untold << Told{&f, m_live.size()};
+    m_live.sent(f.bytes, at, m_options.baudRate);
+    m_sentAt << at;
     if (f.timeMs >= 0) {
-        m_pacedFromMs = m_sentAtNs / 1'000'000;
+        m_pacedFromMs = at / 1000;
         m_pacedRecordedMs = f.timeMs;
     } else {
         m_pacedRecordedMs = -1;
     }
+    tell(false);
     if (!m_link.write(f.bytes)) {
         finish(kExitChip, QStringLiteral("could not write to ") + m_link.device());
         return;
     }
     if (f.replies.isEmpty()) {
-        m_wait = Wait::Settle;
-        const qint64 due = nextDueMs();
-        m_timer.start(due >= 0 ? boundedMs(due - m_clock.elapsed()) : m_options.settleMs);
+        settle();
         return;
     }
     m_wait = Wait::Replies;
@@ -151,13 +158,25 @@ void ReplaySession::send()
 
 void ReplaySession::armReplyTimer()
 {
-    const core::LoggedFrame& f = *m_outcome.frame;
-    const core::LoggedReply& owed = f.replies[m_outcome.got.size()];
+    // The frame this reply answers in the file: the text whose speech a 4F ends may be an
+    // earlier one than the frame just sent.
+    const qsizetype sent = m_live.size() - 1;
+    const core::LoggedReply& owed = m_current->replies[m_window.size()];
+    const qsizetype owner = m_recorded.owners[sent][m_window.size()];
     qint64 bound = m_options.timeoutMs;
-    const Step step = stepForFrame(f.bytes);
-    if (owed.code == reply::kIdle && step.speaks)
-        bound += qint64(double(step.speechChars) * kSpeechMsPerChar / m_timeScale);
+    if (owed.code == reply::kIdle && owner >= 0) {
+        const Step step = stepForFrame(m_sendable[owner]->bytes);
+        if (step.speaks)
+            bound += qint64(double(step.speechChars) * kSpeechMsPerChar / m_timeScale);
+    }
     m_timer.start(boundedMs(bound));
+}
+
+void ReplaySession::settle()
+{
+    m_wait = Wait::Settle;
+    const qint64 due = nextDueMs();
+    m_timer.start(due >= 0 ? boundedMs(due - m_clock.elapsed()) : m_options.settleMs);
 }
 
 void ReplaySession::burstComplete()
@@ -183,24 +202,21 @@ void ReplaySession::onReply(const core::LoggedReply& reply)
 {
     switch (m_wait) {
     case Wait::Replies: {
-        m_outcome.got << reply;
-        m_outcome.ms = double(m_clock.nsecsElapsed() - m_sentAtNs) / 1e6;
-        const QList<core::LoggedReply>& expected = m_outcome.frame->replies;
-        const qsizetype at = m_outcome.got.size() - 1;
-        if (expected[at] != reply || m_outcome.got.size() == expected.size()) {
-            // All that was recorded came, or the chip answered otherwise: the settle time shows
-            // whether more follows.
-            m_wait = Wait::Settle;
-            const qint64 due = nextDueMs();
-            m_timer.start(due >= 0 ? boundedMs(due - m_clock.elapsed()) : m_options.settleMs);
-        } else {
+        m_live.replied(reply, nowMicros());
+        m_window << reply;
+        const QList<core::LoggedReply>& recorded = m_current->replies;
+        const qsizetype at = m_window.size() - 1;
+        // All that was recorded came, or the chip answered otherwise: the settle time shows
+        // whether more follows.
+        if (recorded[at] != reply || m_window.size() == recorded.size())
+            settle();
+        else
             armReplyTimer();
-        }
         return;
     }
     case Wait::Settle:
-        m_outcome.got << reply;
-        m_outcome.ms = double(m_clock.nsecsElapsed() - m_sentAtNs) / 1e6;
+        m_live.replied(reply, nowMicros());
+        m_window << reply;
         return;
     case Wait::Stopped:
         if (reply.code == reply::kReceived || reply.code == reply::kReceiveFailed)
@@ -228,17 +244,36 @@ void ReplaySession::expired()
 
 void ReplaySession::conclude()
 {
-    const core::LoggedFrame& f = *m_outcome.frame;
-    if (!f.replies.isEmpty())
-        m_outcome.same = m_outcome.got == f.replies;
-    m_summary.count(m_outcome);
-    if (m_options.json)
-        m_output.print(frameJson(m_outcome));
-    else if (m_outcome.same == false)
-        m_output.print(differenceLine(m_outcome) + QLatin1Char('\n'));
     ++m_index;
     m_wait = Wait::Nothing;
     next();
+}
+
+void ReplaySession::tell(bool all)
+{
+    const qsizetype open = all ? m_live.size() : m_live.oldestOpen();
+    while (!m_untold.isEmpty() && m_untold.first().sent < open) {
+        const Told told = m_untold.takeFirst();
+        if (told.sent < 0) {
+            ++m_summary.skipped;
+            if (m_options.json)
+                m_output.print(skippedJson(*told.frame));
+            continue;
+        }
+        ReplayedFrame outcome;
+        outcome.frame = told.frame;
+        outcome.expected = m_recorded.replies[told.sent];
+        outcome.got = m_live.replies(told.sent);
+        if (!outcome.expected.isEmpty())
+            outcome.same = outcome.got == outcome.expected;
+        const session::Micros last = m_live.lastReplyAt(told.sent);
+        outcome.ms = last < 0 ? -1 : double(last - m_sentAt[told.sent]) / 1000.0;
+        m_summary.count(outcome);
+        if (m_options.json)
+            m_output.print(frameJson(outcome));
+        else if (outcome.same == false)
+            m_output.print(differenceLine(outcome) + QLatin1Char('\n'));
+    }
 }
 
 void ReplaySession::finish(int code, const QString& reason)
@@ -248,6 +283,7 @@ void ReplaySession::finish(int code, const QString& reason)
     m_finished = true;
     m_timer.stop();
     m_bursts->cancel();
+    tell(true);
     m_output.print(m_options.json ? summaryJson(m_summary) : summaryLine(m_summary) + QLatin1Char('\n'));
     if (!reason.isEmpty())
         complain(reason);

@@ -2,20 +2,25 @@
 // tqx-say --replay: the frames of a LOG.txt sent again, one at a time, each exactly as recorded,
 // and the chip's replies compared with the recorded ones.
 //
-// A frame with recorded serial replies waits for as many replies (each within --timeout, an
-// idle reply after a text within --timeout plus the time the text may take to speak, as a
-// synthesis does); a reply that differs from the recorded one ends the wait at once, since the
-// chip has answered otherwise. Then the settle time follows, in which any further reply is a
-// difference. A frame with no recorded serial reply (sent while 回传解释 was cleared, or over
-// the bridge) waits the settle time only, so that the chip's answers to it are not taken for
-// the next frame's, and is shown, not compared. With --paced, a frame whose record has a time
-// goes out at the recorded gap after the one before (the gap divided by the chip's time
-// scale); the replies that come before it are the earlier frame's, as the log had them.
+// The file's order says when a frame goes out: after the replies the file recorded behind the
+// one before it (its window). The driver waits for as many replies (each within --timeout, an
+// idle reply that ends a text's speech within --timeout plus the time the text may take to
+// speak, as a synthesis does); a reply that differs from the recorded one ends the wait at once,
+// since the chip has answered otherwise. Then the settle time follows, in which any further
+// reply is a difference. A frame with nothing recorded behind it (sent while 回传解释 was cleared,
+// over the bridge, or to a chip in standby) waits the settle time only, so that the chip's
+// answers to it are not taken for the next frame's. With --paced, a frame whose record has a time
+// goes out at the recorded gap after the one before (divided by the chip's time scale), the wait
+// for the one before ending then.
 //
-// A damaged record is told and skipped. The replies are read as the console reads them (a
-// burst, its first two bytes), so "the same" means what the console would have logged.
+// What is compared is, frame by frame, the replies that answer it (say/replay_pairing.h), in
+// the file and on the line; a frame is told once no later reply can belong to it. A frame
+// that nothing recorded answers is shown, not compared. A damaged record is told and skipped.
+// Replies are read as the console reads them (a burst, its first two bytes), so "the same"
+// means what the console would have logged.
 
 #include "core/log_reader.h"
+#include "say/replay_pairing.h"
 #include "say/replay_report.h"
 #include "say/say_options.h"
 
@@ -59,10 +64,15 @@ private:
     void onReply(const core::LoggedReply& reply);
     void expired();
     void armReplyTimer();
+    void settle();
     void conclude();
+    // Tells the frames (and skipped records) that can change no more, in the file's order; all
+    // of them with `all`.
+    void tell(bool all);
     void finish(int code, const QString& reason = QString());
     // When the frame after the current one is due (ms on m_clock), or -1 when it is not paced.
     qint64 nextDueMs() const;
+    session::Micros nowMicros() const { return m_clock.nsecsElapsed() / 1000; }
 
     serial::SerialLink& m_link;
     Options m_options;
@@ -73,9 +83,19 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
 
-    qsizetype m_index = 0;
-    ReplayedFrame m_outcome;
-    qint64 m_sentAtNs = 0;
+    QList<const core::LoggedFrame*> m_sendable; // the frames that are not damaged, in order
+    RecordedPairing m_recorded;                 // of m_sendable
+    ReplyPairing m_live;                        // of the frames sent, in the same order
+    QList<session::Micros> m_sentAt;
+    struct Told {
+        const core::LoggedFrame* frame;
+        qsizetype sent; // index in m_sendable, -1 for a skipped record
+    };
+    QList<Told> m_untold;
+
+    qsizetype m_index = 0; // in m_frames
+    const core::LoggedFrame* m_current = nullptr;
+    QList<core::LoggedReply> m_window; // the replies since the current frame went out
     qint64 m_pacedFromMs = -1;     // m_clock time at which the last paced frame went out
     qint64 m_pacedRecordedMs = -1; // its recorded time
     ReplaySummary m_summary;

@@ -157,8 +157,12 @@ private:
                               "(default idle).",
                               "accepted|idle", "idle"};
     QCommandLineOption m_timeout{"timeout", "Seconds to wait for each reply (default 10).", "SECONDS", "10"};
-<<<<<<< HEAD
-    QCommandLineOption m_json{"json", "Print one JSON object a line, with the time in milliseconds."};
+    QCommandLineOption m_json{"json",
+                              "Print one JSON object a line, with the time in milliseconds; each reply "
+                              "names the frame it answers, and a summary line ends the run."};
+    QCommandLineOption m_summary{"summary",
+                                 "At the end, print the frames accepted, refused and unanswered, how fast "
+                                 "they were accepted and how long the chip spoke, on standard error."};
     QCommandLineOption m_replay{"replay",
                                 "Send the frames of a LOG.txt the console wrote (- for standard input) and "
                                 "compare the chip's replies with the recorded ones.",
@@ -169,14 +173,6 @@ private:
                                 "reply is a difference (default 300).",
                                 "MS", "300"};
     QCommandLineOption m_paced{"paced", "With --replay: send the frames with the gaps of their recorded times."};
-=======
-    QCommandLineOption m_json{"json",
-                              "Print one JSON object a line, with the time in milliseconds; each reply "
-                              "names the frame it answers, and a summary line ends the run."};
-    QCommandLineOption m_summary{"summary",
-                                 "At the end, print the frames accepted, refused and unanswered, how fast "
-                                 "they were accepted and how long the chip spoke, on standard error."};
->>>>>>> main
     QList<QCommandLineOption> m_controls;
     QList<QCommandLineOption> m_markups;
 };
@@ -200,11 +196,7 @@ CommandLine::CommandLine()
                                         QStringLiteral("LEVEL"));
         m_parser.addOption(m_markups.last());
     }
-<<<<<<< HEAD
-    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json, m_replay, m_block, m_settle, m_paced});
-=======
-    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json, m_summary});
->>>>>>> main
+    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json, m_summary, m_replay, m_block, m_settle, m_paced});
     m_parser.addPositionalArgument(QStringLiteral("TEXT"),
                                    QStringLiteral("Text to speak; - for standard input."),
                                    QStringLiteral("[TEXT...]"));
@@ -372,7 +364,7 @@ ParseResult CommandLine::parse(const QStringList& arguments)
                          .arg(m_parser.value(m_timeout)));
     o.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
     o.json = m_parser.isSet(m_json);
-<<<<<<< HEAD
+    o.summary = m_parser.isSet(m_summary);
     if (m_parser.isSet(m_replay)) {
         if (m_parser.values(m_replay).size() > 1)
             return usage(QStringLiteral("--replay can be given once"));
@@ -392,9 +384,6 @@ ParseResult CommandLine::parse(const QStringList& arguments)
                          .arg(m_parser.value(m_settle)));
     o.settleMs = *settle;
     o.paced = m_parser.isSet(m_paced);
-=======
-    o.summary = m_parser.isSet(m_summary);
->>>>>>> main
 
     o.texts = m_parser.positionalArguments();
     if (const std::optional<QString> error = combinationError(o, controlName))
