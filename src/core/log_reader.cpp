@@ -1,5 +1,6 @@
 #include "core/log_reader.h"
 
+#include "core/frame_record.h"
 #include "protocol/reply_codes.h"
 #include "text/gbk.h"
 
@@ -91,7 +92,7 @@ std::optional<qint64> readTimestamp(QStringView line)
             return std::nullopt;
     }
     const QDateTime time =
-        QDateTime::fromString(line.sliced(1, 23).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        QDateTime::fromString(line.sliced(1, 23).toString(), kRecordTimeFormat);
     if (!time.isValid())
         return std::nullopt;
     return time.toMSecsSinceEpoch();

@@ -5,11 +5,14 @@
 #include "core/frame_record.h"
 #include "core/log_export.h"
 #include "core/log_reader.h"
+#include "core/memory_views.h"
+#include "core/work_log.h"
 #include "serial/reply_interpreter.h"
 #include "support/hex_text.h"
 #include "text/gbk.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +88,25 @@ TEST(LogReader, TimestampsAtTheStartOfRecordsAreReadAndKept)
     for (const char* notTime : {"[2026-12-24 21:00:00.25] ", "[2026-12-24 21:00:00.250]", "[2026-13-24 21:00:00.250] ",
                                 "[abcd-12-24 21:00:00.250] "})
         EXPECT_FALSE(core::readTimestamp(QString::fromLatin1(notTime) + QStringLiteral("x"))) << notTime;
+}
+
+TEST(LogReader, TheWorkLogsOwnTimestampsReadBack)
+{
+    QTemporaryDir dir;
+    view::MemoryLogBox box;
+    core::WorkLog log(box, dir.path(), dir.path());
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(1'798'000'000'123);
+    log.setClock([&] { return now; });
+    log.setTimeStamps(true);
+    log.recordFrame(support::fromHex("FD 00 01 21"), 4);
+    now = now.addMSecs(7);
+    for (const serial::ReplyLine& line : serial::interpretBurst("AO", QString()))
+        log.appendLine(line.line);
+    const QList<LoggedFrame> frames = core::readLog(core::exportBlock(log.text()));
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0].timeMs, 1'798'000'000'123);
+    EXPECT_EQ(frames[0].bytes, support::fromHex("FD 00 01 21"));
+    EXPECT_EQ(frames[0].replies, (QList<LoggedReply>{kAccepted, kIdle}));
 }
 
 TEST(LogReader, DamagedRecordsAreNamedByTheirLineAndKeepTheirReplies)

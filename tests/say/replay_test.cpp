@@ -101,6 +101,9 @@ QByteArray recordSession()
     ok = ok && act([&] { console.Command7_Click(); }, accepted);
     ok = ok && act([&] { console.Command5_Click(); }, accepted);
     ok = ok && act([&] { console.Command11_Click(); }, QStringLiteral("4A  初始化成功回传\r\n"));
+    // From here on with the work log's times.
+    w.Check6.setChecked(true);
+    console.Check6_Click();
     // The cache: stored from segment 2, played twice.
     w.Text3.setText(QStringLiteral("缓存里的话"));
     w.Combo6.setValue(2);
@@ -217,8 +220,10 @@ TEST(ReplayData, TheKeptLogIsTheSessionTheConsoleRecordsToday)
         EXPECT_EQ(recorded[i].bytes, kept[i].bytes) << "record " << i + 1;
         EXPECT_EQ(recorded[i].replies, kept[i].replies) << "record " << i + 1;
     }
-    // Every encoding, the prefix and the version text are in it.
+    // Every encoding, the prefix, the times and the version text are in it.
     EXPECT_TRUE(text::fromGbk(readFile(kKeptLog)).contains(QStringLiteral("----> 0xFD 0x00 0x01 0x21 ")));
+    EXPECT_GE(kept.last().timeMs, 0);
+    EXPECT_EQ(kept.first().timeMs, -1);
     QSet<int> encodings;
     for (const core::LoggedFrame& f : kept) {
         if (f.bytes.size() > 4 && f.bytes[3] == 0x01)
@@ -352,6 +357,43 @@ TEST(Replay, PacedFramesKeepTheRecordedGapsDividedByTheTimeScale)
     EXPECT_GE(took, 1000);
     const Finished unpaced = runSay({"--replay", file, "--json", "--emulator", "--mute", "--time-scale", "20"});
     EXPECT_EQ(unpaced.exitCode, 0);
+}
+
+// Frames as the log shows them: the record, then the replies that came before the next record.
+QString logOf(const QList<std::pair<QByteArray, QStringList>>& frames)
+{
+    QString log = QStringLiteral("导出数据\r\n");
+    for (const auto& [bytes, replies] : frames) {
+        QString hex;
+        for (char c : bytes)
+            hex += QStringLiteral("%1 ").arg(quint8(c), 2, 16, QChar(u'0')).toUpper();
+        log += QStringLiteral("发出一帧，字节数 %1\r\n----> %2\r\n").arg(bytes.size()).arg(hex);
+        for (const QString& reply : replies)
+            log += QStringLiteral("<---- 返回：") + reply + QStringLiteral("\r\n");
+    }
+    return log + QStringLiteral("\r\n");
+}
+
+TEST(Replay, AnIdleReplyAfterTheNextFrameIsWaitedForAsTheTextsAndBelongsToIt)
+{
+    // A status query while the text speaks: its 41 and 4E, then the text's 4F, come after the
+    // query's record. The 4F is waited for as long as the text may speak, not as a reply to a
+    // query is; and it is the text's.
+    const QByteArray text = frame::synthesis(1, text::toGbk(QStringLiteral("语音").repeated(30)));
+    const QString log = logOf({{text, {QStringLiteral("41  接收成功")}},
+                               {frame::control(frame::Command::StatusQuery),
+                                {QStringLiteral("41  接收成功"), QStringLiteral("4E  芯片正在播音"),
+                                 QStringLiteral("4F  芯片空闲")}}});
+    const Finished f = runSay({"--replay", "-", "--json", "--emulator", "--mute", "--time-scale", "10", "--timeout",
+                               "0.3", "--settle", "60"},
+                              text::toGbk(log));
+    EXPECT_EQ(f.exitCode, 0) << f.out.toStdString() << f.err.toStdString();
+    const QStringList lines = f.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << f.out.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\"expected\":[\"41\",\"4F\"],\"got\":[\"41\",\"4F\"]")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\"expected\":[\"41\",\"4E\"],\"got\":[\"41\",\"4E\"]")))
+        << lines[1].toStdString();
 }
 
 TEST(Replay, CtrlCSendsTheStopFrame)
