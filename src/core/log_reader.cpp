@@ -91,8 +91,7 @@ std::optional<qint64> readTimestamp(QStringView line)
         if (kPattern[i] == 'd' ? !c.isDigit() || c.unicode() > '9' : c.unicode() != char16_t(kPattern[i]))
             return std::nullopt;
     }
-    const QDateTime time =
-        QDateTime::fromString(line.sliced(1, 23).toString(), kRecordTimeFormat);
+    const QDateTime time = QDateTime::fromString(line.sliced(1, 23).toString(), kRecordTimeFormat);
     if (!time.isValid())
         return std::nullopt;
     return time.toMSecsSinceEpoch();

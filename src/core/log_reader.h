@@ -35,11 +35,11 @@ struct LoggedReply {
 };
 
 struct LoggedFrame {
-    int block = 0;      // from 1; records before the first block line are in block 1
-    int record = 0;     // from 1 within its block, damaged records counted
-    int line = 0;       // of "发出一帧，字节数 N", from 1
-    QByteArray bytes;   // as recorded; empty when damaged
-    qint64 timeMs = -1; // its time as milliseconds since the epoch (local time), -1 for none
+    int block = 0;              // from 1; records before the first block line are in block 1
+    int record = 0;             // from 1 within its block, damaged records counted
+    int line = 0;               // of "发出一帧，字节数 N", from 1
+    QByteArray bytes;           // as recorded; empty when damaged
+    qint64 timeMs = -1;         // its time as milliseconds since the epoch (local time), -1 for none
     QList<LoggedReply> replies; // the serial reply lines after it, up to the next record
     QString damage;             // why it cannot be sent; empty when it can
     int damageLine = 0;         // the line at fault

@@ -39,7 +39,8 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
     const QString name = standardInput ? QStringLiteral("standard input") : path;
     // Interrupts are blocked for the whole program (main); one that waits here ends the reading.
     const InterruptSignals interrupts;
-    const int fd = standardInput ? STDIN_FILENO : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        standardInput ? STDIN_FILENO : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return unusable(QStringLiteral("cannot read %1: %2").arg(name, systemReason()));
     struct stat st {};

@@ -39,7 +39,7 @@ QString fromBig5(QByteArrayView bytes)
 {
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<UConverter, decltype(&ucnv_close)> big5(ucnv_open("windows-950-2000", &status),
-                                                                 &ucnv_close);
+                                                                  &ucnv_close);
     if (U_FAILURE(status))
         return QString::fromLatin1(bytes.toByteArray());
     QString out(bytes.size() + 1, Qt::Uninitialized);
@@ -167,7 +167,9 @@ QString differenceLine(const ReplayedFrame& outcome)
 
 QString skippedLine(const core::LoggedFrame& frame)
 {
-    return QStringLiteral("line %1: %2 skipped: %3").arg(frame.damageLine).arg(recordName(frame), frame.damage);
+    return QStringLiteral("line %1: %2 skipped: %3")
+        .arg(frame.damageLine)
+        .arg(recordName(frame), frame.damage);
 }
 
 QString summaryLine(const ReplaySummary& s)
@@ -189,8 +191,10 @@ QString frameJson(const ReplayedFrame& outcome)
                           "\"same\":%6,\"ms\":%7}\n")
         .arg(f.block)
         .arg(f.record)
-        .arg(core::hexItems(f.bytes, QString()).trimmed(), jsonItems(outcome.expected), jsonItems(outcome.got),
-             outcome.same ? (*outcome.same ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null"),
+        .arg(core::hexItems(f.bytes, QString()).trimmed(), jsonItems(outcome.expected),
+             jsonItems(outcome.got),
+             outcome.same ? (*outcome.same ? QStringLiteral("true") : QStringLiteral("false"))
+                          : QStringLiteral("null"),
              outcome.ms < 0 ? QStringLiteral("null") : QString::number(outcome.ms, 'f', 3));
 }
 

@@ -17,8 +17,8 @@ struct ReplayedFrame {
     const core::LoggedFrame* frame = nullptr;
     QList<core::LoggedReply> expected; // the recorded replies that answer it
     QList<core::LoggedReply> got;      // the replies that answered it now
-    std::optional<bool> same; // nullopt: nothing recorded, nothing compared
-    double ms = -1;           // from the write to the last reply that came, -1 for none
+    std::optional<bool> same;          // nullopt: nothing recorded, nothing compared
+    double ms = -1;                    // from the write to the last reply that came, -1 for none
 
     // Fewer replies came than were recorded, and those that came were as recorded.
     bool unanswered() const;

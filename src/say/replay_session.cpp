@@ -37,8 +37,9 @@ int boundedMs(qint64 ms)
 
 } // namespace
 
-ReplaySession::ReplaySession(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
-                             Output& output, double chipTimeScale, QObject* parent)
+ReplaySession::ReplaySession(serial::SerialLink& link, const Options& options,
+                             QList<core::LoggedFrame> frames, Output& output, double chipTimeScale,
+                             QObject* parent)
     : QObject(parent), m_link(link), m_options(options), m_frames(std::move(frames)), m_output(output),
       m_timeScale(chipTimeScale > 0 ? chipTimeScale : 1.0),
       m_bursts(std::make_unique<serial::BurstGatherer>(link))
@@ -294,8 +295,8 @@ void ReplaySession::finish(int code, const QString& reason)
 
 namespace say {
 
-int runReplay(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames, Output& output,
-              double chipTimeScale)
+int runReplay(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
+              Output& output, double chipTimeScale)
 {
     ReplaySession session(link, options, std::move(frames), output, chipTimeScale);
     QObject::connect(
@@ -303,7 +304,8 @@ int runReplay(serial::SerialLink& link, const Options& options, QList<core::Logg
         Qt::QueuedConnection);
     InterruptSignals interrupts;
     output.setInterruptFd(interrupts.fd());
-    QObject::connect(&interrupts, &InterruptSignals::interrupted, &session, [&output] { output.stopWaiting(); });
+    QObject::connect(&interrupts, &InterruptSignals::interrupted, &session,
+                     [&output] { output.stopWaiting(); });
     QObject::connect(&interrupts, &InterruptSignals::interrupted, &session, &ReplaySession::interrupt);
     session.start();
     return QCoreApplication::exec();

@@ -96,8 +96,8 @@ private:
     qsizetype m_index = 0; // in m_frames
     const core::LoggedFrame* m_current = nullptr;
     QList<core::LoggedReply> m_window; // the replies since the current frame went out
-    qint64 m_pacedFromMs = -1;     // m_clock time at which the last paced frame went out
-    qint64 m_pacedRecordedMs = -1; // its recorded time
+    qint64 m_pacedFromMs = -1;         // m_clock time at which the last paced frame went out
+    qint64 m_pacedRecordedMs = -1;     // its recorded time
     ReplaySummary m_summary;
     Wait m_wait = Wait::Nothing;
     bool m_warnedUnpaced = false;
@@ -109,7 +109,7 @@ private:
 namespace say {
 
 // Runs the replay on the event loop until it ends, Ctrl+C included; the exit status.
-int runReplay(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames, Output& output,
-              double chipTimeScale);
+int runReplay(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
+              Output& output, double chipTimeScale);
 
 } // namespace say

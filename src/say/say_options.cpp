@@ -172,7 +172,8 @@ private:
                                 "With --replay: milliseconds after a frame's replies in which any further "
                                 "reply is a difference (default 300).",
                                 "MS", "300"};
-    QCommandLineOption m_paced{"paced", "With --replay: send the frames with the gaps of their recorded times."};
+    QCommandLineOption m_paced{"paced",
+                               "With --replay: send the frames with the gaps of their recorded times."};
     QList<QCommandLineOption> m_controls;
     QList<QCommandLineOption> m_markups;
 };
@@ -196,7 +197,8 @@ CommandLine::CommandLine()
                                         QStringLiteral("LEVEL"));
         m_parser.addOption(m_markups.last());
     }
-    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json, m_summary, m_replay, m_block, m_settle, m_paced});
+    m_parser.addOptions(
+        {m_voice, m_wait, m_timeout, m_json, m_summary, m_replay, m_block, m_settle, m_paced});
     m_parser.addPositionalArgument(QStringLiteral("TEXT"),
                                    QStringLiteral("Text to speak; - for standard input."),
                                    QStringLiteral("[TEXT...]"));

@@ -71,22 +71,23 @@ TEST(LogReader, ReadsWhatTheWritersWriteInBothEncodings)
 
 TEST(LogReader, TimestampsAtTheStartOfRecordsAreReadAndKept)
 {
-    const QString log = QStringLiteral("[2026-12-24 21:00:00.250] 发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n"
-                                       "[2026-12-24 21:00:00.262] <---- 返回：41  接收成功\r\n"
-                                       "[2026-12-24 21:00:01.000] 发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n");
+    const QString log =
+        QStringLiteral("[2026-12-24 21:00:00.250] 发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n"
+                       "[2026-12-24 21:00:00.262] <---- 返回：41  接收成功\r\n"
+                       "[2026-12-24 21:00:01.000] 发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n");
     const QList<LoggedFrame> frames = core::readLog(core::exportBlock(log));
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames[0].replies, QList<LoggedReply>{kAccepted});
-    const qint64 expected =
-        QDateTime::fromString(QStringLiteral("2026-12-24 21:00:00.250"), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-            .toMSecsSinceEpoch();
+    const qint64 expected = QDateTime::fromString(QStringLiteral("2026-12-24 21:00:00.250"),
+                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                .toMSecsSinceEpoch();
     EXPECT_EQ(frames[0].timeMs, expected);
     EXPECT_EQ(frames[1].timeMs - frames[0].timeMs, 750);
     EXPECT_EQ(core::readLog(core::exportBlock(record("FD 00 01 02")))[0].timeMs, -1);
 
     // Only the exact form is a time.
-    for (const char* notTime : {"[2026-12-24 21:00:00.25] ", "[2026-12-24 21:00:00.250]", "[2026-13-24 21:00:00.250] ",
-                                "[abcd-12-24 21:00:00.250] "})
+    for (const char* notTime : {"[2026-12-24 21:00:00.25] ", "[2026-12-24 21:00:00.250]",
+                                "[2026-13-24 21:00:00.250] ", "[abcd-12-24 21:00:00.250] "})
         EXPECT_FALSE(core::readTimestamp(QString::fromLatin1(notTime) + QStringLiteral("x"))) << notTime;
 }
 
@@ -118,7 +119,8 @@ TEST(LogReader, DamagedRecordsAreNamedByTheirLineAndKeepTheirReplies)
         const char* says;
     };
     const Case cases[] = {
-        {"a count that differs from the bytes", QStringLiteral("发出一帧，字节数 5\r\n----> FD 00 01 02 \r\n"), 3,
+        {"a count that differs from the bytes",
+         QStringLiteral("发出一帧，字节数 5\r\n----> FD 00 01 02 \r\n"), 3,
          "counts 5 bytes, its byte line holds 4"},
         {"a count that is no number", QStringLiteral("发出一帧，字节数 4x\r\n----> FD 00 01 02 \r\n"), 2,
          "is not a number"},
@@ -144,7 +146,8 @@ TEST(LogReader, DamagedRecordsAreNamedByTheirLineAndKeepTheirReplies)
         EXPECT_TRUE(frames[0].bytes.isEmpty()) << c.name;
         EXPECT_EQ(frames[0].line, 2) << c.name;
         EXPECT_EQ(frames[0].damageLine, c.damageLine) << c.name;
-        EXPECT_TRUE(frames[0].damage.contains(QString::fromUtf8(c.says))) << c.name << ": " << frames[0].damage.toStdString();
+        EXPECT_TRUE(frames[0].damage.contains(QString::fromUtf8(c.says)))
+            << c.name << ": " << frames[0].damage.toStdString();
         EXPECT_FALSE(frames[1].damaged()) << c.name << ": " << frames[1].damage.toStdString();
         EXPECT_EQ(frames[1].bytes, support::fromHex("FD 00 01 21")) << c.name;
         EXPECT_EQ(frames[1].replies, QList<LoggedReply>{kAccepted}) << c.name;
@@ -155,8 +158,8 @@ TEST(LogReader, DamagedRecordsAreNamedByTheirLineAndKeepTheirReplies)
 TEST(LogReader, EditedByteLinesThatStillSayTheSameBytesAreRead)
 {
     for (const char* line : {"----> FD 00 01 02", "----> fd 00 01 02 ", "----> 0xFD 0x00 0x01 0x02"}) {
-        const QList<LoggedFrame> frames =
-            core::readLog(core::exportBlock(QStringLiteral("发出一帧，字节数 4\r\n") + QString::fromLatin1(line)));
+        const QList<LoggedFrame> frames = core::readLog(
+            core::exportBlock(QStringLiteral("发出一帧，字节数 4\r\n") + QString::fromLatin1(line)));
         ASSERT_EQ(frames.size(), 1) << line;
         EXPECT_EQ(frames[0].bytes, support::fromHex("FD 00 01 02")) << line << frames[0].damage.toStdString();
     }
@@ -164,10 +167,9 @@ TEST(LogReader, EditedByteLinesThatStillSayTheSameBytesAreRead)
 
 TEST(LogReader, ReadInAnyPiecesTheFileGivesTheSameFrames)
 {
-    const QByteArray file =
-        core::exportBlock(record("FD 00 06 01 01 C4 E3 BA C3") + replyLines("AO") + record("FD 00 01 58") +
-                          replyLines("SV1.0")) +
-        core::exportBlock(QString());
+    const QByteArray file = core::exportBlock(record("FD 00 06 01 01 C4 E3 BA C3") + replyLines("AO") +
+                                              record("FD 00 01 58") + replyLines("SV1.0")) +
+                            core::exportBlock(QString());
     const QList<LoggedFrame> whole = core::readLog(file);
     ASSERT_EQ(whole.size(), 2);
     core::LogReader reader;
@@ -205,7 +207,8 @@ TEST(LogReader, AFileWithoutBlockLinesHoldsItsRecordsInBlockOne)
     ASSERT_EQ(frames.size(), 1);
     EXPECT_EQ(frames[0].block, 1);
     EXPECT_EQ(frames[0].replies, QList<LoggedReply>{kAccepted});
-    EXPECT_TRUE(core::readLog(text::toGbk(QStringLiteral("导出数据\r\n\r\n<---- 返回：41  接收成功\r\n"))).isEmpty());
+    EXPECT_TRUE(
+        core::readLog(text::toGbk(QStringLiteral("导出数据\r\n\r\n<---- 返回：41  接收成功\r\n"))).isEmpty());
     const QList<LoggedFrame> cut = core::readLog(text::toGbk(QStringLiteral("发出一帧，字节数 4")));
     ASSERT_EQ(cut.size(), 1);
     EXPECT_EQ(cut[0].damageLine, 1);

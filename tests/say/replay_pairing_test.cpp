@@ -46,7 +46,8 @@ TEST(ReplayPairing, RecordedRepliesGoToTheFramesTheyAnswer)
          {{kAccepted, kIdle}, {kAccepted, kPlaying}},
          {{0}, {1, 1, 0}}},
         {"a frame with no reply recorded (standby) does not take the next one's",
-         {frame("FD000122", {kAccepted}), frame("FD00060101C4E3BAC3", {}), frame("FD0001FF", {kAccepted, kAwake})},
+         {frame("FD000122", {kAccepted}), frame("FD00060101C4E3BAC3", {}),
+          frame("FD0001FF", {kAccepted, kAwake})},
          {{kAccepted}, {}, {kAccepted, kAwake}},
          {{0}, {}, {2, 2}}},
         {"a refused text speaks nothing",
@@ -98,8 +99,9 @@ TEST(ReplayReport, DifferencesAndJson)
 
     const LoggedReply version{0x53, QStringLiteral("软件版本号：SV1.0")};
     const say::ReplayedFrame same{&f, {version}, {version}, true, 2.5};
-    EXPECT_EQ(say::frameJson(same), QStringLiteral("{\"block\":1,\"record\":0,\"sent\":\"FD 00 01 21\",\"expected\":"
-                                                   "[\"SV1.0\"],\"got\":[\"SV1.0\"],\"same\":true,\"ms\":2.500}\n"));
+    EXPECT_EQ(say::frameJson(same),
+              QStringLiteral("{\"block\":1,\"record\":0,\"sent\":\"FD 00 01 21\",\"expected\":"
+                             "[\"SV1.0\"],\"got\":[\"SV1.0\"],\"same\":true,\"ms\":2.500}\n"));
     const say::ReplayedFrame none{&f, {}, {}, std::nullopt, -1};
     const QJsonObject o = QJsonDocument::fromJson(say::frameJson(none).toUtf8()).object();
     EXPECT_TRUE(o.value("same").isNull());

@@ -66,7 +66,8 @@ QByteArray recordSession()
     serial::QtSerialLink link;
     testing_support::NoHidBackend hid;
     core::ConsoleController console(
-        w.views(), link, hid, core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
+        w.views(), link, hid,
+        core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
     serial::PortMap map;
     map.set(1, chip.slavePath());
     console.setPortMap(map);
@@ -251,7 +252,8 @@ TEST(Replay, TheKeptSessionReplaysAgainstTheVirtualChipAsRecorded)
     const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
     EXPECT_EQ(first.keys(), (QStringList{"block", "expected", "got", "ms", "record", "same", "sent"}));
     EXPECT_EQ(first.value("same").toBool(), true);
-    const QJsonObject summary = QJsonDocument::fromJson(lines.last().toUtf8()).object().value("summary").toObject();
+    const QJsonObject summary =
+        QJsonDocument::fromJson(lines.last().toUtf8()).object().value("summary").toObject();
     EXPECT_EQ(summary.value("frames").toInt(), frames);
     EXPECT_EQ(summary.value("same").toInt(), frames);
 }
@@ -270,9 +272,11 @@ TEST(Replay, AChipEndThatRefusesOneFrameExitsOneNamingIt)
             pauseRecord = f.record;
     }
     ASSERT_GT(pauseRecord, 0);
-    const QStringList differences = out.split(u'\n').filter(QRegularExpression(QStringLiteral("^(differs|unanswered):")));
-    EXPECT_EQ(differences, QStringList{QStringLiteral("differs: block 1, record %1 (暂停): recorded 41, got 45")
-                                           .arg(pauseRecord)})
+    const QStringList differences =
+        out.split(u'\n').filter(QRegularExpression(QStringLiteral("^(differs|unanswered):")));
+    EXPECT_EQ(differences,
+              QStringList{
+                  QStringLiteral("differs: block 1, record %1 (暂停): recorded 41, got 45").arg(pauseRecord)})
         << out.toStdString();
 }
 
@@ -338,24 +342,27 @@ TEST(Replay, FilesWithNothingToSendAndPortsThatDoNotOpen)
 
 TEST(Replay, PacedFramesKeepTheRecordedGapsDividedByTheTimeScale)
 {
-    const QString log = QStringLiteral("导出数据\r\n"
-                                       "[2026-12-24 21:00:00.000] 发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n"
-                                       "[2026-12-24 21:00:00.005] <---- 返回：41  接收成功\r\n"
-                                       "[2026-12-24 21:00:00.006] <---- 返回：4F  芯片空闲\r\n"
-                                       "[2026-12-24 21:00:20.000] 发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n"
-                                       "[2026-12-24 21:00:20.005] <---- 返回：41  接收成功\r\n"
-                                       "[2026-12-24 21:00:20.006] <---- 返回：4F  芯片空闲\r\n\r\n");
+    const QString log =
+        QStringLiteral("导出数据\r\n"
+                       "[2026-12-24 21:00:00.000] 发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n"
+                       "[2026-12-24 21:00:00.005] <---- 返回：41  接收成功\r\n"
+                       "[2026-12-24 21:00:00.006] <---- 返回：4F  芯片空闲\r\n"
+                       "[2026-12-24 21:00:20.000] 发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n"
+                       "[2026-12-24 21:00:20.005] <---- 返回：41  接收成功\r\n"
+                       "[2026-12-24 21:00:20.006] <---- 返回：4F  芯片空闲\r\n\r\n");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("LOG.txt"));
     ASSERT_TRUE(writeFile(file, text::toGbk(log)));
     // 20 s recorded, at a time scale of 20: the second frame goes out a second after the first.
     QElapsedTimer clock;
     clock.start();
-    const Finished f = runSay({"--replay", file, "--paced", "--json", "--emulator", "--mute", "--time-scale", "20"});
+    const Finished f =
+        runSay({"--replay", file, "--paced", "--json", "--emulator", "--mute", "--time-scale", "20"});
     const qint64 took = clock.elapsed();
     EXPECT_EQ(f.exitCode, 0) << f.out.toStdString() << f.err.toStdString();
     EXPECT_GE(took, 1000);
-    const Finished unpaced = runSay({"--replay", file, "--json", "--emulator", "--mute", "--time-scale", "20"});
+    const Finished unpaced =
+        runSay({"--replay", file, "--json", "--emulator", "--mute", "--time-scale", "20"});
     EXPECT_EQ(unpaced.exitCode, 0);
 }
 
@@ -384,8 +391,8 @@ TEST(Replay, AnIdleReplyAfterTheNextFrameIsWaitedForAsTheTextsAndBelongsToIt)
                                {frame::control(frame::Command::StatusQuery),
                                 {QStringLiteral("41  接收成功"), QStringLiteral("4E  芯片正在播音"),
                                  QStringLiteral("4F  芯片空闲")}}});
-    const Finished f = runSay({"--replay", "-", "--json", "--emulator", "--mute", "--time-scale", "10", "--timeout",
-                               "0.3", "--settle", "60"},
+    const Finished f = runSay({"--replay", "-", "--json", "--emulator", "--mute", "--time-scale", "10",
+                               "--timeout", "0.3", "--settle", "60"},
                               text::toGbk(log));
     EXPECT_EQ(f.exitCode, 0) << f.out.toStdString() << f.err.toStdString();
     const QStringList lines = f.out.split(u'\n', Qt::SkipEmptyParts);
@@ -404,10 +411,11 @@ TEST(Replay, CtrlCSendsTheStopFrame)
     QString hex;
     for (char c : synthesis)
         hex += QStringLiteral("%1 ").arg(quint8(c), 2, 16, QChar(u'0')).toUpper();
-    const QString log = QStringLiteral("导出数据\r\n发出一帧，字节数 %1\r\n----> %2\r\n<---- 返回：41  接收成功\r\n"
-                                       "<---- 返回：4F  芯片空闲\r\n\r\n")
-                            .arg(synthesis.size())
-                            .arg(hex);
+    const QString log =
+        QStringLiteral("导出数据\r\n发出一帧，字节数 %1\r\n----> %2\r\n<---- 返回：41  接收成功\r\n"
+                       "<---- 返回：4F  芯片空闲\r\n\r\n")
+            .arg(synthesis.size())
+            .arg(hex);
     QProcess p;
     p.start(QStringLiteral(TQX_SAY_PATH), {"--replay", "-", "--emulator", "--mute"});
     p.write(text::toGbk(log));
@@ -423,7 +431,8 @@ TEST(Replay, CtrlCSendsTheStopFrame)
     ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, kBoundMs));
     out += p.readAllStandardOutput();
     EXPECT_EQ(p.exitCode(), 130);
-    EXPECT_TRUE(QString::fromUtf8(out).contains(QStringLiteral("----> FD 00 01 02 \n<---- 返回：41  接收成功")))
+    EXPECT_TRUE(
+        QString::fromUtf8(out).contains(QStringLiteral("----> FD 00 01 02 \n<---- 返回：41  接收成功")))
         << out.toStdString();
 }
 
