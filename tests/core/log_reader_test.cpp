@@ -5,7 +5,7 @@
 #include "core/frame_record.h"
 #include "core/log_export.h"
 #include "core/log_reader.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "core/work_log.h"
 #include "serial/reply_interpreter.h"
 #include "support/hex_text.h"

@@ -8,7 +8,7 @@
 
 #include "core/console_controller.h"
 #include "core/log_reader.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "protocol/frame.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
