@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         if (f.bytes != again[i].bytes || f.replies != again[i].replies || f.damage != again[i].damage ||
             f.line != again[i].line)
             __builtin_trap();
-        if (f.damaged() != !f.damageLine || (f.damaged() && !f.bytes.isEmpty()) ||
+        if (f.damaged() != (f.damageLine > 0) || (f.damaged() && !f.bytes.isEmpty()) ||
             (!f.damaged() && f.bytes.isEmpty()))
             __builtin_trap();
         if (f.damageLine > whole.lines() || f.line < 1 || f.line > whole.lines() || f.line <= line)
