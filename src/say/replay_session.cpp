@@ -53,8 +53,9 @@ ReplaySession::ReplaySession(serial::SerialLink& link, const Options& options,
     connect(&m_timer, &QTimer::timeout, this, &ReplaySession::expired);
     connect(&m_link, &serial::SerialLink::readyRead, m_bursts.get(), &serial::BurstGatherer::bytesArrived);
     connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ReplaySession::burstComplete);
+    // With the device gone the frames still to come can never reach the line: a port failure.
     connect(&m_link, &serial::SerialLink::lost, this, [this](const QString& reason) {
-        finish(kExitChip, QStringLiteral("the device went away: ") + reason);
+        finish(kExitPort, QStringLiteral("the device went away: ") + reason);
     });
 }
 
@@ -146,7 +147,7 @@ void ReplaySession::send()
     }
     tell(false);
     if (!m_link.write(f.bytes)) {
-        finish(kExitChip, QStringLiteral("could not write to ") + m_link.device());
+        finish(kExitPort, QStringLiteral("could not write to ") + m_link.device());
         return;
     }
     if (f.replies.isEmpty()) {
