@@ -4,6 +4,8 @@
 
 #include "say/input_lines.h"
 #include "say/interrupt_signals.h"
+#include "say/replay_file.h"
+#include "say/replay_session.h"
 #include "say/say_options.h"
 #include "say/say_output.h"
 #include "say/say_session.h"
@@ -67,6 +69,18 @@ int main(int argc, char** argv)
     }
     const say::Options& options = parsed.options;
 
+    // --replay reads its file first: a file with nothing to send never reaches the chip.
+    std::optional<say::ReplayScript> script;
+    if (options.replayFile) {
+        script = say::loadReplayScript(*options.replayFile, options.replayBlock);
+        if (script->outcome == say::ReplayScript::Outcome::Interrupted)
+            return say::kExitInterrupt;
+        if (script->outcome == say::ReplayScript::Outcome::Unusable) {
+            complain(script->problem);
+            return say::kExitUsage;
+        }
+    }
+
     const std::optional<text::ConversionTable> table = loadTable(options.encoding);
     if (!table)
         return say::kExitChip;
@@ -111,6 +125,9 @@ int main(int argc, char** argv)
     }
 
     say::Output output(stdout, options.json);
+    if (script)
+        return say::runReplay(link, options, std::move(script->frames), output,
+                              options.emulator ? options.timeScale : 1.0);
     say::Session session(link, options, *table, output, options.emulator ? options.timeScale : 1.0);
     QObject::connect(
         &session, &say::Session::finished, &app,
