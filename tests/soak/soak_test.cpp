@@ -11,10 +11,12 @@
 #include "support/console_fixture.h"
 #include "support/no_hid_backend.h"
 
-#include <QTest>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -67,8 +69,21 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
     const QString record = QStringLiteral("发出一帧，字节数 9\r\n");
     // Counted as the chip takes them: counting in the growing log at every tick would cost more
     // than the rounds themselves.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return chip.chip().framesAccepted() >= quint64(rounds); }, rounds * 20));
+    // Waited for on the chip's signal: a poll that sleeps 10 ms between its looks (QTest::qWaitFor)
+    // would hold every one of the rounds up by as much.
+    {
+        QEventLoop loop;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&chip, &sim::PtyChip::frameReceived, &loop, [&] {
+            if (chip.chip().framesAccepted() >= quint64(rounds))
+                loop.quit();
+        });
+        bound.start(rounds * 20);
+        loop.exec();
+    }
+    ASSERT_GE(chip.chip().framesAccepted(), quint64(rounds));
     // End the run without a frame of its own, so that every reply still has a burst to itself.
     c.playback().stop();
     // Until the chip is idle and every byte it sent has been read and logged.
