@@ -45,8 +45,8 @@ public:
     void setLastIndex(qint16 index) { m_lastIndex = index; }
 
 Q_SIGNALS:
-    // A frame has been recorded in the work log.
-    void recorded();
+    // A frame has been recorded in the work log, just before its bytes go to the link.
+    void recorded(QByteArrayView frame);
 
 private:
     WorkLog& m_log;
