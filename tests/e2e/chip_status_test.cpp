@@ -3,7 +3,7 @@
 // standby, no answer, and unknown once the port changes.
 
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sim/simulated_bridge.h"
