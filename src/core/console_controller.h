@@ -26,6 +26,7 @@
 #include "bridge/bridge_link.h"
 #include "core/continuous_playback.h"
 #include "core/frame_sender.h"
+#include "core/remembered_settings.h"
 #include "core/serial_session.h"
 #include "core/views.h"
 #include "core/work_log.h"
@@ -80,6 +81,11 @@ public:
     // Every frame sent and every reply, paired (the status bar's chip field and the timeline
     // read it); sessionChanged() after each change.
     const session::SessionRecord& sessionRecord() const { return m_record; }
+    // What the last runs chose (not owned; outlives the controller): start-up takes the
+    // encoding, the line speed and the seconds of continuous playback from it, and the port
+    // when restorePort holds and the same device is there; each choice the user makes later is
+    // written to it.
+    void setRememberedSettings(RememberedSettings* settings, bool restorePort);
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
 
@@ -207,6 +213,9 @@ private:
     void answerDue();
     void sessionStepped(); // arms the answer's deadline and the chip field's tick, shows the field
     void showChipStatus();
+    int rememberedComNumber() const; // of the remembered device, when it is there; else 1
+    // The user's choices, written to the remembered settings (never those of the start-up).
+    void rememberChoice(const std::function<void(RememberedSettings&)>& write);
 
     view::Views m_v;
     serial::SerialLink& m_serial;
@@ -231,6 +240,9 @@ private:
     QTimer m_chipTick;                    // the seconds of 播音中, only while the chip speaks
     std::deque<qsizetype> m_bridgeFrames; // frames on the bridge whose last report is not written
     QString m_nextLabel;                  // the text of the synthesis about to be sent
+    RememberedSettings* m_remembered = nullptr;
+    bool m_restorePort = false;
+    bool m_loading = false;
 };
 
 } // namespace core
