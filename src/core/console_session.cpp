@@ -65,6 +65,8 @@ void ConsoleController::connectSession()
     m_chipTick.setInterval(kChipTickMs);
     connect(&m_chipTick, &QTimer::timeout, this, &ConsoleController::showChipStatus);
     connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::frameRecorded);
+    // A frame the line never got cannot be answered.
+    connect(&m_sender, &FrameSender::notSent, this, &ConsoleController::chipLinkChanged);
     connect(&m_bridge, &bridge::BridgeLink::replyCode, this, &ConsoleController::chipReplied);
     connect(&m_bridge, &bridge::BridgeLink::frameDone, this, &ConsoleController::bridgeFrameDone);
     // Another port, another line speed, the port lost or closed: what the chip does is unknown.
@@ -86,8 +88,6 @@ void ConsoleController::frameRecorded(QByteArrayView frame)
     const qsizetype index = m_record.sent(frame, now, QDateTime::currentMSecsSinceEpoch(), wireEnd, label);
     if (bridge)
         m_bridgeFrames.push_back(index);
-    else if (!m_session.isOpen())
-        m_record.linkChanged(); // nothing goes out, nothing can answer
     sessionStepped();
 }
 
