@@ -474,6 +474,25 @@ TEST(SayPort, SummaryCountsTheRefusedAndTheUnanswered)
     }
 }
 
+TEST(SayPort, JsonLinesOfOneBurstShareTheirTime)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Say say({"--port", pty.path(), "--json", "你好"});
+    ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+    pty.write("AO"); // one write: one read, one burst
+    const Finished f = say.finish();
+    ASSERT_EQ(f.exitCode, 0) << f.err.toStdString();
+    QList<double> replyTimes;
+    for (const QString& line : f.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (o.contains(QStringLiteral("reply")))
+            replyTimes << o[QStringLiteral("t")].toDouble();
+    }
+    ASSERT_EQ(replyTimes.size(), 2) << f.out.toStdString();
+    EXPECT_EQ(replyTimes[0], replyTimes[1]) << f.out.toStdString();
+}
+
 TEST(SayPort, CtrlCSendsTheStopFrameToTheChip)
 {
     // Ctrl+C, SIGTERM, and the terminal hanging up.
