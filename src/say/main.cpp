@@ -86,6 +86,7 @@ int main(int argc, char** argv)
         return say::kExitChip;
 
     std::unique_ptr<sim::PtyChip> chip;
+    QString firstWavFailure; // the run's status says that a WAV file asked for is not whole
     QString device = options.port;
     if (options.emulator) {
         chip = std::make_unique<sim::PtyChip>();
@@ -95,6 +96,11 @@ int main(int argc, char** argv)
         voice.wavDir = options.wavDir;
         chip->enableVoice(voice, sim::loadVoiceModule);
         QObject::connect(chip.get(), &sim::PtyChip::voiceNotice, &app, &complain);
+        QObject::connect(chip.get(), &sim::PtyChip::wavFailed, &app,
+                         [&firstWavFailure](const QString& reason) {
+                             if (firstWavFailure.isEmpty())
+                                 firstWavFailure = reason;
+                         });
         QString error;
         if (!chip->open(&error)) {
             complain(QStringLiteral("the virtual chip could not start: ") + error);
@@ -124,7 +130,16 @@ int main(int argc, char** argv)
                               options.emulator ? options.timeScale : 1.0);
     say::Session session(link, options, *table, output, options.emulator ? options.timeScale : 1.0);
     QObject::connect(
-        &session, &say::Session::finished, &app, [](int code) { QCoreApplication::exit(code); },
+        &session, &say::Session::finished, &app,
+        [&firstWavFailure](int code) {
+            if (code == say::kExitDone && !firstWavFailure.isEmpty()) {
+                complain(
+                    QStringLiteral("not every WAV file asked for was written whole; the first failure: ") +
+                    firstWavFailure);
+                code = say::kExitChip;
+            }
+            QCoreApplication::exit(code);
+        },
         Qt::QueuedConnection);
     say::InterruptSignals interrupts;
     output.setInterruptFd(interrupts.fd());
