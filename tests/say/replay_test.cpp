@@ -415,14 +415,14 @@ TEST(Replay, CtrlCEndsTheWaitForAFileThatNothingWritesYet)
     // The program holds the FIFO open, waiting for its writer (an open() that waited for one
     // would never get there, deaf to Ctrl+C).
     const QString fds = QStringLiteral("/proc/%1/fd").arg(p.processId());
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files))
             if (fd.symLinkTarget() == fifo)
                 return true;
         return false;
     }));
     ::kill(pid_t(p.processId()), SIGINT);
-    ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 5000));
     EXPECT_EQ(p.exitCode(), 130);
 }
 
