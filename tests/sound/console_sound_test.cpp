@@ -158,18 +158,18 @@ TEST_F(ConsoleSound, APauseInAnUtteranceIsHeardAsSilenceAndMovesItsIdleReply)
 TEST_F(ConsoleSound, ANewSynthesisAndAStopCutTheSoundBeingPlayed)
 {
     synthesize(QStringLiteral("你好你好你好你好"));
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard().empty(); }, 10000));
     qint64 startNs = recorder->heardNs(recorder->heard().front().first);
     ASSERT_TRUE(recorder->waitUntilRecorded(startNs + 500'000'000));
     const size_t idleBefore = idleNs.size();
     const qint64 replacedNs = nowNs();
     synthesize(QStringLiteral("谢谢"));
-    ASSERT_TRUE(waitFor([&] { return idleNs.size() > idleBefore; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idleNs.size() > idleBefore; }, 10000));
     const qint64 secondIdleNs = idleNs.back();
     ASSERT_TRUE(recorder->waitUntilRecorded(secondIdleNs + 400'000'000));
 
     synthesize(QStringLiteral("你好你好你好你好"));
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard(secondIdleNs + 300'000'000).empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard(secondIdleNs + 300'000'000).empty(); }, 10000));
     startNs = recorder->heardNs(recorder->heard(secondIdleNs + 300'000'000).front().first);
     ASSERT_TRUE(recorder->waitUntilRecorded(startNs + 500'000'000));
     const qint64 stoppedNs = nowNs();

@@ -167,7 +167,7 @@ TEST_F(SaySound, AServerThatHangsInAnUtteranceCostsItsSoundNotItsIdleReply)
 {
     startSay();
     sayLine(QStringLiteral("你好你好你好你好"));
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard().empty(); }, 10000));
     const qint64 soundStartNs = recorder->heardNs(recorder->heard().front().first);
     ASSERT_TRUE(recorder->waitUntilRecorded(soundStartNs + 500'000'000));
     daemon.freeze();
