@@ -193,6 +193,7 @@ private:
     void exportLog();
     void notice(const QString& text); // about the console itself: status bar and stderr
     int baudRateFromList() const;
+    QString bridgeMessage() const;   // the message of the bridge's text limit
     int rememberedComNumber() const; // of the remembered device, when it is there; else 1
     // The user's choices, written to the remembered settings (never those of the start-up).
     void rememberChoice(const std::function<void(RememberedSettings&)>& write);

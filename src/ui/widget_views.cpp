@@ -1,6 +1,7 @@
 #include "ui/widget_views.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QComboBox>
@@ -358,8 +359,9 @@ void LabelStatusBar::showNotice(const QString& text)
     if (!m_notice)
         return;
     m_notices << text;
-    m_notice->setText(m_notices.join(QStringLiteral("；")));
-    m_notice->setToolTip(m_notices.join(QLatin1Char('\n')) + QStringLiteral("\n（点击关闭此提示）"));
+    m_notice->setText(m_notices.join(QCoreApplication::translate("ui::LabelStatusBar", "；")));
+    m_notice->setToolTip(m_notices.join(QLatin1Char('\n')) +
+                         QCoreApplication::translate("ui::LabelStatusBar", "\n（点击关闭此提示）"));
     m_notice->show();
 }
 
