@@ -70,6 +70,7 @@ void ConsoleController::Option3_Click()
 {
     MaxTextBytes = frame::kSerialMaxTextBytes;
     m_sender.setTransport(FrameSender::Transport::Serial);
+    chipLinkChanged();
     sendTextChanged();
 }
 
@@ -88,6 +89,7 @@ void ConsoleController::Check1_Click()
 void ConsoleController::replyReceived(const serial::ReplyLine& line)
 {
     appendLogLine(line.line);
+    chipReplied(line.code);
     if (line.idle && m_playback.pending()) {
         Command6_Click();
         if (m_playback.secondsLeft() > 0)

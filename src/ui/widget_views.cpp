@@ -342,8 +342,9 @@ void DialogMessages::showMessage(const QString& text)
     box.exec();
 }
 
-LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice)
-    : m_port(port), m_run(run), m_stats(stats), m_notice(notice)
+LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice,
+                               QLabel* chip)
+    : m_port(port), m_run(run), m_chip(chip), m_stats(stats), m_notice(notice)
 {
     m_notice->hide();
     QObject::connect(m_notice, &QAbstractButton::clicked, m_notice, [this] {
@@ -356,10 +357,13 @@ LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstra
 
 void LabelStatusBar::showNotice(const QString& text)
 {
-    if (!m_notice)
+    if (!m_notice || m_notices.contains(text))
         return;
     m_notices << text;
-    m_notice->setText(m_notices.join(QCoreApplication::translate("ui::LabelStatusBar", "；")));
+    QStringList shortForms;
+    for (const QString& notice : std::as_const(m_notices))
+        shortForms << notice.section(QLatin1Char('\n'), 0, 0);
+    m_notice->setText(shortForms.join(QCoreApplication::translate("ui::LabelStatusBar", "；")));
     m_notice->setToolTip(m_notices.join(QLatin1Char('\n')) +
                          QCoreApplication::translate("ui::LabelStatusBar", "\n（点击关闭此提示）"));
     m_notice->show();
@@ -375,6 +379,12 @@ void LabelStatusBar::setTextStats(const QString& text)
 {
     if (m_stats)
         m_stats->setText(text);
+}
+
+void LabelStatusBar::setChipStatus(const QString& text)
+{
+    if (m_chip && m_chip->text() != text)
+        m_chip->setText(text);
 }
 
 void LabelStatusBar::setRunStatus(const QString& text)
