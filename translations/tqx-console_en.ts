@@ -478,6 +478,10 @@ This run's work log was saved to: %3</translation>
         <translation>Repeat (for tests)</translation>
     </message>
     <message>
+        <source>芯片状态</source>
+        <translation>Chip state</translation>
+    </message>
+    <message>
         <source>提示</source>
         <translation>Notice</translation>
     </message>
