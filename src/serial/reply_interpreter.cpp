@@ -4,9 +4,15 @@
 
 namespace serial {
 
-QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
+QString replyText(const ReplyLine& line, const QString& hexPrefix)
 {
     static const QString kLead = QStringLiteral("<---- 返回：");
+    // The code's two hex digits and two spaces, as the reply table writes them, then the meaning.
+    return kLead + hexPrefix + reply::serialText(line.code).value_or(QString()).left(4) + line.meaning;
+}
+
+QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
+{
     QList<ReplyLine> out;
     const qsizetype examined = std::min<qsizetype>(burst.size(), 2);
     for (qsizetype i = 0; i < examined; ++i) {
@@ -24,7 +30,7 @@ QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
             if (burst.size() > kVersionTextBytes)
                 line.meaning += QStringLiteral("…（共%1字节）").arg(burst.size());
         }
-        line.line = kLead + hexPrefix + text->first(4) + line.meaning;
+        line.line = replyText(line, hexPrefix);
         line.idle = code == reply::kIdle;
         out << line;
     }
