@@ -6,9 +6,9 @@ namespace serial {
 
 QString replyText(const ReplyLine& line, const QString& hexPrefix)
 {
-    static const QString kLead = QStringLiteral("<---- 返回：");
     // The code's two hex digits and two spaces, as the reply table writes them, then the meaning.
-    return kLead + hexPrefix + reply::serialText(line.code).value_or(QString()).left(4) + line.meaning;
+    return kSerialReplyLead + hexPrefix + reply::serialText(line.code).value_or(QString()).left(4) +
+           line.meaning;
 }
 
 QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
