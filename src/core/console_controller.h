@@ -3,8 +3,30 @@
 // names the window gives them. The window (src/ui/) only owns widgets and forwards events here.
 //
 // The handlers below, named after the window's controls, are its front door: each is a few
-// calls into the pieces that own the state (work_log.h, frame_sender.h, continuous_playback.h,
-// the bridge link). docs/architecture.md draws the whole picture.
+// calls into the pieces that own the state and its rules. docs/architecture.md draws the whole
+// picture, with the owner of every rule.
+//
+// Design map: the pieces and what each owns
+//   WorkLog            work_log.h           the log's text, its box, journal and export; the hex
+//                                           prefix (its only copy); how a frame (recordFrame) and a
+//                                           reply (recordReply) are written; the time stamps
+//   SerialSession      serial_session.h     the port map, choosing and opening the port, the watch
+//                                           for a lost device (setWatchTimer), 回传解释 as a value
+//                                           (setInterpretReplies), bursts read and handed on as
+//                                           replies: code, meaning, arrival time (replyLine)
+//   FrameSender        frame_sender.h       the last index, the record of each frame, dispatch to
+//                                           the serial or bridge link, the 2000-byte pieces
+//   ContinuousPlayback continuous_playback.h the run and its rules: its start from the typed
+//                                           seconds, the countdown, what an idle reply and a
+//                                           bridge acknowledgement do, what ends it
+//   bridge::BridgeLink bridge/bridge_link.h the report exchange with the board: cutting, the wait
+//                                           for each acknowledgement, the queue, giving up
+//   session::SessionRecord                  frames and replies paired once, the chip's state
+//                      (session/session_record.h; held here, fed in console_session.cpp)
+//   markup::           protocol/markup.h    the chip's markup grammar: tags, the prompt-tone
+//                                           names, where a frame of a long text may be cut
+//   this class                              the window's variables and handlers; MaxTextBytes with
+//                                           the transport (useTransport); which piece a handler asks
 //
 // How a frame travels:
 //   button → handler (Command6_Click builds a synthesis frame in FrameBuff through EncodeText;
@@ -15,8 +37,8 @@
 //
 // How a reply travels back:
 //   serial: readyRead → MSComm1_OnComm → the burst gatherer's quiet gap → burstGathered reads
-//   the burst → its first two bytes become log lines; 0x4F sends the next synthesis while
-//   continuous playback is pending.
+//   the burst → its first two bytes become replies, which the work log writes (recordReply);
+//   on 0x4F continuous playback decides whether the selection goes out again.
 //   bridge: the reader thread queues input reports and signals → the bridge link handles each
 //   queued report at once, in order → its code becomes a log line (logLine); 0x5E ends the
 //   wait for it and, through acknowledged, moves continuous playback on to the rest of the text.
