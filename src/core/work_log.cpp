@@ -13,10 +13,14 @@ namespace core {
 WorkLog::WorkLog(view::LogBox& box, QString workingDir, QString fallbackDir)
     : m_box(box), m_workingDir(std::move(workingDir)), m_fallbackDir(std::move(fallbackDir))
 {
+    m_box.showStore(&m_store);
 }
 
 // A log destroyed without its export leaves its journal for the next start.
-WorkLog::~WorkLog() = default;
+WorkLog::~WorkLog()
+{
+    m_box.showStore(nullptr);
+}
 
 namespace {
 
@@ -91,7 +95,7 @@ QString WorkLog::openJournal()
 
 void WorkLog::append(const QString& chunk)
 {
-    m_text += chunk;
+    m_store.append(chunk);
     m_box.append(chunk);
     if (m_journal)
         m_journal->append(text::toGbk(chunk));
@@ -125,7 +129,7 @@ void WorkLog::recordFrame(QByteArrayView frame, int count)
 
 void WorkLog::clear()
 {
-    m_text.clear();
+    m_store.clear();
     m_box.clear();
     if (m_journal)
         m_journal->clear();
@@ -143,8 +147,9 @@ ExportResult WorkLog::exportOnce()
     m_exported = true;
     // With a journal, the block's place in LOG.txt is noted in the journal before the block is
     // appended; a log that went nowhere stays in the journal for the next start.
-    const ExportResult result = m_journal ? m_journal->exportAndRetire(m_text, m_workingDir, m_fallbackDir)
-                                          : exportLogBlock(m_text, m_workingDir, m_fallbackDir);
+    const QString text = m_store.text();
+    const ExportResult result = m_journal ? m_journal->exportAndRetire(text, m_workingDir, m_fallbackDir)
+                                          : exportLogBlock(text, m_workingDir, m_fallbackDir);
     m_journal.reset();
     return result;
 }

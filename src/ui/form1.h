@@ -26,7 +26,7 @@ class ConsoleController;
 namespace ui {
 
 class PlainTextBox;
-class PlainLogBox;
+class ViewLogBox;
 class DialogMessages;
 
 class Form1 : public QMainWindow {
@@ -105,7 +105,7 @@ private:
     std::unique_ptr<DialogMessages> m_messages;
     std::unique_ptr<view::StatusBar> m_status;
     PlainTextBox* m_text3 = nullptr;
-    std::unique_ptr<PlainLogBox> m_text4;
+    std::unique_ptr<ViewLogBox> m_text4;
     core::ConsoleController* m_controller = nullptr;
     QTimer m_statsDebounce;
 };
