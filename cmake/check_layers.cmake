@@ -38,13 +38,19 @@ foreach(file ${files})
     string(APPEND errors "${file}: folder ${folder}/ has no level in cmake/check_layers.cmake\n")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  # Both forms: <core/views.h> finds the header as surely as "core/views.h" does, since every
+  # library sees the whole of src/.
+  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
   foreach(line ${includes})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">].*" "\\1" form "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">].*" "\\2" header "${line}")
     if(NOT header MATCHES "/")
-      continue() # a file beside this one
+      continue() # a file beside this one, or a system header
     endif()
     string(REGEX MATCH "^[^/]+" used "${header}")
+    if(form STREQUAL "<" AND NOT DEFINED level_${used} AND NOT IS_DIRECTORY ${SOURCE_DIR}/${used})
+      continue() # <QtCore/QObject>, <sys/types.h>: not a folder of ours
+    endif()
     if(used STREQUAL folder)
       continue()
     endif()

@@ -4,13 +4,14 @@
 #include "app/release_memory.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
+#include "core/remembered_settings.h"
 #include "core/startup_trace.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sim/voice_module.h"
 #include "sim/simulated_bridge.h"
-#include "sim/time_scale.h"
+#include "sim/chip_options.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -32,11 +33,10 @@ namespace {
 struct Options {
     bool emulator = false;
     bool engineering = false;
-    double timeScale = 1.0;
+    sim::ChipVoiceOptions chip; // the virtual chip's clock and voice, with --emulator
     QMap<int, QString> ports;
     QString workdir;
-    bool mute = false;
-    QString wavDir;
+    bool fresh = false;
 };
 
 std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
@@ -49,12 +49,6 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         QStringLiteral("emulator"),
         QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it; the USB bridge "
                        "option then finds a simulated bridge board."));
-    const QCommandLineOption timeScale(
-        QStringLiteral("time-scale"),
-        QStringLiteral("Speed of the virtual chips' clocks, %1 to %2 (default 1).")
-            .arg(sim::kMinTimeScale)
-            .arg(sim::kMaxTimeScale),
-        QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Map a port entry to a device, e.g. COM2=/dev/ttyUSB1 (repeatable)."),
@@ -67,14 +61,13 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         QStringLiteral("engineering"),
         QStringLiteral("Make the internal controls available: the USB-SPI bridge option, the internal "
                        "test, continuous playback and the internal version query."));
-    const QCommandLineOption mute(QStringLiteral("mute"),
-                                  QStringLiteral("With --emulator: the virtual chip does not speak aloud."));
-    const QCommandLineOption wavDir(
-        QStringLiteral("wav-dir"),
-        QStringLiteral(
-            "With --emulator: also write each utterance of the virtual chip to DIR as a numbered WAV file."),
-        QStringLiteral("DIR"));
-    parser.addOptions({emulator, timeScale, port, workdir, engineering, mute, wavDir});
+    const QCommandLineOption fresh(
+        QStringLiteral("fresh"),
+        QStringLiteral("Start from the default settings, and neither read nor write the remembered ones."));
+    const sim::ChipOptions chip(sim::ChipOptions::Scope::WithEmulator);
+    parser.addOption(emulator);
+    parser.addOptions(chip.options());
+    parser.addOptions({port, workdir, engineering, fresh});
 
     // A usage error: told on the standard error, and the program ends with 2.
     const auto usage = [exitCode](const QString& text) -> std::optional<Options> {
@@ -106,10 +99,11 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
     Options options;
     options.emulator = parser.isSet(emulator);
     options.engineering = parser.isSet(engineering);
-    const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
-    if (!scale)
-        return usage(sim::timeScaleUsage(parser.value(timeScale)));
-    options.timeScale = *scale;
+    QString error;
+    const std::optional<sim::ChipVoiceOptions> chipOptions = chip.read(parser, &error);
+    if (!chipOptions)
+        return usage(error);
+    options.chip = *chipOptions;
     for (const QString& value : parser.values(port)) {
         int number = 0;
         QString device;
@@ -119,8 +113,7 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
     }
     if (parser.isSet(workdir))
         options.workdir = parser.value(workdir);
-    options.mute = parser.isSet(mute);
-    options.wavDir = parser.value(wavDir);
+    options.fresh = parser.isSet(fresh);
     return options;
 }
 
@@ -185,9 +178,9 @@ int main(int argc, char** argv)
     std::unique_ptr<bridge::HidBackend> hidBackend;
     if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
-        chip->setTimeScale(options->timeScale);
+        chip->setTimeScale(options->chip.timeScale);
         sim::SimulatedBridge::Options board;
-        board.timeScale = options->timeScale;
+        board.timeScale = options->chip.timeScale;
         hidBackend = std::make_unique<sim::SimulatedBridge>(board);
         QString error;
         if (!chip->open(&error)) {
@@ -210,11 +203,19 @@ int main(int argc, char** argv)
     serialLink.setObjectName(QStringLiteral("MSComm1"));
     if (!hidBackend)
         hidBackend = std::make_unique<bridge::HidapiBackend>();
+    // What the last runs chose, read before the window is built; --emulator and --port name
+    // the ports themselves, so the remembered one is not looked for.
+    const std::unique_ptr<core::RememberedSettings> remembered =
+        options->fresh ? std::make_unique<core::RememberedSettings>()
+                       : std::make_unique<core::RememberedSettings>(core::RememberedSettings::standardPath());
+    core::traceStartup("remembered settings");
     ui::Form1 window;
     if (options->engineering)
         window.showInternalControls();
+    window.rememberGeometry(remembered.get());
     core::traceStartup("window built");
     core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
+    controller.setRememberedSettings(remembered.get(), !options->emulator && options->ports.isEmpty());
     // Which device COMn stands for. Listing the system's serial ports takes tens of
     // milliseconds; when COM1, the port the start-up opens, is named on the command line, the
     // other entries are filled in after the first paint.
@@ -235,10 +236,7 @@ int main(int argc, char** argv)
     const auto enableVoice = [&] {
         if (!chip)
             return;
-        sim::ChipVoiceOptions voice;
-        voice.mute = options->mute;
-        voice.wavDir = options->wavDir;
-        chip->enableVoice(voice, sim::loadVoiceModule);
+        chip->enableVoice(options->chip, sim::loadVoiceModule);
         // Said once, in the status bar, never as a dialog: a machine without audio is no fault.
         view::StatusBar* status = window.views().status;
         QObject::connect(chip.get(), &sim::PtyChip::voiceNotice, &window,

@@ -60,8 +60,9 @@ QString summaryJson(const Summary& s)
 
 QString summaryLine(const Summary& s)
 {
-    QString line = QStringLiteral("%1 frames: %2 accepted, %3 refused, %4 unanswered")
+    QString line = QStringLiteral("%1 %2: %3 accepted, %4 refused, %5 unanswered")
                        .arg(s.frames)
+                       .arg(s.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
                        .arg(s.accepted)
                        .arg(s.refused)
                        .arg(s.unanswered);

@@ -2,7 +2,7 @@
 // and the export.
 
 #include "core/log_journal.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "core/work_log.h"
 #include "support/hex_text.h"
 #include "text/gbk.h"

@@ -1,4 +1,4 @@
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 
 #include <algorithm>
 
