@@ -136,6 +136,11 @@ void BridgeLink::advance()
                 continue;
             }
             if (m_nextReport >= m_current.size()) {
+                if (!m_current.isEmpty()) {
+                    Q_EMIT frameDone();
+                    if (!alive || epoch != m_epoch)
+                        break;
+                }
                 m_current.clear();
                 m_nextReport = 0;
                 if (m_queue.empty()) {
@@ -255,7 +260,10 @@ bool BridgeLink::readOneReport()
         m_advancing = outer;
         advance();
     } else if (const std::optional<QString> line = reply::bridgeLine(code)) {
+        QPointer<BridgeLink> alive(this);
         Q_EMIT logLine(*line, true);
+        if (alive)
+            Q_EMIT replyCode(code);
     }
     return true;
 }

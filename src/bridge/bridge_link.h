@@ -31,6 +31,7 @@
 #include <QString>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -88,6 +89,12 @@ Q_SIGNALS:
     void acknowledged();
     // Input reports are waiting, or the device was lost (queued from the reader thread).
     void inputActivity();
+    // The code of an input report that has a log line (0x5E is told as acknowledged), after it.
+    void replyCode(std::uint8_t code);
+    // The last report of the oldest frame handed to send() has been written, or the frame was
+    // given up; frames are told in the order they were sent. Told while the link goes on
+    // sending: a listener only notes it.
+    void frameDone();
 
 private:
     // Writes the current frame's reports until one waits for its acknowledgement, then takes
