@@ -43,7 +43,7 @@ public:
     {
         return waitFor([&] { return chipField().startsWith(start); }, ms);
     }
-    const QString& log() const { return controller->logText(); }
+    QString log() const { return controller->logText(); }
 
     QTemporaryDir dir;
     sim::PtyChip chip;
