@@ -8,7 +8,7 @@
 namespace bridge {
 namespace {
 
-const QString kNotConnected = QStringLiteral("USB连接失败");
+const char* const kNotConnected = QT_TRANSLATE_NOOP("bridge::BridgeLink", "USB连接失败");
 const QString kOperationFailed = QStringLiteral("操作失败请先联接");
 const QString kNoAnswer = QStringLiteral("USB桥无应答，本帧余下部分已放弃");
 const QString kLostMidFrame = QStringLiteral("USB桥已断开，本帧余下部分已放弃");
@@ -80,7 +80,7 @@ bool BridgeLink::discover()
 
     m_lastError = openError;
     m_leftover.clear(); // replies of a bridge that is gone are not read any more
-    Q_EMIT message(kNotConnected);
+    Q_EMIT message(tr(kNotConnected));
     if (!openError.isEmpty())
         Q_EMIT logLine(openError, true);
     return false;
@@ -214,7 +214,7 @@ void BridgeLink::abandonFrame(const QString& reason)
 {
     QPointer<BridgeLink> alive(this);
     const quint64 epoch = m_epoch;
-    Q_EMIT message(kNotConnected);
+    Q_EMIT message(tr(kNotConnected));
     if (!alive || epoch != m_epoch)
         return;
     Q_EMIT logLine(kOperationFailed, false);
