@@ -9,10 +9,9 @@
 #include "support/fake_serial_link.h"
 #include "support/pty_pair.h"
 
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-using testing_support::waitFor;
 
 namespace {
 
@@ -83,12 +82,12 @@ TEST(BridgeConsole, TheLargestSynthesisGoesOutAsOneFrameOfReports)
     c.controller->Command6_Click();
     EXPECT_EQ(c.w.Text3.selLength(), 256);
     // The link sends while the event loop runs, one report after each acknowledgement.
-    ASSERT_TRUE(waitFor([&] { return !c.frameSizes().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.frameSizes().isEmpty(); }));
     EXPECT_EQ(c.frameSizes(), QList<int>{517});
     EXPECT_EQ(c.board.reportsReceived().size(), 17); // 16 full reports and the last one
     EXPECT_TRUE(c.link.writes.isEmpty());
     // The board's answers reach the log as they arrive.
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return c.controller->logText().contains(QStringLiteral("<-0xAA接收成功，芯片原状态空闲")); }));
 }
 
@@ -98,8 +97,8 @@ TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPiece)
     c.w.Text3.setText(QString(1200, QLatin1Char('a')));
     c.w.Text2.setText(QStringLiteral("60"));
     c.controller->Command3_Click();
-    ASSERT_TRUE(waitFor([&] { return c.frameSizes().size() >= 3; }, 5000));
-    waitFor([] { return false; }, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frameSizes().size() >= 3; }, 5000));
+    QTest::qWait(200);
     EXPECT_EQ(c.frameSizes(), (QList<int>{517, 517, 181}));
     EXPECT_FALSE(c.controller->playback().pending());
     EXPECT_EQ(c.w.Text3.selStart() + c.w.Text3.selLength(), 1200);
@@ -113,7 +112,7 @@ TEST(ContinuousPlayback, CountdownOfOneSecondEndsTheRun)
     c.controller->Command3_Click();
     EXPECT_TRUE(c.controller->playback().pending());
     EXPECT_TRUE(c.controller->playback().counting());
-    ASSERT_TRUE(waitFor([&] { return !c.controller->playback().counting(); }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.controller->playback().counting(); }, 2500));
     EXPECT_FALSE(c.controller->playback().pending());
     EXPECT_LE(c.controller->playback().secondsLeft(), 0);
 }
