@@ -147,6 +147,7 @@ int main(int argc, char** argv)
     const double costAtTarget = recordCost(feed, view, 9, 300);
     const qint64 rssFull = residentBytes();
     const qint64 storeBytes = log.store().memoryBytes();
+    const qint64 logBytes = log.store().byteCount();
 
     // Ctrl+Home: the top of the log, through the key as the user presses it.
     GapProbe probe;
@@ -178,8 +179,8 @@ int main(int argc, char** argv)
     view.selectAll();
     view.copy();
     const double copyMs = copyTime.nsecsElapsed() / 1e6;
-    const bool copiedWhole =
-        QGuiApplication::clipboard()->text() == log.text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const bool copiedWhole = QGuiApplication::clipboard()->text() ==
+                             log.text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QGuiApplication::clipboard()->clear();
 
     // The export at close, then 清空 of what a second run would have.
@@ -193,17 +194,19 @@ int main(int argc, char** argv)
     const qint64 rssCleared = residentBytes();
 
     std::printf("records %lld (log %lld bytes UTF-8, store %lld bytes in memory, %.1f bytes a record)\n",
-                (long long)feed.records, (long long)log.store().byteCount(), (long long)storeBytes,
+                (long long)feed.records, (long long)logBytes, (long long)storeBytes,
                 double(storeBytes) / double(feed.records));
-    std::printf("resident: start %.1f MB, at %lld records %.1f MB (+%.1f MB), after 清空 %.1f MB\n", rssStart / 1e6,
-                (long long)target, rssFull / 1e6, (rssFull - rssStart) / 1e6, rssCleared / 1e6);
-    std::printf("record appended and shown: %.2f us at 0, %.2f us at %lld (ratio %.3f)\n", costAtZero, costAtTarget,
-                (long long)target, costAtTarget / costAtZero);
-    std::printf("Ctrl+Home to the top: %.2f ms, longest event-loop gap %.2f ms, at top %s\n", scrollMs, scrollGap,
-                atTop ? "yes" : "NO");
-    std::printf("find through all of it: %.0f ms in slices, longest event-loop gap %.2f ms, found %s\n", findMs,
-                findGap, foundLast ? "yes" : "NO");
-    std::printf("Select All + Copy: %.0f ms, clipboard holds the whole log %s\n", copyMs, copiedWhole ? "yes" : "NO");
+    std::printf("resident: start %.1f MB, at %lld records %.1f MB (+%.1f MB), after 清空 %.1f MB\n",
+                rssStart / 1e6, (long long)target, rssFull / 1e6, (rssFull - rssStart) / 1e6,
+                rssCleared / 1e6);
+    std::printf("record appended and shown: %.2f us at 0, %.2f us at %lld (ratio %.3f)\n", costAtZero,
+                costAtTarget, (long long)target, costAtTarget / costAtZero);
+    std::printf("Ctrl+Home to the top: %.2f ms, longest event-loop gap %.2f ms, at top %s\n", scrollMs,
+                scrollGap, atTop ? "yes" : "NO");
+    std::printf("find through all of it: %.0f ms in slices, longest event-loop gap %.2f ms, found %s\n",
+                findMs, findGap, foundLast ? "yes" : "NO");
+    std::printf("Select All + Copy: %.0f ms, clipboard holds the whole log %s\n", copyMs,
+                copiedWhole ? "yes" : "NO");
     std::printf("export at close: %.3f s, %s, LOG.txt %lld bytes\n", exportS, exported.ok ? "ok" : "FAILED",
                 (long long)logFileBytes);
     return atTop && foundLast && copiedWhole && exported.ok ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "core/frame_record.h"
 #include "core/log_journal.h"
+#include "core/release_memory.h"
 #include "core/views.h"
 #include "text/gbk.h"
 
@@ -145,6 +146,7 @@ void WorkLog::clear()
     m_box.clear();
     if (m_journal)
         m_journal->clear();
+    releaseFreedMemory();
 }
 
 void WorkLog::setHexPrefix(bool shown)
