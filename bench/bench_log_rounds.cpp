@@ -8,6 +8,7 @@
 #include "core/console_controller.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "text/gbk.h"
 #include "support/no_hid_backend.h"
 #include "ui/form1.h"
 
@@ -85,12 +86,13 @@ int main(int argc, char** argv)
     const quint64 measured = chip.chip().framesAccepted() - kWarmUp;
     const QString log = controller.logText();
     const qint64 logChars = log.size() - logBefore;
-    const qint64 gbkBytes = qint64(log.mid(logBefore).toLocal8Bit().size());
+    const qint64 gbkBytes = qint64(text::toGbk(QStringView(log).mid(logBefore)).size());
     controller.Command7_Click();
-    std::printf("%llu rounds in %.1f s; log grew %lld characters (about %lld bytes in code page 936 or "
-                "UTF-8); resident %.1f MB -> %.1f MB: %+.1f bytes a round\n",
-                (unsigned long long)measured, seconds, (long long)logChars, (long long)gbkBytes,
-                rssBefore / 1e6, rssAfter / 1e6, double(rssAfter - rssBefore) / double(measured));
+    std::printf("%llu rounds in %.1f s; log grew %lld characters, %.1f bytes a round in code page 936; "
+                "resident %.1f MB -> %.1f MB: %+.1f bytes a round\n",
+                (unsigned long long)measured, seconds, (long long)logChars,
+                double(gbkBytes) / double(measured), rssBefore / 1e6, rssAfter / 1e6,
+                double(rssAfter - rssBefore) / double(measured));
     form.close();
     return 0;
 }
