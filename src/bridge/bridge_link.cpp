@@ -1,5 +1,7 @@
 #include "bridge/bridge_link.h"
 
+#include "tools/record_reason.h"
+
 #include "bridge/hid_reader.h"
 #include "protocol/reply_codes.h"
 
@@ -163,7 +165,7 @@ void BridgeLink::advance()
             if (!alive || epoch != m_epoch)
                 break;
             if (written == WriteResult::Failed) {
-                m_abandonReason = kWriteFailed.arg(m_lastError);
+                m_abandonReason = kWriteFailed.arg(tools::recordReason(m_lastError));
                 continue;
             }
             if (written == WriteResult::NoBridge) {
