@@ -74,9 +74,9 @@ int main(int argc, char** argv)
     };
     controller.Command3_Click();
     runUntil(kWarmUp);
-    malloc_trim(0); // what the allocator holds free is not the log's
+    const qint64 logBefore = controller.logText().size(); // before: the text made here is counted in both
+    malloc_trim(0);                                       // what the allocator holds free is not the log's
     const qint64 rssBefore = residentBytes();
-    const qint64 logBefore = controller.logText().size();
     QElapsedTimer time;
     time.start();
     runUntil(kWarmUp + rounds);

@@ -158,7 +158,7 @@ public:
     void sendTextChanged();
 
     // ---- for the window and tests ----
-    QString logText() const { return m_log.text(); }
+    const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
     bool serialLost() const { return m_session.lost(); }

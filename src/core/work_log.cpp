@@ -114,6 +114,16 @@ void WorkLog::append(const QString& chunk)
         m_journal->append(text::toGbk(chunk));
 }
 
+const QString& WorkLog::text() const
+{
+    // Only ever appended to, and emptied by clear(): the byte count tells whether it changed.
+    if (m_textMadeBytes != m_store.byteCount()) {
+        m_textMade = m_store.text();
+        m_textMadeBytes = m_store.byteCount();
+    }
+    return m_textMade;
+}
+
 QString WorkLog::stamp()
 {
     if (!m_timeStamps)
@@ -143,6 +153,8 @@ void WorkLog::recordFrame(QByteArrayView frame, int count)
 void WorkLog::clear()
 {
     m_store.clear();
+    m_textMade = QString();
+    m_textMadeBytes = 0;
     m_box.clear();
     if (m_journal)
         m_journal->clear();

@@ -57,8 +57,10 @@ public:
     // The local wall clock the stamps read; tests replace it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    // The whole text, made from the store on each call.
-    QString text() const { return m_store.text(); }
+    // The whole text, made from the store when it has changed since the last call (for tests
+    // and tools; the box, the journal and the export never need it, so a running console holds
+    // the text once).
+    const QString& text() const;
     const LogStore& store() const { return m_store; }
 
     // Appends the log to LOG.txt (or, failing that, to a file of its own in the fallback
@@ -75,6 +77,8 @@ private:
     QString m_workingDir;
     QString m_fallbackDir;
     LogStore m_store;
+    mutable QString m_textMade;
+    mutable qint64 m_textMadeBytes = 0;
     QString m_hexPrefix;
     bool m_timeStamps = false;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
