@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     view.copy();
     const double copyMs = copyTime.nsecsElapsed() / 1e6;
     const bool copiedWhole = QGuiApplication::clipboard()->text() ==
-                             log.text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                             QString(log.text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QGuiApplication::clipboard()->clear();
 
     // The export at close, then 清空 of what a second run would have.

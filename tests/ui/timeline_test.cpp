@@ -12,7 +12,10 @@
 #include "ui/timeline_table_model.h"
 #include "ui/timeline_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -96,6 +99,8 @@ private Q_SLOTS:
     void exportToAFolderThatIsNotThereSaysWhy();
     void theButtonOpensItAndClearingTheLogEmptiesIt();
     void wheelZoomsAndStopsFollowingHoverTellsTheTimes();
+    void sendTimesAreTheLocalClock();
+    void theTableCopiesWhatItShows();
 };
 
 void TimelineTest::showsEveryFrameOfASessionAndMatchesTheLog()
@@ -249,6 +254,42 @@ void TimelineTest::wheelZoomsAndStopsFollowingHoverTellsTheTimes()
     QVERIFY2(hover.contains(QStringLiteral("应答 41：")), qPrintable(hover));
     follow->setChecked(true);
     QVERIFY(plot->following());
+}
+
+void TimelineTest::sendTimesAreTheLocalClock()
+{
+    // The table keeps the date and minute between rows; every time must still read as Qt reads it.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const qint64 ms :
+         {now, now + 1, now - now % 60'000, now - now % 60'000 - 1, qint64(0), qint64(-1),
+          qint64(1'711'846'799'999), qint64(1'711'846'800'000), now + 3'600'000 * 24 * 180}) {
+        QCOMPARE(ui::wallClockText(ms),
+                 QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    }
+}
+
+void TimelineTest::theTableCopiesWhatItShows()
+{
+    ChipWindow w;
+    w.controller->Command7_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().contains(QStringLiteral("41  接收成功")); }, kBoundMs));
+    w.form.showTimeline();
+    ui::TimelineWindow* timeline = w.form.timelineWindow();
+    timeline->refresh();
+    QTableView* table = timeline->table();
+    QCOMPARE(table->model()->headerData(0, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+             QStringLiteral("序号"));
+    QCOMPARE(table->model()->index(0, ui::TimelineTableModel::Text).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("停止"));
+    table->setFocus();
+    table->selectRow(0);
+    QApplication::clipboard()->clear();
+    QTest::keySequence(table, QKeySequence::Copy);
+    const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() == 2, qPrintable(QApplication::clipboard()->text()));
+    QCOMPARE(lines[0], QStringLiteral("序号\t发送时间\t字节数\t接收(ms)\t播音(秒)\t应答\t文本"));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("1\t")) && lines[1].endsWith(QStringLiteral("\t停止")),
+             qPrintable(lines[1]));
 }
 
 QTEST_MAIN(TimelineTest)
