@@ -52,7 +52,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
     connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
-    connect(&m_bridge, &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
+    connect(&m_bridge, &bridge::BridgeLink::allAcknowledged, this, &ConsoleController::bridgeAcknowledged);
 
     connect(&m_playback, &ContinuousPlayback::timer1Timeout, this, &ConsoleController::Timer1_Timer);
     // Every action that ends continuous playback sends a frame (the port choice aside).

@@ -19,7 +19,8 @@
 //   continuous playback is pending.
 //   bridge: the reader thread queues input reports and signals → the bridge link handles each
 //   queued report at once, in order → its code becomes a log line (logLine); 0x5E ends the
-//   wait for it and, through acknowledged, moves continuous playback on to the rest of the text.
+//   wait for it, and the one that answers the last report written (allAcknowledged) moves
+//   continuous playback on to the rest of the text.
 //
 // Nothing here blocks: the only waits are timers and signals.
 
@@ -181,7 +182,6 @@ private:
     // the current event is done, when a handler may still change ContinuePending.
     void updateRunStatus();
     void runStateChanged();
-    void showCountdown();
     void loadInitialText();
     void exportLog();
     void notice(const QString& text); // about the console itself: status bar and stderr
@@ -199,8 +199,6 @@ private:
     std::unique_ptr<demo::StepTimer> m_testTimer;
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
-    QString m_secondsTyped;    // the seconds box as the user last set it for a run
-    QString m_secondsShown;    // the countdown the box shows, empty when it shows none
     bool m_unloaded = false;
 };
 

@@ -5,8 +5,6 @@
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
 
-#include <cmath>
-
 namespace core {
 
 namespace {
@@ -57,15 +55,10 @@ void ConsoleController::Text2_Change()
 
 void ConsoleController::Command3_Click()
 {
+    // The box keeps what the user typed; the countdown shows in the status bar only.
     const QString seconds = m_v.Text2->text();
-    if (!seconds.isEmpty()) {
-        // A box that still shows the countdown of a run holds what is left of it, not what
-        // the user typed; the typed number comes back when the countdown ends.
-        if (seconds != m_secondsShown)
-            m_secondsTyped = seconds;
-        m_secondsShown = seconds;
+    if (!seconds.isEmpty())
         m_playback.startCountdown(seconds.toDouble());
-    }
     if (m_playback.secondsLeft() > 0) {
         Command6_Click();
         m_playback.setPending(true);
@@ -78,22 +71,7 @@ void ConsoleController::Command3_Click()
 void ConsoleController::Timer1_Timer()
 {
     m_playback.countDown();
-    showCountdown();
     updateRunStatus();
-}
-
-void ConsoleController::showCountdown()
-{
-    // A box the user has typed into since is left alone.
-    if (m_secondsShown.isEmpty() || m_v.Text2->text() != m_secondsShown)
-        return;
-    if (m_playback.counting()) {
-        m_secondsShown = QString::number(std::ceil(m_playback.secondsLeft()));
-        m_v.Text2->setText(m_secondsShown);
-    } else {
-        m_secondsShown.clear();
-        m_v.Text2->setText(m_secondsTyped);
-    }
 }
 
 } // namespace core

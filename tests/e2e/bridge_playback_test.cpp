@@ -9,6 +9,7 @@
 #include "support/fake_serial_link.h"
 #include "support/pty_pair.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,6 +104,67 @@ TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPiece)
     EXPECT_EQ(c.frameSizes(), (QList<int>{517, 517, 181}));
     EXPECT_FALSE(c.controller->playback().pending());
     EXPECT_EQ(c.w.Text3.selStart() + c.w.Text3.selLength(), 1200);
+}
+
+// The reports the board has been given ("W 00 FC", "W 00 BC", ...), in order.
+QStringList writes(const sim::SimulatedBridge& board)
+{
+    return board.traffic().filter(QRegularExpression(QStringLiteral("^W ")));
+}
+
+TEST(BridgeConsole, StopDuringARunFinishesThePieceInFlightAndSendsNothingElse)
+{
+    BridgeConsole c;
+    c.board.setAckDelayMs(50); // a board that takes its time over each report
+    c.w.Text3.setText(QString(1200, QLatin1Char('a')));
+    c.w.Text2.setText(QStringLiteral("60"));
+    c.controller->Command3_Click();
+    ASSERT_TRUE(waitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
+
+    c.controller->Command7_Click();
+
+    ASSERT_TRUE(waitFor([&] { return !c.frameSizes().isEmpty() && c.frameSizes().last() == 4; }, 5000));
+    EXPECT_EQ(c.frameSizes(), (QList<int>{517, 4}));
+    // The stop frame follows the piece's last report at once, without waiting for its 0x5E.
+    const QStringList written = writes(c.board);
+    ASSERT_EQ(written.size(), 18);
+    const QStringList traffic = c.board.traffic();
+    const qsizetype pieceEnd = traffic.indexOf(QStringLiteral("W 00 BC"));
+    ASSERT_GE(pieceEnd, 0);
+    EXPECT_EQ(traffic.value(pieceEnd + 1), QStringLiteral("W 00 BC"));
+    EXPECT_FALSE(c.controller->playback().pending());
+}
+
+TEST(ContinuousPlayback, TheCountdownEndingDuringAPieceLetsItFinishAndSendsNoMore)
+{
+    BridgeConsole c;
+    c.board.setAckDelayMs(100); // the first piece takes 1.6 s, longer than the countdown
+    c.w.Text3.setText(QString(1200, QLatin1Char('a')));
+    c.w.Text2.setText(QStringLiteral("1"));
+    c.controller->Command3_Click();
+    ASSERT_TRUE(waitFor([&] { return !c.controller->playback().counting(); }, 2500));
+    EXPECT_FALSE(c.controller->playback().pending());
+
+    // The piece's 16 full reports and its last one are all answered; nothing went after them.
+    ASSERT_TRUE(waitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 17; }, 5000));
+    EXPECT_EQ(writes(c.board).size(), 17);
+    EXPECT_EQ(c.frameSizes(), QList<int>{517});
+}
+
+TEST(ContinuousPlayback, TheSecondsBoxKeepsWhatWasTypedAndAPressStartsAgainFromIt)
+{
+    BridgeConsole c;
+    c.w.Text3.setText(QStringLiteral("你好"));
+    c.w.Text2.setText(QStringLiteral("10"));
+    c.controller->Command3_Click();
+    EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 10 秒"));
+    // The short text is used up at the first acknowledgement; the countdown goes on.
+    ASSERT_TRUE(waitFor([&] { return c.w.status.run.endsWith(QStringLiteral("剩余 9 秒")); }, 2500));
+    EXPECT_EQ(c.w.Text2.text(), QStringLiteral("10"));
+
+    c.controller->Command3_Click();
+    EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 10 秒"));
+    EXPECT_EQ(c.w.Text2.text(), QStringLiteral("10"));
 }
 
 TEST(ContinuousPlayback, CountdownOfOneSecondEndsTheRun)
