@@ -1,3 +1,3 @@
 add_executable(bench_probe_event_loop ${CMAKE_CURRENT_LIST_DIR}/probe_event_loop.cpp)
-target_link_libraries(bench_probe_event_loop PRIVATE tqx)
+target_link_libraries(bench_probe_event_loop PRIVATE tqx tqx_test_support)
 target_include_directories(bench_probe_event_loop PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -5,7 +5,7 @@
 // medians and maxima.
 
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "serial/line_settings.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"

@@ -4,7 +4,7 @@
 # A folder may include its own headers and those of folders on a lower level. Folders on one
 # level do not use each other. A new folder must be given its level here.
 #   0 protocol            frame format, reply codes (pure)
-#   1 text tools          code page 936, size rule; markup tags, hex frames
+#   1 text tools session  code page 936, size rule; markup tags, hex frames; the session record
 #   2 serial bridge demo  the devices, demonstration material
 #   3 speech              the virtual chip's voice (it plays the prompt tones of demo's catalogue)
 #   4 sim                 the virtual chip and the simulated bridge
@@ -14,6 +14,7 @@
 set(level_protocol 0)
 set(level_text 1)
 set(level_tools 1)
+set(level_session 1)
 set(level_serial 2)
 set(level_bridge 2)
 set(level_demo 2)
@@ -37,13 +38,19 @@ foreach(file ${files})
     string(APPEND errors "${file}: folder ${folder}/ has no level in cmake/check_layers.cmake\n")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  # Both forms: <core/views.h> finds the header as surely as "core/views.h" does, since every
+  # library sees the whole of src/.
+  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]+[\">]")
   foreach(line ${includes})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">].*" "\\1" form "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">].*" "\\2" header "${line}")
     if(NOT header MATCHES "/")
-      continue() # a file beside this one
+      continue() # a file beside this one, or a system header
     endif()
     string(REGEX MATCH "^[^/]+" used "${header}")
+    if(form STREQUAL "<" AND NOT DEFINED level_${used} AND NOT IS_DIRECTORY ${SOURCE_DIR}/${used})
+      continue() # <QtCore/QObject>, <sys/types.h>: not a folder of ours
+    endif()
     if(used STREQUAL folder)
       continue()
     endif()

@@ -10,7 +10,7 @@
 #include "sim/pty_chip.h"
 #include "sim/voice_module.h"
 #include "sim/simulated_bridge.h"
-#include "sim/time_scale.h"
+#include "sim/chip_options.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -32,11 +32,9 @@ namespace {
 struct Options {
     bool emulator = false;
     bool engineering = false;
-    double timeScale = 1.0;
+    sim::ChipVoiceOptions chip; // the virtual chip's clock and voice, with --emulator
     QMap<int, QString> ports;
     QString workdir;
-    bool mute = false;
-    QString wavDir;
 };
 
 std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
@@ -49,12 +47,6 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         QStringLiteral("emulator"),
         QStringLiteral("Run the virtual chip on a pseudo terminal and map COM1 to it; the USB bridge "
                        "option then finds a simulated bridge board."));
-    const QCommandLineOption timeScale(
-        QStringLiteral("time-scale"),
-        QStringLiteral("Speed of the virtual chips' clocks, %1 to %2 (default 1).")
-            .arg(sim::kMinTimeScale)
-            .arg(sim::kMaxTimeScale),
-        QStringLiteral("factor"), QStringLiteral("1"));
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Map a port entry to a device, e.g. COM2=/dev/ttyUSB1 (repeatable)."),
@@ -67,14 +59,10 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         QStringLiteral("engineering"),
         QStringLiteral("Make the internal controls available: the USB-SPI bridge option, the internal "
                        "test, continuous playback and the internal version query."));
-    const QCommandLineOption mute(QStringLiteral("mute"),
-                                  QStringLiteral("With --emulator: the virtual chip does not speak aloud."));
-    const QCommandLineOption wavDir(
-        QStringLiteral("wav-dir"),
-        QStringLiteral(
-            "With --emulator: also write each utterance of the virtual chip to DIR as a numbered WAV file."),
-        QStringLiteral("DIR"));
-    parser.addOptions({emulator, timeScale, port, workdir, engineering, mute, wavDir});
+    const sim::ChipOptions chip(sim::ChipOptions::Scope::WithEmulator);
+    parser.addOption(emulator);
+    parser.addOptions(chip.options());
+    parser.addOptions({port, workdir, engineering});
 
     // A usage error: told on the standard error, and the program ends with 2.
     const auto usage = [exitCode](const QString& text) -> std::optional<Options> {
@@ -106,10 +94,11 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
     Options options;
     options.emulator = parser.isSet(emulator);
     options.engineering = parser.isSet(engineering);
-    const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
-    if (!scale)
-        return usage(sim::timeScaleUsage(parser.value(timeScale)));
-    options.timeScale = *scale;
+    QString error;
+    const std::optional<sim::ChipVoiceOptions> chipOptions = chip.read(parser, &error);
+    if (!chipOptions)
+        return usage(error);
+    options.chip = *chipOptions;
     for (const QString& value : parser.values(port)) {
         int number = 0;
         QString device;
@@ -119,8 +108,6 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
     }
     if (parser.isSet(workdir))
         options.workdir = parser.value(workdir);
-    options.mute = parser.isSet(mute);
-    options.wavDir = parser.value(wavDir);
     return options;
 }
 
@@ -185,9 +172,9 @@ int main(int argc, char** argv)
     std::unique_ptr<bridge::HidBackend> hidBackend;
     if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
-        chip->setTimeScale(options->timeScale);
+        chip->setTimeScale(options->chip.timeScale);
         sim::SimulatedBridge::Options board;
-        board.timeScale = options->timeScale;
+        board.timeScale = options->chip.timeScale;
         hidBackend = std::make_unique<sim::SimulatedBridge>(board);
         QString error;
         if (!chip->open(&error)) {
@@ -235,10 +222,7 @@ int main(int argc, char** argv)
     const auto enableVoice = [&] {
         if (!chip)
             return;
-        sim::ChipVoiceOptions voice;
-        voice.mute = options->mute;
-        voice.wavDir = options->wavDir;
-        chip->enableVoice(voice, sim::loadVoiceModule);
+        chip->enableVoice(options->chip, sim::loadVoiceModule);
         // Said once, in the status bar, never as a dialog: a machine without audio is no fault.
         view::StatusBar* status = window.views().status;
         QObject::connect(chip.get(), &sim::PtyChip::voiceNotice, &window,

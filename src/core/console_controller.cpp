@@ -268,6 +268,11 @@ void ConsoleController::Check5_Click()
     m_session.setHexPrefix(m_log.hexPrefix());
 }
 
+void ConsoleController::Check6_Click()
+{
+    m_log.setTimeStamps(m_v.Check6 && m_v.Check6->isChecked());
+}
+
 void ConsoleController::Command15_Click()
 {
     m_v.Text3->setText(QString());

@@ -109,6 +109,7 @@ public:
     void Command2_Click();  // 清空--工作记录
     void Check5_Click();
     void Check1_Click(); // 回传解释 ticked or cleared
+    void Check6_Click(); // 显示时间 ticked or cleared
     void Combo5_Click();
     void Combo1_Click();
     void Combo2_Click();

@@ -1,6 +1,7 @@
 #pragma once
 // The controller sees the window only through these small interfaces. The window implements
-// them with Qt widgets (src/ui/); tests and benchmarks use the in-memory ones of memory_views.h.
+// them with Qt widgets (src/ui/); tests and benchmarks use the in-memory ones of
+// tests/support/memory_views.h.
 //
 // Changing a list, a check box or a slider from code through these interfaces never notifies:
 // the controller calls the matching handler itself, exactly once, when code changes a value.
@@ -86,6 +87,7 @@ struct Views {
     ValueControl* Combo7 = nullptr;   // cache replay count
     ValueControl* Check1 = nullptr;   // interpret replies
     ValueControl* Check5 = nullptr;   // "0x" prefixes
+    ValueControl* Check6 = nullptr;   // time stamps
     ValueControl* Option4 = nullptr;  // bridge transport
     ValueControl* HScroll1 = nullptr; // volume
     ValueControl* HScroll2 = nullptr; // speed

@@ -97,16 +97,29 @@ void WorkLog::append(const QString& chunk)
         m_journal->append(text::toGbk(chunk));
 }
 
+QString WorkLog::stamp()
+{
+    if (!m_timeStamps)
+        return QString();
+    // The text orders as the time does, so the latest stamp is the greatest text.
+    QString time = m_clock().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (time < m_lastStamp)
+        time = m_lastStamp;
+    else
+        m_lastStamp = time;
+    return QLatin1Char('[') + time + QStringLiteral("] ");
+}
+
 void WorkLog::appendLine(const QString& line, bool moveCaret)
 {
-    append(line + QStringLiteral("\r\n"));
+    append(stamp() + line + QStringLiteral("\r\n"));
     if (moveCaret)
         m_box.moveCaretToEnd();
 }
 
 void WorkLog::recordFrame(QByteArrayView frame, int count)
 {
-    append(sentFrameRecord(frame, count, m_hexPrefix));
+    append(stamp() + sentFrameRecord(frame, count, m_hexPrefix));
     m_box.moveCaretToEnd();
 }
 

@@ -7,6 +7,7 @@
 #include "core/log_export.h"
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -47,6 +48,13 @@ public:
     // "0x" before every byte the log shows, or nothing.
     void setHexPrefix(bool shown);
     const QString& hexPrefix() const { return m_hexPrefix; }
+    // "[yyyy-MM-dd HH:mm:ss.zzz] " in local time before every record from now on (a frame's
+    // record on its first line), or nothing. The stamps never go backwards within a run: a
+    // clock set back, or an hour repeated at the end of summer time, repeats the last stamp.
+    void setTimeStamps(bool shown) { m_timeStamps = shown; }
+    bool timeStamps() const { return m_timeStamps; }
+    // The local wall clock the stamps read; tests replace it.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     const QString& text() const { return m_text; }
 
@@ -58,12 +66,16 @@ public:
 
 private:
     void append(const QString& chunk);
+    QString stamp();
 
     view::LogBox& m_box;
     QString m_workingDir;
     QString m_fallbackDir;
     QString m_text;
     QString m_hexPrefix;
+    bool m_timeStamps = false;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    QString m_lastStamp;
     std::unique_ptr<LogJournal> m_journal;
     QPointer<QObject> m_noticeContext;
     std::function<void(const QString&)> m_laterNotice;

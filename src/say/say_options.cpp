@@ -2,7 +2,7 @@
 
 #include "protocol/frame.h"
 #include "serial/line_settings.h"
-#include "sim/time_scale.h"
+#include "sim/chip_options.h"
 #include "tools/hex_text.h"
 #include "tools/markup.h"
 
@@ -126,16 +126,7 @@ private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port{"port", "Serial device of the chip, e.g. /dev/ttyUSB0.", "DEVICE"};
     QCommandLineOption m_emulator{"emulator", "Talk to the virtual chip instead of a real one."};
-    QCommandLineOption m_timeScale{"time-scale",
-                                   QStringLiteral("Speed of the virtual chip's clock, %1 to %2 (default 1).")
-                                       .arg(sim::kMinTimeScale)
-                                       .arg(sim::kMaxTimeScale),
-                                   "FACTOR"};
-    QCommandLineOption m_mute{"mute", "With --emulator: the virtual chip does not speak aloud."};
-    QCommandLineOption m_wavDir{"wav-dir",
-                                "With --emulator: also write each utterance of the virtual chip to DIR as a "
-                                "numbered WAV file.",
-                                "DIR"};
+    const sim::ChipOptions m_chip{sim::ChipOptions::Scope::WithEmulator};
     QCommandLineOption m_baud{"baud", "Line speed: " + baudList() + " (default 9600).", "RATE", "9600"};
     QCommandLineOption m_inputEncoding{
         "input-encoding", "Encoding of standard input: utf-8 or gbk (default utf-8).", "NAME", "utf-8"};
@@ -156,7 +147,12 @@ private:
                               "(default idle).",
                               "accepted|idle", "idle"};
     QCommandLineOption m_timeout{"timeout", "Seconds to wait for each reply (default 10).", "SECONDS", "10"};
-    QCommandLineOption m_json{"json", "Print one JSON object a line, with the time in milliseconds."};
+    QCommandLineOption m_json{"json",
+                              "Print one JSON object a line, with the time in milliseconds; each reply "
+                              "names the frame it answers, and a summary line ends the run."};
+    QCommandLineOption m_summary{"summary",
+                                 "At the end, print the frames accepted, refused and unanswered, how fast "
+                                 "they were accepted and how long the chip spoke, on standard error."};
     QList<QCommandLineOption> m_controls;
     QList<QCommandLineOption> m_markups;
 };
@@ -168,8 +164,9 @@ CommandLine::CommandLine()
                        "With no TEXT, standard input is spoken line by line (also where TEXT is -)."));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
-    m_parser.addOptions(
-        {m_port, m_emulator, m_timeScale, m_mute, m_wavDir, m_baud, m_inputEncoding, m_encoding});
+    m_parser.addOptions({m_port, m_emulator});
+    m_parser.addOptions(m_chip.options());
+    m_parser.addOptions({m_baud, m_inputEncoding, m_encoding});
     for (const ControlOption& c : kControls) {
         m_controls << QCommandLineOption(QString::fromLatin1(c.name), QString::fromLatin1(c.help));
         m_parser.addOption(m_controls.last());
@@ -180,7 +177,7 @@ CommandLine::CommandLine()
                                         QStringLiteral("LEVEL"));
         m_parser.addOption(m_markups.last());
     }
-    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json});
+    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json, m_summary});
     m_parser.addPositionalArgument(QStringLiteral("TEXT"),
                                    QStringLiteral("Text to speak; - for standard input."),
                                    QStringLiteral("[TEXT...]"));
@@ -191,10 +188,8 @@ std::optional<QString> CommandLine::combinationError(const Options& o, const QSt
     if (o.emulator == !o.port.isEmpty())
         return o.emulator ? QStringLiteral("--port and --emulator cannot be used together")
                           : QStringLiteral("say where the chip is: --port DEVICE or --emulator");
-    for (const QCommandLineOption* option : {&m_timeScale, &m_mute, &m_wavDir}) {
-        if (m_parser.isSet(*option) && !o.emulator)
-            return "--" + option->names().first() + " applies to the virtual chip only (--emulator)";
-    }
+    if (const QString chipOption = m_chip.firstGiven(m_parser); !chipOption.isEmpty() && !o.emulator)
+        return chipOption + " applies to the virtual chip only (--emulator)";
     if (o.texts.count(kStdinText) > 1)
         return QStringLiteral("standard input (-) can be read only once");
     if (!controlName.isEmpty()) {
@@ -222,18 +217,15 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     Options o;
     o.port = m_parser.value(m_port);
     o.emulator = m_parser.isSet(m_emulator);
-    o.mute = m_parser.isSet(m_mute);
-    o.wavDir = m_parser.value(m_wavDir);
-    if (m_parser.isSet(m_wavDir) && o.wavDir.isEmpty())
-        return usage(QStringLiteral("--wav-dir needs a folder"));
+    QString chipError;
+    const std::optional<sim::ChipVoiceOptions> chip = m_chip.read(m_parser, &chipError);
+    if (!chip)
+        return usage(chipError);
+    o.timeScale = chip->timeScale;
+    o.mute = chip->mute;
+    o.wavDir = chip->wavDir;
     if (m_parser.isSet(m_port) && o.port.isEmpty())
         return usage(QStringLiteral("--port needs a device"));
-    if (m_parser.isSet(m_timeScale)) {
-        const std::optional<double> scale = sim::parseTimeScale(m_parser.value(m_timeScale));
-        if (!scale)
-            return usage(sim::timeScaleUsage(m_parser.value(m_timeScale)));
-        o.timeScale = *scale;
-    }
     const std::optional<int> baud = integerIn(m_parser.value(m_baud), 1, 1 << 30);
     const auto speed = std::find_if(serial::kLineSpeeds.begin(), serial::kLineSpeeds.end(),
                                     [&](const serial::LineSpeed& s) { return baud && s.baudRate == *baud; });
@@ -335,6 +327,7 @@ ParseResult CommandLine::parse(const QStringList& arguments)
                          .arg(m_parser.value(m_timeout)));
     o.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
     o.json = m_parser.isSet(m_json);
+    o.summary = m_parser.isSet(m_summary);
 
     o.texts = m_parser.positionalArguments();
     if (const std::optional<QString> error = combinationError(o, controlName))

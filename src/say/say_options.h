@@ -36,6 +36,7 @@ struct Options {
     WaitFor wait = WaitFor::Idle;
     int timeoutMs = 10000;
     bool json = false;
+    bool summary = false; // --summary: the session's figures on standard error at the end
 
     // True when the texts come (also) from standard input.
     bool readsStdin() const { return texts.contains(kStdinText); }

@@ -2,6 +2,7 @@
 
 #include "core/frame_record.h"
 #include "serial/reply_interpreter.h"
+#include "session/session_summary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,15 +37,26 @@ void Output::sent(QByteArrayView frame)
     write(record);
 }
 
-void Output::reply(const serial::ReplyLine& line)
+void Output::reply(const serial::ReplyLine& line, std::optional<Pairing> pairing)
 {
     if (m_json) {
+        QString paired;
+        if (pairing)
+            paired =
+                QStringLiteral(",\"frame\":%1,\"ms\":%2").arg(pairing->frame).arg(pairing->ms, 0, 'f', 3);
         write(stamp() + QStringLiteral(",\"reply\":\"") +
               QStringLiteral("%1").arg(line.code, 2, 16, QChar('0')).toUpper() +
-              QStringLiteral("\",\"text\":") + jsonString(line.meaning) + QStringLiteral("}\n"));
+              QStringLiteral("\",\"text\":") + jsonString(line.meaning) + paired + QStringLiteral("}\n"));
         return;
     }
     write(line.line + QLatin1Char('\n'));
+}
+
+void Output::summary(const session::Summary& summary)
+{
+    if (m_json)
+        write(stamp() + QStringLiteral(",\"summary\":") + session::summaryJson(summary) +
+              QStringLiteral("}\n"));
 }
 
 void Output::write(const QString& text)

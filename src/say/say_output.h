@@ -3,7 +3,10 @@
 // own lines, or with --json one object a line with the time in milliseconds since the start
 // (monotonic), for scripts that measure the chip:
 //   {"t":12.500,"sent":"FD 00 06 01 01 C4 E3 BA C3"}
-//   {"t":15.900,"reply":"41","text":"接收成功"}
+//   {"t":15.900,"reply":"41","text":"接收成功","frame":1,"ms":2.150}
+//   {"t":18.000,"summary":{"frames":1,"accepted":1,…}}
+// A reply names the frame it answers (1-based) and the milliseconds since that frame's
+// estimated end on the wire (session/session_record.h pairs them).
 // Lines are written whole and flushed at once, so a pipe sees each as it happens. A line waits
 // for room in an output that is full (a pipe nobody reads), but never past an interrupt: once
 // one is pending, what does not fit is dropped, so that Ctrl+C always gets to the stop frame.
@@ -13,12 +16,23 @@
 #include <QString>
 
 #include <cstdio>
+#include <optional>
 
 namespace serial {
 struct ReplyLine;
 }
 
+namespace session {
+struct Summary;
+}
+
 namespace say {
+
+// The frame a reply was paired with: its number from 1, the time since its end on the wire.
+struct Pairing {
+    qsizetype frame = 0;
+    double ms = 0;
+};
 
 class Output {
 public:
@@ -30,7 +44,9 @@ public:
     void stopWaiting() { m_waits = false; }
 
     void sent(QByteArrayView frame);
-    void reply(const serial::ReplyLine& line);
+    void reply(const serial::ReplyLine& line, std::optional<Pairing> pairing = std::nullopt);
+    // The last line with --json; nothing otherwise.
+    void summary(const session::Summary& summary);
 
 private:
     void write(const QString& text);

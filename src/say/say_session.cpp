@@ -6,8 +6,11 @@
 #include "serial/burst_gatherer.h"
 #include "serial/reply_interpreter.h"
 #include "serial/serial_link.h"
+#include "session/session_summary.h"
 #include "text/encoder.h"
 #include "text/frame_cut.h"
+
+#include <QDateTime>
 
 #include <climits>
 #include <cstdio>
@@ -33,8 +36,11 @@ Session::Session(serial::SerialLink& link, const Options& options, text::Convers
                  Output& output, double chipTimeScale, QObject* parent)
     : QObject(parent), m_link(link), m_options(options), m_table(std::move(table)), m_output(output),
       m_timeScale(chipTimeScale > 0 ? chipTimeScale : 1.0),
-      m_bursts(std::make_unique<serial::BurstGatherer>(link))
+      m_bursts(std::make_unique<serial::BurstGatherer>(link)),
+      // A frame is unanswered as tqx-say counts it: when its reply has not come within --timeout.
+      m_record(session::Micros(options.timeoutMs) * 1000)
 {
+    m_clock.start();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &Session::expired);
     connect(&m_link, &serial::SerialLink::readyRead, m_bursts.get(), &serial::BurstGatherer::bytesArrived);
@@ -83,8 +89,7 @@ void Session::interrupt()
     }
     m_wait = Wait::Stopped;
     m_current = stepForFrame(frame::control(frame::Command::Stop));
-    m_output.sent(m_current.frame);
-    m_link.write(m_current.frame);
+    write(m_current.frame);
     m_timer.start(std::min(m_options.timeoutMs, kStopWaitMs));
 }
 
@@ -199,12 +204,20 @@ void Session::send(const Step& step)
 {
     m_current = step;
     m_wait = Wait::Answer;
-    m_output.sent(step.frame);
-    if (!m_link.write(step.frame)) {
+    if (!write(step.frame)) {
         finish(kExitChip, QStringLiteral("could not write to ") + m_link.device());
         return;
     }
     m_timer.start(m_options.timeoutMs);
+}
+
+bool Session::write(const QByteArray& frame)
+{
+    const session::Micros at = now();
+    m_record.sent(frame, at, QDateTime::currentMSecsSinceEpoch(),
+                  at + session::lineMicros(frame.size(), m_options.baudRate));
+    m_output.sent(frame);
+    return m_link.write(frame);
 }
 
 void Session::burstComplete()
@@ -217,8 +230,16 @@ void Session::burstComplete()
     // All lines of a burst are printed before any of them moves the run on, so a frame sent in
     // answer to the first never stands between the two lines of one burst.
     const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, QString());
-    for (const serial::ReplyLine& line : lines)
-        m_output.reply(line);
+    const session::Micros at = now();
+    for (const serial::ReplyLine& line : lines) {
+        const qsizetype index = m_record.replied(line.code, at);
+        std::optional<Pairing> pairing;
+        if (index >= 0) {
+            const session::Frame f = m_record.frame(index);
+            pairing = Pairing{index + 1, double(at - f.wireEnd.value_or(f.sent)) / 1000.0};
+        }
+        m_output.reply(line, pairing);
+    }
     for (const serial::ReplyLine& line : lines) {
         if (m_finished)
             return;
@@ -304,6 +325,11 @@ void Session::finish(int code, const QString& reason)
     m_bursts->cancel();
     if (!reason.isEmpty())
         std::fprintf(stderr, "tqx-say: %s\n", reason.toUtf8().constData());
+    m_record.expire(now());
+    const session::Summary summary = session::summarize(m_record);
+    m_output.summary(summary);
+    if (m_options.summary && !m_options.json)
+        std::fprintf(stderr, "tqx-say: %s\n", session::summaryLine(summary).toUtf8().constData());
     Q_EMIT finished(code);
 }
 

@@ -12,8 +12,10 @@
 
 #include "say/say_options.h"
 #include "say/say_steps.h"
+#include "session/session_record.h"
 #include "text/conversion_table.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -79,6 +81,9 @@ private:
     void expired();
     std::optional<QByteArray> encode(QStringView piece); // nullopt: told, finished
     void finish(int code, const QString& reason = QString());
+    // The frame goes into the session record and to the output, then to the link.
+    bool write(const QByteArray& frame);
+    session::Micros now() const { return m_clock.nsecsElapsed() / 1000; }
 
     serial::SerialLink& m_link;
     Options m_options;
@@ -87,6 +92,9 @@ private:
     double m_timeScale;
     std::unique_ptr<serial::BurstGatherer> m_bursts;
     QTimer m_timer;
+    QElapsedTimer m_clock;
+    // Every frame and reply of the run, paired: the JSON lines' "frame" and "ms" and the summary.
+    session::SessionRecord m_record;
 
     QList<Step> m_steps;     // ready to go, in order
     QStringList m_texts;     // not yet cut into frames

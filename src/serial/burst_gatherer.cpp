@@ -1,5 +1,6 @@
 #include "serial/burst_gatherer.h"
 
+#include "protocol/reply_codes.h"
 #include "serial/line_settings.h"
 #include "serial/precise_timer.h"
 #include "serial/serial_link.h"
@@ -8,7 +9,7 @@
 
 namespace serial {
 
-BurstGatherer::BurstGatherer(const SerialLink& link, QObject* parent)
+BurstGatherer::BurstGatherer(SerialLink& link, QObject* parent)
     : QObject(parent), m_link(link), m_timer(std::make_unique<PreciseTimer>())
 {
     connect(m_timer.get(), &PreciseTimer::timeout, this, &BurstGatherer::complete);
@@ -22,6 +23,12 @@ void BurstGatherer::bytesArrived()
         m_sinceFirstByte.start();
     if (m_link.bytesAvailable() >= kReadBufferBytes) {
         m_timer->start(0); // full: the port reads no more until this burst is taken
+        return;
+    }
+    // Status bytes with no version text among them are the whole reply.
+    if (!m_link.peekAll().contains(char(reply::kVersion))) {
+        m_timer->stop();
+        Q_EMIT burstComplete();
         return;
     }
     const qint64 elapsed = m_sinceFirstByte.nsecsElapsed() / 1000;

@@ -25,7 +25,7 @@ inline constexpr int kPortCount = 20;
 QStringList portListTexts();      // "COM1" .. "COM20"
 QStringList lineSpeedListTexts(); // "波特率4800" ..
 
-// A reply burst ends at a quiet gap: four character times (10 bits each at 8N1) without a new
+// A version text's burst ends at a quiet gap: four character times (10 bits each at 8N1) without a new
 // byte, but never less than 5 ms, since the system may run the console or hand over received
 // bytes a few milliseconds late. The chip's replies to separate frames are further apart.
 int burstGapMicros(int baudRate);

@@ -21,6 +21,7 @@ public:
     bool write(const QByteArray& bytes) override;
     qint64 bytesAvailable() const override { return m_port.bytesAvailable(); }
     QByteArray readAll() override { return m_port.readAll(); }
+    QByteArray peekAll() override { return m_port.peek(m_port.bytesAvailable()); }
     qint64 bytesWaitingInSystem() const override;
 
 private:

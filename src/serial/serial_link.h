@@ -29,6 +29,8 @@ public:
     // run late): a burst does not end while the line still holds some of it.
     virtual qint64 bytesWaitingInSystem() const { return 0; }
     virtual QByteArray readAll() = 0;
+    // The received bytes not yet read, left in place to be read.
+    virtual QByteArray peekAll() = 0;
 
 Q_SIGNALS:
     void readyRead();

@@ -209,17 +209,23 @@ void Form1::buildLogArea(QWidget* client)
     captionLayout->setContentsMargins(0, 0, 0, 0);
     auto* check5 = named(new QCheckBox(QStringLiteral("加\"0x\"显示"), captionLine), "Check5");
     auto* check1 = named(new QCheckBox(QStringLiteral("回传解释"), captionLine), "Check1");
+    // Off at every start: a log read by a program keeps its shape unless the user asks.
+    auto* check6 = named(new QCheckBox(tr("显示时间"), captionLine), "Check6");
     m_w.Check5 = check5;
     m_w.Check1 = check1;
+    m_w.Check6 = check6;
     check1->setChecked(true);
     captionLayout->addWidget(check5);
     captionLayout->addWidget(check1);
-    captionLine->setGeometry(90, -2, 200, 20);
+    captionLayout->addWidget(check6);
+    captionLine->setGeometry(90, -2, 290, 20);
     captionLine->raise();
     m_values.push_back(std::make_unique<ButtonCheckBox>(check5));
     m_views.Check5 = m_values.back().get();
     m_values.push_back(std::make_unique<ButtonCheckBox>(check1));
     m_views.Check1 = m_values.back().get();
+    m_values.push_back(std::make_unique<ButtonCheckBox>(check6));
+    m_views.Check6 = m_values.back().get();
 }
 
 void Form1::buildHexArea(QWidget* client)
@@ -566,9 +572,8 @@ void Form1::attach(core::ConsoleController* c)
     // click, a key, a screen reader's toggle action, code): state shown and effect never differ.
     // An option button is chosen when it becomes checked; the one it replaces only unchecks.
     const std::tuple<QAbstractButton*, void (C::*)(), bool> toggles[] = {
-        {m_w.Check5, &C::Check5_Click, false},
-        {m_w.Check1, &C::Check1_Click, false},
-        {m_w.Option3, &C::Option3_Click, true},
+        {m_w.Check5, &C::Check5_Click, false},  {m_w.Check1, &C::Check1_Click, false},
+        {m_w.Check6, &C::Check6_Click, false},  {m_w.Option3, &C::Option3_Click, true},
         {m_w.Option4, &C::Option4_Click, true},
     };
     for (const auto& [button, handler, onlyWhenChecked] : toggles) {

@@ -88,7 +88,7 @@ private:
             *Command10, *Command11, *Command12, *Command13, *Command14, *Command15, *Command28, *Command29,
             *Command30, *Command31, *Command32, *Command34;
         QComboBox *Combo1, *Combo2, *Combo4, *Combo5;
-        QAbstractButton *Check1, *Check5, *Option3, *Option4;
+        QAbstractButton *Check1, *Check5, *Check6, *Option3, *Option4;
         QScrollBar *HScroll1, *HScroll2, *HScroll3;
         QPlainTextEdit *Text2, *Text3;
     };

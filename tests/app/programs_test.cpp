@@ -77,6 +77,7 @@ TEST(Programs, AnUnknownOptionAMissingValueOrAStrayWordIsAUsageErrorWithoutADisp
         {{QStringLiteral("--no-such-option")}, "no-such-option"},
         {{QStringLiteral("--time-scale")}, "time-scale"},
         {{QStringLiteral("emulator")}, "unexpected argument 'emulator'"},
+        {{QStringLiteral("--wav-dir"), QString()}, "--wav-dir needs a folder"},
     };
     for (const char* program : kPrograms) {
         for (const Case& c : cases) {

@@ -3,7 +3,7 @@
 #include "bridge/bridge_link.h"
 #include "core/continuous_playback.h"
 #include "core/frame_sender.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "core/work_log.h"
 #include "support/fake_serial_link.h"
 #include "support/hex_text.h"

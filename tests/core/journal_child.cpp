@@ -12,7 +12,7 @@
 #include "core/console_controller.h"
 #include "core/log_export.h"
 #include "core/log_journal.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "support/fake_serial_link.h"
 #include "support/no_hid_backend.h"
 #include "text/gbk.h"

@@ -2,7 +2,7 @@
 // and the export.
 
 #include "core/log_journal.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "core/work_log.h"
 #include "support/hex_text.h"
 #include "text/gbk.h"
@@ -96,6 +96,35 @@ TEST(WorkLogPiece, ExportsOnceAndEndsTheJournal)
     l.log.appendLine(QStringLiteral("B"));
     EXPECT_TRUE(l.log.exportOnce().ok);
     EXPECT_EQ(l.logFile(), text::toGbk(QStringLiteral("导出数据\r\nA\r\n\r\n")));
+}
+
+TEST(WorkLogPiece, TimeStampsStartEachRecordAndNeverGoBack)
+{
+    Log l;
+    QDateTime now(QDate(2026, 12, 24), QTime(21, 5, 7, 42));
+    l.log.setClock([&] { return now; });
+    l.log.appendLine(QStringLiteral("before")); // off until ticked
+    l.log.setTimeStamps(true);
+    l.log.recordFrame(support::fromHex("FD 00 01 02"), 4);
+    now = now.addMSecs(1003);
+    l.log.appendLine(QStringLiteral("<---- 返回：41  接收成功"));
+    now = now.addSecs(-3600); // the clock set back an hour
+    l.log.appendLine(QStringLiteral("<---- 返回：4F  芯片空闲"));
+    now = now.addSecs(7200);
+    l.log.appendLine(QStringLiteral("later"));
+    l.log.setTimeStamps(false);
+    l.log.appendLine(QStringLiteral("after"));
+    const QString expected = QStringLiteral("before\r\n"
+                                            "[2026-12-24 21:05:07.042] 发出一帧，字节数 4\r\n"
+                                            "----> FD 00 01 02 \r\n"
+                                            "[2026-12-24 21:05:08.045] <---- 返回：41  接收成功\r\n"
+                                            "[2026-12-24 21:05:08.045] <---- 返回：4F  芯片空闲\r\n"
+                                            "[2026-12-24 22:05:08.045] later\r\n"
+                                            "after\r\n");
+    EXPECT_EQ(l.log.text(), expected);
+    EXPECT_EQ(l.box.text(), expected);
+    EXPECT_TRUE(l.log.exportOnce().ok);
+    EXPECT_EQ(l.logFile(), text::toGbk(QStringLiteral("导出数据\r\n") + expected + QStringLiteral("\r\n")));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // QSerialPort, its waits shortened by the same factor as the chip's clock runs fast.
 
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "demo/internal_test.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"

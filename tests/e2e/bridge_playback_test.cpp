@@ -4,7 +4,7 @@
 
 #include "bridge/bridge_link.h"
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "sim/simulated_bridge.h"
 #include "support/fake_serial_link.h"
 #include "support/pty_pair.h"

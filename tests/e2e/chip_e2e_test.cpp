@@ -2,7 +2,7 @@
 // QSerialPort: what the chip receives, and what the work log says of its answers.
 
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "support/no_hid_backend.h"

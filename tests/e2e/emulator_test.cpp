@@ -4,7 +4,7 @@
 // it: the seconds box counting down and the status bar.
 
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sim/simulated_bridge.h"

@@ -3,7 +3,7 @@
 // back.
 
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "serial/device_identity.h"
 #include "serial/line_settings.h"
 #include "serial/qt_serial_link.h"

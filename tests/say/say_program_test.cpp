@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QSerialPort>
 #include <QStandardPaths>
@@ -141,6 +142,44 @@ TEST(SayEmulator, SpeaksATextAndPrintsFrameAndReplies)
     EXPECT_TRUE(f.out.endsWith(QStringLiteral("<---- 返回：41  接收成功\n<---- 返回：4F  芯片空闲\n")))
         << f.out.toStdString();
     EXPECT_TRUE(f.err.isEmpty()) << f.err.toStdString();
+}
+
+TEST(SayEmulator, JsonSummaryAddsUp)
+{
+    const Finished f =
+        runSay({"--emulator", "--time-scale", "50", "--json", "-"}, QByteArray("一\n二二\n三三三\n四\n五\n"));
+    ASSERT_EQ(f.exitCode, 0) << f.err.toStdString();
+    int sent = 0;
+    int accepted = 0;
+    QMap<int, double> acceptMs;
+    QMap<int, double> idleMs;
+    QJsonObject summary;
+    for (const QString& line : f.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (o.contains(QStringLiteral("sent")))
+            ++sent;
+        else if (o[QStringLiteral("reply")] == QStringLiteral("41"))
+            ++accepted, acceptMs[o["frame"].toInt()] = o["ms"].toDouble();
+        else if (o[QStringLiteral("reply")] == QStringLiteral("4F"))
+            idleMs[o["frame"].toInt()] = o["ms"].toDouble();
+        else
+            summary = o["summary"].toObject();
+    }
+    EXPECT_EQ(sent, 5);
+    EXPECT_EQ(acceptMs.keys(), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(idleMs.keys(), acceptMs.keys());
+    EXPECT_EQ(summary["frames"].toInt(), sent);
+    EXPECT_EQ(summary["accepted"].toInt(), accepted);
+    EXPECT_EQ(summary["refused"].toInt() + summary["unanswered"].toInt(), 0);
+    double spoken = 0;
+    double longest = 0;
+    for (auto it = idleMs.begin(); it != idleMs.end(); ++it) {
+        spoken += *it - acceptMs[it.key()];
+        longest = std::max(longest, acceptMs[it.key()]);
+    }
+    // The summary keeps the idle reply to the millisecond.
+    EXPECT_NEAR(summary["spoken_ms_total"].toDouble(), spoken, 5 * 1.1);
+    EXPECT_NEAR(summary["accept_ms_max"].toDouble(), longest, 0.06);
 }
 
 TEST(SayEmulator, StandardInputLinesAreSpokenInOrder)
@@ -368,15 +407,48 @@ TEST(SayPort, JsonLinesCarryIncreasingTimes)
         ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
         lines << doc.object();
     }
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0]["sent"].toString(), QStringLiteral("FD 00 06 01 01 C4 E3 BA C3"));
     EXPECT_EQ(lines[1]["reply"].toString(), QStringLiteral("41"));
     EXPECT_EQ(lines[1]["text"].toString(), QStringLiteral("接收成功"));
     EXPECT_EQ(lines[2]["reply"].toString(), QStringLiteral("4F"));
     EXPECT_EQ(lines[2]["text"].toString(), QStringLiteral("芯片空闲"));
+    // Both replies answer the one frame, the idle one later after its end on the wire.
+    EXPECT_EQ(lines[1]["frame"].toInt(), 1);
+    EXPECT_EQ(lines[2]["frame"].toInt(), 1);
+    EXPECT_GE(lines[1]["ms"].toDouble(), 0.0);
+    EXPECT_GT(lines[2]["ms"].toDouble(), lines[1]["ms"].toDouble());
+    const QJsonObject summary = lines[3]["summary"].toObject();
+    EXPECT_EQ(summary["frames"].toInt(), 1);
+    EXPECT_EQ(summary["accepted"].toInt(), 1);
+    EXPECT_EQ(summary["accept_ms_max"].toDouble(), summary["accept_ms_median"].toDouble());
     for (int i = 1; i < lines.size(); ++i)
         EXPECT_GT(lines[i]["t"].toDouble(), lines[i - 1]["t"].toDouble()) << i;
     EXPECT_GE(lines[0]["t"].toDouble(), 0.0);
+}
+
+TEST(SayPort, SummaryCountsTheRefusedAndTheUnanswered)
+{
+    struct Case {
+        const char* reply;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"E", "1 frame: 0 accepted, 1 refused, 0 unanswered"},
+        {"", "1 frame: 0 accepted, 0 refused, 1 unanswered"},
+    };
+    for (const Case& c : cases) {
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        Say say({"--port", pty.path(), "--timeout", "0.3", "--summary", "你好"});
+        ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+        pty.write(c.reply);
+        const Finished f = say.finish();
+        EXPECT_EQ(f.exitCode, 1) << c.reply;
+        EXPECT_TRUE(f.err.contains(QStringLiteral("tqx-say: ") + QString::fromUtf8(c.line)))
+            << f.err.toStdString();
+        EXPECT_FALSE(f.out.contains(u'{')) << f.out.toStdString();
+    }
 }
 
 TEST(SayPort, CtrlCSendsTheStopFrameToTheChip)

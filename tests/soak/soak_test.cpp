@@ -4,7 +4,7 @@
 // more than the log itself.
 
 #include "core/console_controller.h"
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 #include "demo/internal_test.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"

@@ -54,6 +54,8 @@ public:
         return out;
     }
 
+    QByteArray peekAll() override { return received; }
+
     QByteArray written() const
     {
         QByteArray all;

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
@@ -309,6 +310,47 @@ private Q_SLOTS:
         QVERIFY(option3->isChecked() && !option4->isChecked());
         QVERIFY(!w.controller->usbMode());
         QCOMPARE(w.controller->MaxTextBytes, 4091);
+    }
+
+    // 显示时间: off at start; ticked, each record from then on starts with the local time, which
+    // matches the wall clock and never goes back.
+    void timeStampsFollowTheCheckBox()
+    {
+        Window w;
+        auto* check6 = w.get<QCheckBox>("Check6");
+        QVERIFY(check6);
+        QCOMPARE(check6->text(), QStringLiteral("显示时间"));
+        QVERIFY(!check6->isChecked());
+        w.controller->Command7_Click();
+        QCOMPARE(w.controller->logText(), QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n"));
+        w.controller->Command2_Click();
+        accessibleToggle(check6);
+        QVERIFY(check6->isChecked());
+        const QDateTime before = QDateTime::currentDateTime();
+        w.controller->Command7_Click();
+        w.link.deliver("A");
+        QVERIFY(QTest::qWaitFor([&] { return w.controller->logText().count(QStringLiteral("\r\n")) == 3; }));
+        const QDateTime after = QDateTime::currentDateTime();
+        const QStringList lines = w.controller->logText().split(QStringLiteral("\r\n"));
+        const QRegularExpression stamped(
+            QStringLiteral("^\\[(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3})\\] "));
+        QDateTime last;
+        for (int i : {0, 2}) {
+            const QRegularExpressionMatch m = stamped.match(lines[i]);
+            QVERIFY2(m.hasMatch(), qPrintable(lines[i]));
+            const QDateTime at =
+                QDateTime::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            QVERIFY(at >= before.addMSecs(-1) && at <= after);
+            QVERIFY(!last.isValid() || at >= last);
+            last = at;
+        }
+        QVERIFY(lines[0].endsWith(QStringLiteral("] 发出一帧，字节数 4")));
+        QCOMPARE(lines[1], QStringLiteral("----> FD 00 01 02 "));
+        QVERIFY(lines[2].endsWith(QStringLiteral("] <---- 返回：41  接收成功")));
+        accessibleToggle(check6);
+        w.controller->Command7_Click();
+        QVERIFY(w.controller->logText().endsWith(
+            QStringLiteral("\r\n发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n")));
     }
 
     void noticesStayInTheStatusBarUntilDismissed()

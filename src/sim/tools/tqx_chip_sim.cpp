@@ -2,9 +2,9 @@
 // it. The first line on stdout is the terminal's path; frames and replies are logged on stderr,
 // never at the cost of an answer: while nobody reads stderr, log lines are dropped and counted.
 
+#include "sim/chip_options.h"
 #include "sim/pty_chip.h"
 #include "sim/stderr_log.h"
-#include "sim/time_scale.h"
 #include "sim/voice_module.h"
 
 #include <QCommandLineParser>
@@ -55,18 +55,10 @@ int main(int argc, char** argv)
                        "answers frames on it until interrupted."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption timeScale(
-        QStringLiteral("time-scale"),
-        QStringLiteral("Speed of the chip's clock against real time, %1 to %2 (default 1).")
-            .arg(sim::kMinTimeScale)
-            .arg(sim::kMaxTimeScale),
-        QStringLiteral("factor"), QStringLiteral("1"));
+    const sim::ChipOptions chipOptions(sim::ChipOptions::Scope::Always);
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log frames and replies."));
-    const QCommandLineOption mute(QStringLiteral("mute"), QStringLiteral("Do not speak aloud."));
-    const QCommandLineOption wavDir(
-        QStringLiteral("wav-dir"), QStringLiteral("Also write each utterance to DIR as a numbered WAV file."),
-        QStringLiteral("DIR"));
-    parser.addOptions({timeScale, quiet, mute, wavDir});
+    parser.addOptions(chipOptions.options());
+    parser.addOption(quiet);
     if (!parser.parse(app.arguments())) {
         // An unknown option or a missing value is a usage error like a value out of range.
         std::fprintf(stderr, "tqx-chip-sim: %s\n", qPrintable(parser.errorText()));
@@ -79,9 +71,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const std::optional<double> scale = sim::parseTimeScale(parser.value(timeScale));
-    if (!scale) {
-        std::fprintf(stderr, "tqx-chip-sim: %s\n", qPrintable(sim::timeScaleUsage(parser.value(timeScale))));
+    QString usage;
+    const std::optional<sim::ChipVoiceOptions> voiceOptions = chipOptions.read(parser, &usage);
+    if (!voiceOptions) {
+        std::fprintf(stderr, "tqx-chip-sim: %s\n", qPrintable(usage));
         return 2;
     }
 
@@ -99,12 +92,9 @@ int main(int argc, char** argv)
     });
 
     sim::PtyChip chip;
-    chip.setTimeScale(*scale);
+    chip.setTimeScale(voiceOptions->timeScale);
     sim::StderrLog log;
-    sim::ChipVoiceOptions voiceOptions;
-    voiceOptions.mute = parser.isSet(mute);
-    voiceOptions.wavDir = parser.value(wavDir);
-    chip.enableVoice(voiceOptions, sim::loadVoiceModule);
+    chip.enableVoice(*voiceOptions, sim::loadVoiceModule);
     QObject::connect(&chip, &sim::PtyChip::voiceNotice, &app,
                      [&log](const QString& text) { log.line("tqx-chip-sim: " + text.toUtf8()); });
     if (!parser.isSet(quiet)) {

@@ -1,4 +1,4 @@
-#include "core/memory_views.h"
+#include "support/memory_views.h"
 
 #include <algorithm>
 
@@ -41,6 +41,7 @@ Views MemoryWindow::views()
     v.Combo7 = &Combo7;
     v.Check1 = &Check1;
     v.Check5 = &Check5;
+    v.Check6 = &Check6;
     v.Option4 = &Option4;
     v.HScroll1 = &HScroll1;
     v.HScroll2 = &HScroll2;

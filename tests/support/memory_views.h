@@ -112,7 +112,7 @@ public:
     MemoryTextBox Text3, Text5, Text2;
     MemoryLogBox Text4;
     MemoryListBox Combo1{20}, Combo2{4}, Combo4{6}, Combo5{5}, Combo6{16}, Combo7{15};
-    MemoryCheckBox Check1{true}, Check5{false}, Option4{false};
+    MemoryCheckBox Check1{true}, Check5{false}, Check6{false}, Option4{false};
     MemorySlider HScroll1, HScroll2, HScroll3;
     MemoryButton Command6;
     MemoryMessages messages;

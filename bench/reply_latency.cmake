@@ -1,0 +1,3 @@
+add_executable(bench_probe_reply_latency ${CMAKE_CURRENT_LIST_DIR}/probe_reply_latency.cpp)
+target_link_libraries(bench_probe_reply_latency PRIVATE tqx tqx_test_support)
+target_include_directories(bench_probe_reply_latency PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -1,0 +1,377 @@
+#include "session/session_record.h"
+
+#include "protocol/frame.h"
+#include "protocol/reply_codes.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace session {
+
+namespace {
+
+using Command = frame::Command;
+
+constexpr std::uint8_t kVersionAnswer = reply::kVersion;
+
+qint32 clamp32(qint64 v)
+{
+    return qint32(
+        std::clamp<qint64>(v, std::numeric_limits<qint32>::min() + 1, std::numeric_limits<qint32>::max()));
+}
+
+bool isAnswer(std::uint8_t code)
+{
+    switch (code) {
+    case reply::kReceived:
+    case reply::kReceiveFailed:
+    case reply::kBridgeWasIdle:
+    case reply::kBridgeWasPaused:
+    case reply::kBridgeWasPlaying:
+    case kVersionAnswer:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool speaks(std::uint8_t command)
+{
+    return command == std::uint8_t(Command::Synthesis) || command == std::uint8_t(Command::CachePlay);
+}
+
+std::uint8_t commandOf(QByteArrayView frame)
+{
+    if (frame.size() < frame::kHeaderSize - 1 || std::uint8_t(frame[0]) != frame::kHead)
+        return 0;
+    return std::uint8_t(frame[3]);
+}
+
+} // namespace
+
+Micros lineMicros(qsizetype bytes, int baudRate)
+{
+    if (baudRate <= 0 || bytes <= 0)
+        return 0;
+    return Micros(bytes) * 10 * 1'000'000 / baudRate;
+}
+
+std::optional<Micros> Frame::acceptMicros() const
+{
+    if (!answer || !wireEnd)
+        return std::nullopt;
+    return answer->at - *wireEnd;
+}
+
+std::optional<Micros> Frame::spokenMicros() const
+{
+    if (!answer || !end || end->code != reply::kIdle || !speaks(command) || verdict != Verdict::Accepted)
+        return std::nullopt;
+    return end->at - answer->at;
+}
+
+SessionRecord::SessionRecord(Micros answerBound) : m_bound(answerBound) {}
+
+qsizetype SessionRecord::sent(QByteArrayView bytes, Micros sent, qint64 wallMs, std::optional<Micros> wireEnd,
+                              QStringView label)
+{
+    const QStringView kept = label.first(std::min<qsizetype>(label.size(), kLabelUnits));
+    Record r{};
+    r.sent = sent;
+    r.wallMs = wallMs;
+    r.wire = wireEnd ? std::max<qint32>(0, clamp32(*wireEnd - sent)) : kUnknownWire;
+    r.bytes = quint32(std::min<qsizetype>(bytes.size(), 0xFFFFFF));
+    r.labelLength = quint32(kept.size());
+    r.labelAt = quint32(m_labels.size());
+    r.command = commandOf(bytes);
+    r.verdict = Verdict::Pending;
+    m_labels.append(kept);
+    m_records.push_back(r);
+    const qsizetype index = size() - 1;
+    m_waiting.push_back(index);
+    return index;
+}
+
+void SessionRecord::wireEnded(qsizetype index, Micros at)
+{
+    if (index < 0 || index >= size())
+        return;
+    Record& r = m_records[size_t(index)];
+    if (r.wire == kUnknownWire && r.answerCode == 0)
+        r.wire = std::max<qint32>(0, clamp32(at - r.sent));
+}
+
+qsizetype SessionRecord::replied(std::uint8_t code, Micros at)
+{
+    expire(at);
+    if (isAnswer(code)) {
+        m_silent = false;
+        if (m_waiting.empty())
+            return stray(code, at);
+        const qsizetype index = m_waiting.front();
+        m_waiting.pop_front();
+        answer(index, code, at);
+        return index;
+    }
+    switch (code) {
+    case reply::kIdle: {
+        m_silent = false;
+        m_state = ChipState::Idle;
+        m_speakingSince.reset();
+        if (m_status >= 0) {
+            // The chip says it is idle: a 4F that ended the speech was not heard.
+            const qsizetype index = std::exchange(m_status, -1);
+            m_speaking = -1;
+            m_speakingKnown = false;
+            setEnd(index, code, at);
+            return index;
+        }
+        if (m_speakingKnown)
+            m_lastSpoken = LastSpoken{m_speakingAnswer - m_speakingWireEnd, at - m_speakingAnswer};
+        m_speakingKnown = false;
+        const qsizetype index = std::exchange(m_speaking, -1);
+        if (index < 0)
+            return stray(code, at);
+        setEnd(index, code, at);
+        return index;
+    }
+    case reply::kPlaying: {
+        m_silent = false;
+        const qsizetype index = m_status;
+        m_status = -1;
+        speakingFrom(at);
+        if (index < 0)
+            return stray(code, at);
+        setEnd(index, code, at);
+        return index;
+    }
+    case reply::kInitialized: {
+        m_silent = false;
+        const qsizetype index = m_wake;
+        m_wake = m_speaking = m_status = -1;
+        m_speakingKnown = false;
+        m_state = ChipState::Idle;
+        m_speakingSince.reset();
+        if (index < 0)
+            return stray(code, at);
+        setEnd(index, code, at);
+        return index;
+    }
+    case reply::kBridgeHardwarePlaying:
+        m_silent = false;
+        speakingFrom(at);
+        return stray(code, at);
+    default:
+        return -1;
+    }
+}
+
+void SessionRecord::speakingFrom(Micros at)
+{
+    if (m_state != ChipState::Speaking || !m_speakingSince)
+        m_speakingSince = at;
+    m_state = ChipState::Speaking;
+}
+
+void SessionRecord::answer(qsizetype index, std::uint8_t code, Micros at)
+{
+    Record& r = m_records[size_t(index)];
+    if (r.wire == kUnknownWire)
+        r.wire = std::max<qint32>(0, clamp32(at - r.sent)); // answered before its end was told
+    // The answer shows the frame was complete by then: an estimate beyond it (a line faster
+    // than its stated speed, a pseudo terminal) moves back to the answer.
+    if (wireEndOf(r) > at)
+        r.wire = std::max<qint32>(0, clamp32(at - r.sent));
+    r.answerCode = code;
+    r.answer = clamp32(at - wireEndOf(r));
+    r.verdict = code == reply::kReceiveFailed ? Verdict::Refused : Verdict::Accepted;
+    if (r.verdict != Verdict::Accepted)
+        return;
+    // What the chip does with a frame it took.
+    switch (Command(r.command)) {
+    case Command::Synthesis:
+    case Command::CachePlay:
+        m_speaking = index;
+        m_speakingKnown = true;
+        m_speakingWireEnd = wireEndOf(r);
+        m_speakingAnswer = at;
+        m_state = ChipState::Speaking;
+        m_speakingSince = at;
+        return;
+    case Command::Stop:
+        m_speaking = -1;
+        m_speakingKnown = false;
+        m_state = ChipState::Idle;
+        m_speakingSince.reset();
+        return;
+    case Command::Pause:
+        if (m_state == ChipState::Speaking)
+            m_state = ChipState::Paused;
+        return;
+    case Command::Resume:
+        if (m_state == ChipState::Paused)
+            m_state = ChipState::Speaking;
+        return;
+    case Command::StatusQuery:
+        m_status = index;
+        return;
+    case Command::Standby:
+        m_speaking = -1;
+        m_speakingKnown = false;
+        m_state = ChipState::Standby;
+        m_speakingSince.reset();
+        return;
+    case Command::WakeUp:
+        m_wake = index;
+        m_speaking = -1;
+        m_speakingKnown = false;
+        m_state = ChipState::Idle;
+        m_speakingSince.reset();
+        return;
+    case Command::CacheStore:
+    case Command::VersionQuery:
+        return;
+    }
+}
+
+void SessionRecord::setEnd(qsizetype index, std::uint8_t code, Micros at)
+{
+    Record& r = m_records[size_t(index)];
+    if (r.endCode != 0)
+        return;
+    const Micros from = r.answerCode != 0 ? answerAt(r) : wireEndOf(r);
+    r.endCode = code;
+    r.end = clamp32((at - from) / 1000);
+}
+
+qsizetype SessionRecord::stray(std::uint8_t code, Micros at)
+{
+    if (m_records.empty())
+        return -1;
+    const qsizetype index = size() - 1;
+    m_strays.push_back(Stray{at, quint32(index), code});
+    return index;
+}
+
+bool SessionRecord::expire(Micros now)
+{
+    bool any = false;
+    while (!m_waiting.empty()) {
+        Record& r = m_records[size_t(m_waiting.front())];
+        if (r.wire == kUnknownWire || wireEndOf(r) + m_bound > now)
+            break;
+        r.verdict = Verdict::Unanswered;
+        m_waiting.pop_front();
+        any = true;
+    }
+    // Silence is what standby does; anywhere else it says the chip is not answering.
+    if (any && m_state != ChipState::Standby)
+        m_silent = true;
+    return any;
+}
+
+std::optional<Micros> SessionRecord::nextDeadline() const
+{
+    if (m_waiting.empty())
+        return std::nullopt;
+    const Record& r = m_records[size_t(m_waiting.front())];
+    if (r.wire == kUnknownWire)
+        return std::nullopt;
+    return wireEndOf(r) + m_bound;
+}
+
+void SessionRecord::linkChanged()
+{
+    for (const qsizetype index : m_waiting)
+        m_records[size_t(index)].verdict = Verdict::Unanswered;
+    m_waiting.clear();
+    m_speaking = m_status = m_wake = -1;
+    m_speakingKnown = false;
+    m_speakingSince.reset();
+    m_state = ChipState::Unknown;
+    m_silent = false;
+}
+
+void SessionRecord::clear()
+{
+    m_records.clear();
+    m_records.shrink_to_fit();
+    m_labels.clear();
+    m_labels.squeeze();
+    m_strays.clear();
+    m_strays.shrink_to_fit();
+    m_waiting.clear();
+    // The chip goes on with what it does; only the frames are forgotten.
+    m_speaking = m_status = m_wake = -1;
+    ++m_clears;
+}
+
+Frame SessionRecord::frame(qsizetype index) const
+{
+    const Record& r = m_records.at(size_t(index));
+    Frame f;
+    f.command = r.command;
+    f.bytes = r.bytes;
+    f.sent = r.sent;
+    f.wallMs = r.wallMs;
+    if (r.wire != kUnknownWire)
+        f.wireEnd = wireEndOf(r);
+    f.verdict = r.verdict;
+    if (r.answerCode != 0)
+        f.answer = Reply{answerAt(r), r.answerCode};
+    if (r.endCode != 0) {
+        const Micros from = r.answerCode != 0 ? answerAt(r) : wireEndOf(r);
+        f.end = Reply{from + Micros(r.end) * 1000, r.endCode};
+    }
+    f.label = m_labels.mid(r.labelAt, r.labelLength);
+    return f;
+}
+
+QList<Reply> SessionRecord::replies(qsizetype index) const
+{
+    const Frame f = frame(index);
+    QList<Reply> list;
+    if (f.answer)
+        list << *f.answer;
+    if (f.end)
+        list << *f.end;
+    const auto first = std::lower_bound(m_strays.begin(), m_strays.end(), quint32(index),
+                                        [](const Stray& s, quint32 i) { return s.frame < i; });
+    const auto last = std::upper_bound(first, m_strays.end(), quint32(index),
+                                       [](quint32 i, const Stray& s) { return i < s.frame; });
+    for (auto it = first; it != last; ++it)
+        list << Reply{it->at, it->code};
+    std::stable_sort(list.begin(), list.end(), [](const Reply& a, const Reply& b) { return a.at < b.at; });
+    return list;
+}
+
+qsizetype SessionRecord::oldestOpen() const
+{
+    qsizetype oldest = size();
+    if (!m_waiting.empty())
+        oldest = std::min(oldest, m_waiting.front());
+    for (const qsizetype i : {m_speaking, m_status, m_wake})
+        if (i >= 0)
+            oldest = std::min(oldest, i);
+    // The newest frame gathers the replies that fit no other.
+    return std::min(oldest, std::max<qsizetype>(0, size() - 1));
+}
+
+ChipState SessionRecord::state() const
+{
+    return m_silent ? ChipState::NoAnswer : m_state;
+}
+
+std::optional<Micros> SessionRecord::speakingSince() const
+{
+    return state() == ChipState::Speaking ? m_speakingSince : std::nullopt;
+}
+
+std::size_t SessionRecord::memoryBytes() const
+{
+    return sizeof(*this) + m_records.capacity() * sizeof(Record) + std::size_t(m_labels.capacity()) * 2 +
+           m_strays.capacity() * sizeof(Stray) + m_waiting.size() * sizeof(qsizetype);
+}
+
+} // namespace session

@@ -1,0 +1,171 @@
+#pragma once
+// One record of the session: every frame sent and every reply received, each with its time,
+// paired once. The status bar's chip field, the timeline window and its table, tqx-say's JSON
+// pairing and summary, and replay's comparison all read this one record.
+//
+// Times are arguments: monotonic microseconds from the caller's clock (for durations) and, for
+// each frame, the wall clock in milliseconds since the epoch (for display). Nothing here reads a
+// clock or starts a timer; the bound on an answer is a deadline (nextDeadline()) that the
+// caller's timer checks with expire().
+//
+// How replies are paired, where the chip leaves room:
+// - The chip answers frames in the order they reached it, so an answer code (41, 45, on the
+//   bridge AA/AB/AC, the version text's 'S') answers the oldest frame still waiting for one.
+// - A frame waits from its estimated end on the wire (the time it was written plus its bytes
+//   × 10 / the line speed; on the bridge, when its last report was written), so that a long
+//   frame at a slow speed is neither slow to accept nor unanswered. A frame with no answer
+//   within the bound after that end is unanswered; a later answer goes to the next frame.
+// - 4F ends the speech of the frame that speaks (a synthesis or cache play the chip took), or
+//   answers a status query that was taken; 4E answers a status query; 4A completes a wake-up.
+//   A reply that fits none of these is kept with the newest frame.
+// - A synthesis replaces the speech before it without a 4F for that one, so the replaced frame
+//   keeps no end.
+// - In standby the chip ignores every frame but wake-up; a frame unanswered there leaves the
+//   state at standby instead of "no answer".
+//
+// Memory: one 40-byte record a frame, its label (at most kLabelUnits UTF-16 units) in one
+// shared string, and 16 bytes for each reply that fits no frame's two slots.
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace session {
+
+using Micros = qint64; // monotonic time of the caller's clock, microseconds
+
+constexpr Micros kAnswerBound = 1'000'000; // an answer is due within a second of the wire end
+constexpr int kLabelUnits = 8;             // the first characters of a frame's text, kept as its label
+
+// The time `bytes` take on a serial line of `baudRate`: ten bits a byte (start, eight data, stop).
+Micros lineMicros(qsizetype bytes, int baudRate);
+
+enum class ChipState : std::uint8_t { Unknown, Idle, Speaking, Paused, Standby, NoAnswer };
+enum class Verdict : std::uint8_t { Pending, Accepted, Refused, Unanswered };
+
+struct Reply {
+    Micros at = 0;
+    std::uint8_t code = 0;
+    bool operator==(const Reply&) const = default;
+};
+
+// One frame as the record has it.
+struct Frame {
+    std::uint8_t command = 0; // byte 3 of a well-formed frame, 0 for bytes that are none
+    quint32 bytes = 0;
+    Micros sent = 0;
+    qint64 wallMs = 0;             // wall clock when it was handed to the link
+    std::optional<Micros> wireEnd; // nullopt: on the bridge, its last report not yet written
+    Verdict verdict = Verdict::Pending;
+    std::optional<Reply> answer; // 41, 45, AA/AB/AC or 'S'
+    std::optional<Reply> end;    // the 4F that ended its speech, a status query's 4E/4F, 4A
+    QString label;
+
+    // The answer's time after the wire end; the time from the answer to a 4F that ended speech.
+    std::optional<Micros> acceptMicros() const;
+    std::optional<Micros> spokenMicros() const;
+};
+
+struct LastSpoken {
+    Micros accept = 0; // wire end → answer
+    Micros spoken = 0; // answer → 4F
+};
+
+class SessionRecord {
+public:
+    explicit SessionRecord(Micros answerBound = kAnswerBound);
+
+    // A frame handed to the link at `sent`; wireEnd nullopt on the bridge until wireEnded().
+    // Returns its index (0-based, from the last clear()).
+    qsizetype sent(QByteArrayView frame, Micros sent, qint64 wallMs, std::optional<Micros> wireEnd,
+                   QStringView label = {});
+    // On the bridge: the last report of frame `index` was written at `at`.
+    void wireEnded(qsizetype index, Micros at);
+    // A reply code received at `at`: the index of the frame it was paired with, -1 for none
+    // (a code the console does not interpret, or no frame since the last clear).
+    qsizetype replied(std::uint8_t code, Micros at);
+    // Frames whose answer is overdue at `now` become unanswered; true when any did.
+    bool expire(Micros now);
+    // When the oldest waiting frame's answer falls due; nullopt when none waits with a known end.
+    std::optional<Micros> nextDeadline() const;
+    // The port or the link changed: the state is unknown and no waiting frame will be answered.
+    void linkChanged();
+    // Forgets the frames (the log was cleared); the chip's state and the last figures stay.
+    void clear();
+
+    qsizetype size() const { return qsizetype(m_records.size()); }
+    Frame frame(qsizetype index) const;
+    // Every reply paired with frame `index`, in the order they came.
+    QList<Reply> replies(qsizetype index) const;
+    // The oldest frame that may still change (waiting, speaking, awaiting a second reply);
+    // size() when none may.
+    qsizetype oldestOpen() const;
+    // Counts clear() calls: a reader holding indexes starts again when it changes.
+    quint64 clears() const { return m_clears; }
+
+    ChipState state() const;
+    // When the speech now in progress was taken; nullopt unless the state is Speaking.
+    std::optional<Micros> speakingSince() const;
+    // The figures of the last frame whose speech ended with a 4F.
+    std::optional<LastSpoken> lastSpoken() const { return m_lastSpoken; }
+
+    // Heap and object bytes the record holds.
+    std::size_t memoryBytes() const;
+
+private:
+    struct Record {
+        Micros sent;
+        qint64 wallMs;
+        qint32 wire;   // µs from sent to the wire end; kUnknownWire until known
+        qint32 answer; // µs from the wire end to the answer
+        qint32 end;    // ms from the answer (or the wire end) to the end reply
+        quint32 bytes : 24;
+        quint32 labelLength : 8;
+        quint32 labelAt;
+        std::uint8_t command;
+        std::uint8_t answerCode; // 0: none yet
+        std::uint8_t endCode;    // 0: none
+        Verdict verdict;
+    };
+    static_assert(sizeof(Record) == 40);
+    struct Stray {
+        Micros at;
+        quint32 frame;
+        std::uint8_t code;
+    };
+    static constexpr qint32 kUnknownWire = -1;
+
+    Micros wireEndOf(const Record& r) const { return r.sent + (r.wire == kUnknownWire ? 0 : r.wire); }
+    Micros answerAt(const Record& r) const { return wireEndOf(r) + r.answer; }
+    void answer(qsizetype index, std::uint8_t code, Micros at);
+    void setEnd(qsizetype index, std::uint8_t code, Micros at);
+    qsizetype stray(std::uint8_t code, Micros at);
+    void speakingFrom(Micros at);
+
+    Micros m_bound;
+    std::vector<Record> m_records;
+    QString m_labels;
+    std::vector<Stray> m_strays;     // in the order of their frames
+    std::deque<qsizetype> m_waiting; // frames waiting for their answer, oldest first
+
+    ChipState m_state = ChipState::Unknown;
+    bool m_silent = false; // the last frame due was not answered
+    std::optional<Micros> m_speakingSince;
+    qsizetype m_speaking = -1; // the frame whose speech is in progress
+    qsizetype m_status = -1;   // a status query taken, awaiting its 4E/4F
+    qsizetype m_wake = -1;     // a wake-up taken, awaiting its 4A
+    // The speaking frame's wire end and answer, kept apart so a clear() does not lose them.
+    Micros m_speakingWireEnd = 0;
+    Micros m_speakingAnswer = 0;
+    bool m_speakingKnown = false;
+    std::optional<LastSpoken> m_lastSpoken;
+    quint64 m_clears = 0;
+};
+
+} // namespace session

@@ -1,0 +1,75 @@
+// The virtual chip's options, one definition for the three programs: what a command line asks of
+// the chip, and what it may not.
+
+#include "sim/chip_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* name;
+    QStringList arguments; // after the program's name
+    std::optional<sim::ChipVoiceOptions> expected;
+    const char* error; // the usage error, where nothing is expected
+    const char* firstGiven;
+};
+
+sim::ChipVoiceOptions chip(double timeScale, bool mute, const char* wavDir)
+{
+    sim::ChipVoiceOptions o;
+    o.timeScale = timeScale;
+    o.mute = mute;
+    o.wavDir = QString::fromUtf8(wavDir);
+    return o;
+}
+
+TEST(ChipOptions, ReadsTheClockAndTheVoiceOrNamesWhatIsRefused)
+{
+    const Case cases[] = {
+        {"none", {}, chip(1, false, ""), "", ""},
+        {"all",
+         {"--time-scale", "100", "--mute", "--wav-dir", "out"},
+         chip(100, true, "out"),
+         "",
+         "--time-scale"},
+        {"mute alone", {"--mute"}, chip(1, true, ""), "", "--mute"},
+        {"wav folder alone", {"--wav-dir", "语音"}, chip(1, false, "语音"), "", "--wav-dir"},
+        {"scale refused",
+         {"--time-scale", "0"},
+         {},
+         "--time-scale takes a number from 0.01 to 10000, not '0'",
+         "--time-scale"},
+        {"empty folder", {"--wav-dir", ""}, {}, "--wav-dir needs a folder", "--wav-dir"},
+    };
+    for (const Case& c : cases) {
+        const sim::ChipOptions options(sim::ChipOptions::Scope::WithEmulator);
+        QCommandLineParser parser;
+        parser.addOptions(options.options());
+        ASSERT_TRUE(parser.parse(QStringList{QStringLiteral("program")} + c.arguments)) << c.name;
+        QString error;
+        const std::optional<sim::ChipVoiceOptions> read = options.read(parser, &error);
+        EXPECT_EQ(options.firstGiven(parser), QString::fromLatin1(c.firstGiven)) << c.name;
+        ASSERT_EQ(read.has_value(), c.expected.has_value()) << c.name << ": " << error.toStdString();
+        if (!read) {
+            EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(read->timeScale, c.expected->timeScale) << c.name;
+        EXPECT_EQ(read->mute, c.expected->mute) << c.name;
+        EXPECT_EQ(read->wavDir, c.expected->wavDir) << c.name;
+    }
+}
+
+TEST(ChipOptions, TheHelpSaysWhenTheChipRunsOnlyWithTheEmulator)
+{
+    for (const QCommandLineOption& option : sim::ChipOptions(sim::ChipOptions::Scope::WithEmulator).options())
+        EXPECT_TRUE(option.description().startsWith(u"With --emulator: "))
+            << option.names().first().toStdString();
+    for (const QCommandLineOption& option : sim::ChipOptions(sim::ChipOptions::Scope::Always).options()) {
+        EXPECT_FALSE(option.description().contains(u"--emulator")) << option.names().first().toStdString();
+        EXPECT_TRUE(option.description().at(0).isUpper()) << option.description().toStdString();
+    }
+}
+
+} // namespace
