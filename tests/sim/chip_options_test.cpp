@@ -63,10 +63,13 @@ TEST(ChipOptions, ReadsTheClockAndTheVoiceOrNamesWhatIsRefused)
 
 TEST(ChipOptions, TheHelpSaysWhenTheChipRunsOnlyWithTheEmulator)
 {
-    for (const QCommandLineOption& option : sim::ChipOptions(sim::ChipOptions::Scope::WithEmulator).options())
+    // Held in a variable: a range-for over a temporary's member would read a destroyed list.
+    const sim::ChipOptions withEmulator(sim::ChipOptions::Scope::WithEmulator);
+    for (const QCommandLineOption& option : withEmulator.options())
         EXPECT_TRUE(option.description().startsWith(u"With --emulator: "))
             << option.names().first().toStdString();
-    for (const QCommandLineOption& option : sim::ChipOptions(sim::ChipOptions::Scope::Always).options()) {
+    const sim::ChipOptions always(sim::ChipOptions::Scope::Always);
+    for (const QCommandLineOption& option : always.options()) {
         EXPECT_FALSE(option.description().contains(u"--emulator")) << option.names().first().toStdString();
         EXPECT_TRUE(option.description().at(0).isUpper()) << option.description().toStdString();
     }
