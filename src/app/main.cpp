@@ -4,6 +4,7 @@
 #include "app/release_memory.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
+#include "core/remembered_settings.h"
 #include "core/startup_trace.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
@@ -35,6 +36,7 @@ struct Options {
     sim::ChipVoiceOptions chip; // the virtual chip's clock and voice, with --emulator
     QMap<int, QString> ports;
     QString workdir;
+    bool fresh = false;
 };
 
 std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
@@ -59,10 +61,13 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
         QStringLiteral("engineering"),
         QStringLiteral("Make the internal controls available: the USB-SPI bridge option, the internal "
                        "test, continuous playback and the internal version query."));
+    const QCommandLineOption fresh(
+        QStringLiteral("fresh"),
+        QStringLiteral("Start from the default settings, and neither read nor write the remembered ones."));
     const sim::ChipOptions chip(sim::ChipOptions::Scope::WithEmulator);
     parser.addOption(emulator);
     parser.addOptions(chip.options());
-    parser.addOptions({port, workdir, engineering});
+    parser.addOptions({port, workdir, engineering, fresh});
 
     // A usage error: told on the standard error, and the program ends with 2.
     const auto usage = [exitCode](const QString& text) -> std::optional<Options> {
@@ -108,6 +113,7 @@ std::optional<Options> readCommandLine(int argc, char** argv, int* exitCode)
     }
     if (parser.isSet(workdir))
         options.workdir = parser.value(workdir);
+    options.fresh = parser.isSet(fresh);
     return options;
 }
 
@@ -197,11 +203,19 @@ int main(int argc, char** argv)
     serialLink.setObjectName(QStringLiteral("MSComm1"));
     if (!hidBackend)
         hidBackend = std::make_unique<bridge::HidapiBackend>();
+    // What the last runs chose, read before the window is built; --emulator and --port name
+    // the ports themselves, so the remembered one is not looked for.
+    const std::unique_ptr<core::RememberedSettings> remembered =
+        options->fresh ? std::make_unique<core::RememberedSettings>()
+                       : std::make_unique<core::RememberedSettings>(core::RememberedSettings::standardPath());
+    core::traceStartup("remembered settings");
     ui::Form1 window;
     if (options->engineering)
         window.showInternalControls();
+    window.rememberGeometry(remembered.get());
     core::traceStartup("window built");
     core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
+    controller.setRememberedSettings(remembered.get(), !options->emulator && options->ports.isEmpty());
     // Which device COMn stands for. Listing the system's serial ports takes tens of
     // milliseconds; when COM1, the port the start-up opens, is named on the command line, the
     // other entries are filled in after the first paint.

@@ -5,6 +5,7 @@
 #include "core/initial_text.h"
 #include "core/whole_file.h"
 #include "core/startup_trace.h"
+#include "serial/line_settings.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
@@ -74,8 +75,38 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
 // ---------------------------------------------------------------- start-up and shut-down
 
+void ConsoleController::setRememberedSettings(RememberedSettings* settings, bool restorePort)
+{
+    m_remembered = settings;
+    m_restorePort = restorePort;
+    if (m_remembered)
+        m_remembered->setWriteNotices([this](const QString& text) { notice(text); });
+}
+
+void ConsoleController::rememberChoice(const std::function<void(RememberedSettings&)>& write)
+{
+    if (m_remembered && !m_loading)
+        write(*m_remembered);
+}
+
+int ConsoleController::rememberedComNumber() const
+{
+    if (!m_remembered || !m_restorePort || !m_remembered->port())
+        return 1;
+    // Only the very device chosen last: another adapter under its old name is not it.
+    for (int n = 1; n <= serial::kPortCount; ++n) {
+        const QString device = m_session.portMap().device(n);
+        if (!device.isEmpty() && serial::sameDevice(*m_remembered->port(), m_session.identify(device)))
+            return n;
+    }
+    return 1;
+}
+
 void ConsoleController::Form_Load()
 {
+    m_loading = true;
+    if (m_remembered && !m_remembered->loadNotice().isEmpty())
+        notice(m_remembered->loadNotice());
     if (m_paths.journal) {
         m_log.setLaterNotices(this, [this](const QString& text) { notice(text); });
         const QString found = m_log.openJournal();
@@ -99,12 +130,17 @@ void ConsoleController::Form_Load()
     m_session.setHexPrefix(m_log.hexPrefix());
     m_playback.cancel();
     MarkupSendEnabled = true;
-    m_v.Combo5->setValue(1);
+    const std::optional<int> encoding = m_remembered ? m_remembered->encoding() : std::nullopt;
+    const std::optional<int> lineSpeed = m_remembered ? m_remembered->lineSpeed() : std::nullopt;
+    m_v.Combo5->setValue(encoding.value_or(1));
     Combo5_Click();
-    m_v.Combo2->setValue(1);
+    m_v.Combo2->setValue(lineSpeed.value_or(1));
     Combo2_Click();
-    m_session.setBaudRate(9600);
-    m_v.Combo1->setValue(0);
+    if (!lineSpeed)
+        m_session.setBaudRate(9600);
+    if (m_remembered && !m_remembered->seconds().isEmpty())
+        m_v.Text2->setText(m_remembered->seconds());
+    m_v.Combo1->setValue(rememberedComNumber() - 1);
     Combo1_Click();
     m_v.Combo6->setValue(0);
     m_v.Combo7->setValue(0);
@@ -114,6 +150,7 @@ void ConsoleController::Form_Load()
     // start-up without a second message (the port choice has already reported it).
     if (!m_session.isOpen())
         m_session.open();
+    m_loading = false;
     traceStartup("lists and port");
     sendTextChanged();
     traceStartup("text preview");

@@ -27,6 +27,7 @@
 #include "bridge/bridge_link.h"
 #include "core/continuous_playback.h"
 #include "core/frame_sender.h"
+#include "core/remembered_settings.h"
 #include "core/serial_session.h"
 #include "core/views.h"
 #include "core/work_log.h"
@@ -73,6 +74,11 @@ public:
     {
         m_session.setDeviceIdentifier(std::move(identify));
     }
+    // What the last runs chose (not owned; outlives the controller): start-up takes the
+    // encoding, the line speed and the seconds of continuous playback from it, and the port
+    // when restorePort holds and the same device is there; each choice the user makes later is
+    // written to it.
+    void setRememberedSettings(RememberedSettings* settings, bool restorePort);
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
 
@@ -187,6 +193,9 @@ private:
     void exportLog();
     void notice(const QString& text); // about the console itself: status bar and stderr
     int baudRateFromList() const;
+    int rememberedComNumber() const; // of the remembered device, when it is there; else 1
+    // The user's choices, written to the remembered settings (never those of the start-up).
+    void rememberChoice(const std::function<void(RememberedSettings&)>& write);
 
     view::Views m_v;
     serial::SerialLink& m_serial;
@@ -201,6 +210,9 @@ private:
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     bool m_unloaded = false;
+    RememberedSettings* m_remembered = nullptr;
+    bool m_restorePort = false;
+    bool m_loading = false;
 };
 
 } // namespace core

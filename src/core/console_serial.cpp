@@ -36,7 +36,13 @@ void ConsoleController::Combo1_Click()
 {
     m_playback.cancel();
     runStateChanged();
-    tellOpenFailure(m_session.choose(m_v.Combo1->value() + 1));
+    const SerialSession::Opened opened = m_session.choose(m_v.Combo1->value() + 1);
+    // The last choice is the one remembered: a port that did not open, or a device that cannot
+    // be told again, forgets the one before.
+    rememberChoice([&](RememberedSettings& r) {
+        r.setPort(opened.ok ? m_session.portIdentity() : serial::DeviceIdentity());
+    });
+    tellOpenFailure(opened);
 }
 
 bool ConsoleController::tellOpenFailure(const SerialSession::Opened& opened)
@@ -56,6 +62,7 @@ void ConsoleController::Combo2_Click()
 {
     // Only the PC's side changes; an open port keeps running at the new speed.
     m_session.setBaudRate(baudRateFromList());
+    rememberChoice([this](RememberedSettings& r) { r.setLineSpeed(m_v.Combo2->value()); });
 }
 
 void ConsoleController::Option3_Click()

@@ -81,6 +81,7 @@ void ConsoleController::Combo5_Click()
     const int index = m_v.Combo5->value();
     if (index >= 0 && index <= 4)
         EncodingMode = qint16(index);
+    rememberChoice([index](RememberedSettings& r) { r.setEncoding(index); });
     sendTextChanged();
 }
 

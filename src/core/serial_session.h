@@ -46,6 +46,9 @@ public:
     void setPortMap(const serial::PortMap& map) { m_portMap = map; }
     const serial::PortMap& portMap() const { return m_portMap; }
     void setDeviceIdentifier(serial::DeviceIdentifier identify) { m_identify = std::move(identify); }
+    serial::DeviceIdentity identify(const QString& device) const { return m_identify(device); }
+    // Of the device the port was last opened on.
+    const serial::DeviceIdentity& portIdentity() const { return m_portIdentity; }
 
     // Closes the port (ending any watch) and takes comNumber as the port; 1..20, others keep
     // the current number. Then opens it.

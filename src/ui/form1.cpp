@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include "core/console_controller.h"
+#include "core/remembered_settings.h"
 #include "serial/line_settings.h"
 #include "tools/markup.h"
 #include "ui/internal_row.h"
@@ -17,7 +18,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,11 +64,20 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    m_client = new QWidget(this);
+    // The client area keeps its design size as its least; on a screen too small for it (or at
+    // a large scale) it scrolls, while the status bar stays in sight under it. At the design
+    // size and larger the scroll area shows no bar and no frame: the window looks as it always has.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("clientScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_client = new QWidget(scroll);
     m_client->setObjectName(QStringLiteral("client"));
     m_client->setMinimumSize(kClientWidth, kClientHeight);
     m_client->installEventFilter(this);
-    setCentralWidget(m_client);
+    scroll->setWidget(m_client);
+    setCentralWidget(scroll);
+    m_scroll = scroll;
 
     buildSendArea(m_client);
     buildCommandRow(m_client);
@@ -82,7 +94,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
 
     m_statsDebounce.setSingleShot(true);
     m_statsDebounce.setInterval(60);
-    resize(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
+    resize(fittedSize(QSize(kClientWidth, kClientHeight + statusBar()->sizeHint().height())));
     relayout();
 }
 
@@ -468,6 +480,17 @@ void Form1::buildStatusBar()
     m_views.status = m_status.get();
 }
 
+QSize Form1::fittedSize(QSize wanted) const
+{
+    // The frame the window manager adds is not known before the window is mapped; a margin
+    // keeps the title bar and the lower edge on the screen.
+    const QScreen* where = screen();
+    if (!where)
+        return wanted;
+    const QSize room = where->availableGeometry().size() - QSize(16, 48);
+    return wanted.boundedTo(room.expandedTo(QSize(200, 150)));
+}
+
 void Form1::relayout()
 {
     // Extra room goes to the text areas: the send text and the work log share the extra
@@ -518,8 +541,39 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void Form1::rememberGeometry(core::RememberedSettings* settings)
+{
+    m_remembered = settings;
+    if (!settings)
+        return;
+    // restoreGeometry refuses bytes it cannot read and keeps a window inside the screens.
+    if (!settings->geometry().isEmpty())
+        restoreGeometry(settings->geometry());
+    m_geometrySave.setSingleShot(true);
+    m_geometrySave.setInterval(500);
+    connect(&m_geometrySave, &QTimer::timeout, this, [this] { m_remembered->setGeometry(saveGeometry()); });
+}
+
+void Form1::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_remembered && isVisible())
+        m_geometrySave.start();
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_remembered && isVisible())
+        m_geometrySave.start();
+}
+
 void Form1::closeEvent(QCloseEvent* event)
 {
+    if (m_remembered && m_geometrySave.isActive()) {
+        m_geometrySave.stop();
+        m_remembered->setGeometry(saveGeometry());
+    }
     if (m_controller)
         m_controller->Form_Unload();
     event->accept();

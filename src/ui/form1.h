@@ -17,11 +17,13 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 
 namespace core {
 class ConsoleController;
-}
+class RememberedSettings;
+} // namespace core
 
 namespace ui {
 
@@ -48,6 +50,9 @@ public:
     bool internalControlsShown() const { return m_internalRow != nullptr; }
     // Shows, as each port entry's tooltip, the device it stands for.
     void setPortDevices(const QStringList& devices);
+    // Takes the window's geometry from the remembered settings (call before the window is
+    // shown) and writes it there whenever the user moves or resizes the window.
+    void rememberGeometry(core::RememberedSettings* settings);
     // The program is ending on a signal: from now on no message box is shown; messages go to
     // standard error.
     void endWithoutDialogs();
@@ -57,6 +62,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -79,6 +86,7 @@ private:
     void buildInternalAndHidden(QWidget* client);
     void buildStatusBar();
     void relayout();
+    QSize fittedSize(QSize wanted) const; // no larger than the screen the window is on
     void place(QWidget* widget, int left, int top, int width, int height, Across across, Down down);
     template <typename W> W* named(W* widget, const char* name);
 
@@ -93,6 +101,7 @@ private:
         QPlainTextEdit *Text2, *Text3;
     };
 
+    QScrollArea* m_scroll = nullptr; // holds the client area
     QWidget* m_client = nullptr;
     QGroupBox* m_frame2 = nullptr; // the work log's frame
     QWidget* m_internalRow = nullptr;
@@ -108,6 +117,8 @@ private:
     std::unique_ptr<PlainLogBox> m_text4;
     core::ConsoleController* m_controller = nullptr;
     QTimer m_statsDebounce;
+    core::RememberedSettings* m_remembered = nullptr;
+    QTimer m_geometrySave; // a drag moves the window many times; its end is written once
 };
 
 } // namespace ui

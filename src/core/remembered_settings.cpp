@@ -1,0 +1,211 @@
+#include "core/remembered_settings.h"
+
+#include "core/whole_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace core {
+
+namespace {
+
+// Far more than the few lines the console writes; a larger file is no file of ours.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+const char* const kGeometry = "window/geometry";
+const char* const kEncoding = "text/encoding";
+const char* const kLineSpeed = "port/lineSpeed";
+const char* const kSeconds = "playback/continuousSeconds";
+const char* const kVendor = "port/vendorId";
+const char* const kProduct = "port/productId";
+const char* const kSerial = "port/serialNumber";
+const char* const kUsbPort = "port/usbPort";
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+std::optional<int> number(const QSettings& file, const char* name, int from, int to)
+{
+    bool ok = false;
+    const int value = file.value(key(name)).toString().toInt(&ok);
+    if (!ok || value < from || value > to)
+        return std::nullopt;
+    return value;
+}
+
+bool isText(const QByteArray& bytes)
+{
+    if (bytes.contains('\0'))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return !utf8.hasError();
+}
+
+bool allDigits(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+} // namespace
+
+RememberedSettings::RememberedSettings() = default;
+
+RememberedSettings::RememberedSettings(const QString& path) : m_path(path)
+{
+    read();
+}
+
+RememberedSettings::~RememberedSettings() = default;
+
+QString RememberedSettings::standardPath()
+{
+    // GenericConfigLocation is $XDG_CONFIG_HOME when it is set to an absolute path, else ~/.config.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(base).filePath(QStringLiteral("tqx-console/tqx-console.conf"));
+}
+
+void RememberedSettings::read()
+{
+    const QFileInfo info(m_path);
+    const QString shown = QDir::toNativeSeparators(m_path);
+    if (!info.exists()) {
+        if (info.isSymLink()) {
+            // Writing through a link that names nothing would create a file somewhere else.
+            m_loadNotice =
+                QStringLiteral("设置文件%1是指向不存在文件的链接，未读取，本次运行的设置不会保存").arg(shown);
+            return;
+        }
+        m_file = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+        return;
+    }
+    // Read first without ever blocking: QSettings would wait on a FIFO for a writer.
+    const WholeFileRead whole = readWholeFile(m_path, kMaxFileBytes, false);
+    switch (whole.status) {
+    case WholeFileRead::Status::Read:
+        break;
+    case WholeFileRead::Status::NotRegular:
+        m_loadNotice =
+            QStringLiteral("设置文件%1是%2，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存")
+                .arg(shown, whole.kind);
+        return;
+    case WholeFileRead::Status::Failed:
+        m_loadNotice = QStringLiteral("无法读取设置文件%1：%2，使用默认设置；本次运行的设置不会保存")
+                           .arg(shown, whole.reason);
+        return;
+    case WholeFileRead::Status::TooLarge:
+    case WholeFileRead::Status::Created:
+        m_loadNotice =
+            QStringLiteral("设置文件%1已损坏，未读取，使用默认设置；本次运行的设置不会保存").arg(shown);
+        return;
+    }
+    auto file = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+    if (!isText(whole.bytes) || file->status() != QSettings::NoError) {
+        m_loadNotice =
+            QStringLiteral("设置文件%1已损坏，未读取，使用默认设置；本次运行的设置不会保存").arg(shown);
+        return;
+    }
+    m_encoding = number(*file, kEncoding, 0, kEncodings - 1);
+    m_lineSpeed = number(*file, kLineSpeed, 0, kLineSpeeds - 1);
+    const QString seconds = file->value(key(kSeconds)).toString();
+    if (!seconds.isEmpty() && seconds.size() <= kMaxSecondsDigits && allDigits(seconds) &&
+        seconds.toInt() >= 1)
+        m_seconds = seconds;
+    serial::DeviceIdentity port;
+    port.usb = true;
+    port.vendorId = quint16(number(*file, kVendor, 1, 0xFFFF).value_or(0));
+    port.productId = quint16(number(*file, kProduct, 1, 0xFFFF).value_or(0));
+    port.serialNumber = file->value(key(kSerial)).toString();
+    port.usbPort = file->value(key(kUsbPort)).toString();
+    if (port.vendorId != 0 && port.productId != 0 && port.checkable())
+        m_port = port;
+    m_geometry = file->value(key(kGeometry)).toByteArray();
+    // A file the user made read-only is read, and left as it is.
+    if (info.isWritable())
+        m_file = std::move(file);
+    else
+        m_readOnly = true;
+}
+
+void RememberedSettings::write(const char* name, const QVariant& value)
+{
+    if (!m_file) {
+        if (m_readOnly)
+            failed(QStringLiteral("设置文件%1只读，更改的设置未保存").arg(QDir::toNativeSeparators(m_path)));
+        return;
+    }
+    if (m_file->value(key(name)) == value)
+        return;
+    m_file->setValue(key(name), value);
+    synced();
+}
+
+void RememberedSettings::remove(const char* name)
+{
+    if (!m_file || !m_file->contains(key(name)))
+        return;
+    m_file->remove(key(name));
+    synced();
+}
+
+void RememberedSettings::synced()
+{
+    m_file->sync();
+    if (m_file->status() == QSettings::AccessError)
+        failed(QStringLiteral("无法保存设置文件%1，更改的设置未保存").arg(QDir::toNativeSeparators(m_path)));
+}
+
+void RememberedSettings::failed(const QString& text)
+{
+    if (m_writeFailedTold)
+        return;
+    m_writeFailedTold = true;
+    if (m_writeNotice)
+        m_writeNotice(text);
+}
+
+void RememberedSettings::setEncoding(int index)
+{
+    if (index >= 0 && index < kEncodings)
+        write(kEncoding, index);
+}
+
+void RememberedSettings::setLineSpeed(int index)
+{
+    if (index >= 0 && index < kLineSpeeds)
+        write(kLineSpeed, index);
+}
+
+void RememberedSettings::setSeconds(const QString& seconds)
+{
+    if (seconds.isEmpty() || seconds.size() > kMaxSecondsDigits || !allDigits(seconds) || seconds.toInt() < 1)
+        return;
+    write(kSeconds, seconds);
+}
+
+void RememberedSettings::setPort(const serial::DeviceIdentity& identity)
+{
+    if (!identity.checkable()) {
+        for (const char* name : {kVendor, kProduct, kSerial, kUsbPort})
+            remove(name);
+        return;
+    }
+    write(kVendor, int(identity.vendorId));
+    write(kProduct, int(identity.productId));
+    write(kSerial, identity.serialNumber);
+    write(kUsbPort, identity.usbPort);
+}
+
+void RememberedSettings::setGeometry(const QByteArray& geometry)
+{
+    if (!geometry.isEmpty())
+        write(kGeometry, geometry);
+}
+
+} // namespace core

@@ -1,0 +1,80 @@
+#pragma once
+// What the console remembers between runs, in an ini file of QSettings at the standard place
+// ($XDG_CONFIG_HOME/tqx-console/tqx-console.conf): the window's geometry, the line speed, the
+// encoding, the seconds of continuous playback and the port, by the identity of its device.
+// Each change is written at once, so a run that is killed keeps what was chosen before.
+//
+// The file is read only when it is a regular file (a link is followed to one), holds text and
+// parses; a FIFO, a device, an unreadable or damaged file gives the defaults with one notice,
+// is never waited on and never overwritten. A value out of its range is left out, and its
+// default holds. The sliders, the voice, the work log's options and the link choice are not
+// remembered: they mirror the chip's power-on state or shape the record.
+
+#include "serial/device_identity.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSettings;
+class QVariant;
+
+namespace core {
+
+class RememberedSettings {
+public:
+    // Remembers nothing: reads nothing, writes nothing (--fresh).
+    RememberedSettings();
+    // The file at `path`; a missing one is created at the first change.
+    explicit RememberedSettings(const QString& path);
+    ~RememberedSettings();
+    RememberedSettings(const RememberedSettings&) = delete;
+    RememberedSettings& operator=(const RememberedSettings&) = delete;
+
+    static QString standardPath();
+
+    // Why the file was not read (or will not be written), once; empty when all is well.
+    QString loadNotice() const { return m_loadNotice; }
+    // Told once, at the first change that could not be written.
+    void setWriteNotices(std::function<void(const QString&)> notice) { m_writeNotice = std::move(notice); }
+
+    std::optional<int> encoding() const { return m_encoding; }   // index of 编码选择
+    std::optional<int> lineSpeed() const { return m_lineSpeed; } // index of the line-speed list
+    QString seconds() const { return m_seconds; }                // digits, empty for none
+    std::optional<serial::DeviceIdentity> port() const { return m_port; }
+    QByteArray geometry() const { return m_geometry; } // QWidget::saveGeometry's bytes
+
+    void setEncoding(int index);
+    void setLineSpeed(int index);
+    void setSeconds(const QString& seconds);
+    // A device that cannot be told again (a pseudo terminal, a built-in port) forgets the port.
+    void setPort(const serial::DeviceIdentity& identity);
+    void setGeometry(const QByteArray& geometry);
+
+    static constexpr int kEncodings = 5;
+    static constexpr int kLineSpeeds = 4;
+    static constexpr int kMaxSecondsDigits = 6;
+
+private:
+    void read();
+    void write(const char* name, const QVariant& value);
+    void remove(const char* name);
+    void synced();
+    void failed(const QString& text);
+
+    std::unique_ptr<QSettings> m_file; // null: nothing is written
+    QString m_path;
+    QString m_loadNotice;
+    std::function<void(const QString&)> m_writeNotice;
+    bool m_writeFailedTold = false;
+    bool m_readOnly = false; // read, but left as it is
+    std::optional<int> m_encoding;
+    std::optional<int> m_lineSpeed;
+    QString m_seconds;
+    std::optional<serial::DeviceIdentity> m_port;
+    QByteArray m_geometry;
+};
+
+} // namespace core

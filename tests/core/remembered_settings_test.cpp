@@ -1,0 +1,259 @@
+// What the console remembers between runs: read at start, written at each change the user
+// makes (so a killed run keeps it), never read or written through anything but a regular
+// file, and a port restored only when the very device chosen last is there.
+
+#include "core/remembered_settings.h"
+
+#include "support/console_fixture.h"
+#include "support/read_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using core::RememberedSettings;
+using testing_support::readFile;
+
+struct SettingsDir {
+    QTemporaryDir dir;
+    QString path = QDir(dir.path()).filePath(QStringLiteral("tqx-console/tqx-console.conf"));
+    SettingsDir() { QDir(dir.path()).mkpath(QStringLiteral("tqx-console")); }
+    void write(const QByteArray& bytes) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+};
+
+const QByteArray kChosen = "[text]\nencoding=3\n[port]\nlineSpeed=2\n[playback]\ncontinuousSeconds=45\n";
+
+TEST(RememberedSettings, TheStandardPlaceIsUnderXdgConfigHome)
+{
+    const QByteArray home = qgetenv("XDG_CONFIG_HOME");
+    ASSERT_FALSE(home.isEmpty()) << "the tests run with a configuration folder of their own";
+    EXPECT_EQ(RememberedSettings::standardPath(),
+              QString::fromLocal8Bit(home) + QStringLiteral("/tqx-console/tqx-console.conf"));
+}
+
+TEST(RememberedSettings, AChangeIsOnDiskAtOnceAndReadByTheNextRun)
+{
+    SettingsDir s;
+    {
+        RememberedSettings first(s.path);
+        EXPECT_TRUE(first.loadNotice().isEmpty());
+        EXPECT_FALSE(first.encoding());
+        EXPECT_FALSE(QFile::exists(s.path)) << "nothing chosen, nothing written";
+        first.setEncoding(4);
+        first.setLineSpeed(0);
+        first.setSeconds(QStringLiteral("120"));
+        // Still running (a kill now loses nothing): the file holds every choice.
+        RememberedSettings meanwhile(s.path);
+        EXPECT_EQ(meanwhile.encoding(), 4);
+        EXPECT_EQ(meanwhile.lineSpeed(), 0);
+        EXPECT_EQ(meanwhile.seconds(), QStringLiteral("120"));
+    }
+}
+
+TEST(RememberedSettings, ValuesOutOfRangeFallBackToTheirDefaults)
+{
+    SettingsDir s;
+    s.write("[text]\nencoding=5\n[port]\nlineSpeed=-1\nvendorId=70000\nproductId=1\nserialNumber=A\n"
+            "[playback]\ncontinuousSeconds=0\n[window]\ngeometry=garbage\n");
+    RememberedSettings r(s.path);
+    EXPECT_TRUE(r.loadNotice().isEmpty());
+    EXPECT_FALSE(r.encoding());
+    EXPECT_FALSE(r.lineSpeed());
+    EXPECT_TRUE(r.seconds().isEmpty());
+    EXPECT_FALSE(r.port());
+    for (const char* seconds : {"1234567", "12a", "-5"}) {
+        s.write(QByteArray("[playback]\ncontinuousSeconds=") + seconds + "\n");
+        EXPECT_TRUE(RememberedSettings(s.path).seconds().isEmpty()) << seconds;
+    }
+}
+
+TEST(RememberedSettings, ALinkIsFollowedToTheRegularFileItNames)
+{
+    SettingsDir s;
+    const QString target = QDir(s.dir.path()).filePath(QStringLiteral("elsewhere.conf"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kChosen);
+    file.close();
+    ASSERT_TRUE(QFile::link(target, s.path));
+    RememberedSettings r(s.path);
+    EXPECT_TRUE(r.loadNotice().isEmpty());
+    EXPECT_EQ(r.encoding(), 3);
+    r.setEncoding(0);
+    EXPECT_TRUE(QFileInfo(s.path).isSymLink()) << "the link stays a link";
+    EXPECT_TRUE(readFile(target).contains("encoding=0"));
+}
+
+TEST(RememberedSettings, WhatIsNoReadableSettingsFileGivesTheDefaultsOneNoticeAndIsLeftAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const SettingsDir&)> make;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"fifo", [](const SettingsDir& s) { ASSERT_EQ(::mkfifo(QFile::encodeName(s.path), 0644), 0); },
+         "不是普通文件"},
+        {"folder", [](const SettingsDir& s) { QDir().mkpath(s.path); }, "不是普通文件"},
+        {"device", [](const SettingsDir& s) { QFile::link(QStringLiteral("/dev/null"), s.path); },
+         "不是普通文件"},
+        {"binary", [](const SettingsDir& s) { s.write(QByteArray("[text]\nencoding=3\n\0\xff\xfe", 21)); },
+         "已损坏"},
+        {"not utf-8", [](const SettingsDir& s) { s.write("[text]\nencoding=3\nname=\xc3\x28\n"); }, "已损坏"},
+        {"dangling link",
+         [](const SettingsDir& s) { QFile::link(QStringLiteral("/nonexistent/tqx.conf"), s.path); },
+         "不存在"},
+        {"unreadable",
+         [](const SettingsDir& s) {
+             s.write(kChosen);
+             ::chmod(QFile::encodeName(s.path), 0);
+         },
+         "无法读取"},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.name) == "unreadable" && ::geteuid() == 0)
+            continue; // the superuser reads every file
+        SettingsDir s;
+        c.make(s);
+        struct stat before {};
+        ::lstat(QFile::encodeName(s.path), &before);
+        const QByteArray bytesBefore = QFileInfo(s.path).isFile() ? readFile(s.path) : QByteArray();
+        QStringList told;
+        {
+            RememberedSettings r(s.path);
+            r.setWriteNotices([&told](const QString& text) { told << text; });
+            EXPECT_TRUE(r.loadNotice().contains(QString::fromUtf8(c.told)))
+                << c.name << r.loadNotice().toStdString();
+            EXPECT_FALSE(r.encoding()) << c.name;
+            r.setEncoding(1);
+            r.setLineSpeed(2);
+        }
+        EXPECT_TRUE(told.isEmpty()) << c.name << ": told once, at start-up";
+        struct stat after {};
+        ::lstat(QFile::encodeName(s.path), &after);
+        EXPECT_EQ(before.st_mode, after.st_mode) << c.name;
+        EXPECT_EQ(before.st_ino, after.st_ino) << c.name << ": never replaced";
+        if (QFileInfo(s.path).isFile())
+            EXPECT_EQ(readFile(s.path), bytesBefore) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- the console with them
+
+serial::DeviceIdentity adapter(const char* serialNumber)
+{
+    serial::DeviceIdentity id;
+    id.usb = true;
+    id.vendorId = 0x10c4;
+    id.productId = 0xea60;
+    id.serialNumber = QString::fromLatin1(serialNumber);
+    return id;
+}
+
+struct RememberingConsole : testing_support::ConsoleFixture {
+    QString com3 = QDir(m_dir.path()).filePath(QStringLiteral("com3"));
+    RememberingConsole(RememberedSettings& settings, bool restorePort, const char* com3Serial = "A1")
+    {
+        QFile(com3).open(QIODevice::WriteOnly);
+        link.devices.insert(com3);
+        serial::PortMap map;
+        map.set(1, com1Device());
+        map.set(3, com3);
+        controller().setPortMap(map);
+        controller().setDeviceIdentifier([this, com3Serial](const QString& device) {
+            return device == com3 ? adapter(com3Serial) : serial::DeviceIdentity();
+        });
+        controller().setRememberedSettings(&settings, restorePort);
+    }
+};
+
+TEST(RememberedSettings, StartUpTakesTheRememberedChoicesAndTheUsersChangesAreWritten)
+{
+    SettingsDir s;
+    s.write(kChosen);
+    RememberedSettings settings(s.path);
+    RememberingConsole console(settings, true);
+    console.load();
+    EXPECT_EQ(console.w.Combo5.currentIndex(), 3);
+    EXPECT_EQ(console.controller().EncodingMode, 3);
+    EXPECT_EQ(console.w.Combo2.currentIndex(), 2);
+    EXPECT_EQ(console.link.baudRate(), 57600);
+    EXPECT_EQ(console.w.Text2.text(), QStringLiteral("45"));
+    EXPECT_EQ(console.controller().comPortNumber(), 1) << "no port remembered: COM1, as always";
+    EXPECT_EQ(readFile(s.path), kChosen) << "the start-up writes nothing";
+
+    console.w.Combo2.setCurrentIndex(0);
+    console.controller().Combo2_Click();
+    console.w.Combo5.setCurrentIndex(0);
+    console.controller().Combo5_Click();
+    console.w.Combo1.setCurrentIndex(2);
+    console.controller().Combo1_Click();
+    console.w.Text2.setText(QStringLiteral("600"));
+    console.controller().Text2_Change();
+    const RememberedSettings next(s.path);
+    EXPECT_EQ(next.lineSpeed(), 0);
+    EXPECT_EQ(next.encoding(), 0);
+    EXPECT_EQ(next.seconds(), QStringLiteral("600"));
+    ASSERT_TRUE(next.port());
+    EXPECT_TRUE(serial::sameDevice(*next.port(), adapter("A1")));
+}
+
+TEST(RememberedSettings, TheRememberedPortOpensOnlyWhenThatDeviceIsThereAndNothingNamesAPort)
+{
+    struct Case {
+        const char* name;
+        const char* com3Serial; // the adapter now under COM3's name
+        bool restorePort;       // no --emulator, no --port
+        int opened;
+    };
+    const Case cases[] = {
+        {"same device", "A1", true, 3},
+        {"another adapter under its name", "B2", true, 1},
+        {"--port or --emulator given", "A1", false, 1},
+    };
+    for (const Case& c : cases) {
+        SettingsDir s;
+        {
+            RememberedSettings write(s.path);
+            write.setPort(adapter("A1"));
+        }
+        RememberedSettings settings(s.path);
+        RememberingConsole console(settings, c.restorePort, c.com3Serial);
+        console.load();
+        EXPECT_EQ(console.controller().comPortNumber(), c.opened) << c.name;
+        EXPECT_EQ(console.w.Combo1.currentIndex(), c.opened - 1) << c.name;
+        EXPECT_TRUE(console.controller().serialOpen()) << c.name;
+        EXPECT_TRUE(RememberedSettings(s.path).port()) << c.name << ": the start-up forgets nothing";
+    }
+}
+
+TEST(RememberedSettings, NoSettingsStartsAsAlwaysAndWritesNothing)
+{
+    SettingsDir s;
+    RememberedSettings fresh; // --fresh
+    RememberingConsole console(fresh, true);
+    console.load();
+    EXPECT_EQ(console.w.Combo5.currentIndex(), 1);
+    EXPECT_EQ(console.w.Combo2.currentIndex(), 1);
+    EXPECT_EQ(console.link.baudRate(), 9600);
+    EXPECT_TRUE(console.w.Text2.text().isEmpty());
+    EXPECT_EQ(console.controller().comPortNumber(), 1);
+    console.w.Combo5.setCurrentIndex(4);
+    console.controller().Combo5_Click();
+    EXPECT_FALSE(QFile::exists(s.path));
+    EXPECT_TRUE(console.notices().isEmpty());
+}
+
+} // namespace
