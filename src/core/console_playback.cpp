@@ -51,9 +51,7 @@ void ConsoleController::Text2_Change()
             return;
         }
     }
-    // The countdown a run shows is no choice of the user's.
-    if (seconds != m_secondsShown)
-        rememberChoice([&seconds](RememberedSettings& r) { r.setSeconds(seconds); });
+    rememberChoice([&seconds](RememberedSettings& r) { r.setSeconds(seconds); });
 }
 
 void ConsoleController::Command3_Click()
