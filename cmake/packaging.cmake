@@ -78,8 +78,8 @@ endif()
 
 # The Debian package. Its library dependencies come from dpkg-shlibdeps; what the executables load at
 # run time without linking it (the Qt platform plugins: libqt6gui6 only recommends them, and without
-# one no window opens; the virtual chip's voice data, espeak-ng-data; the audio back ends of
-# QtMultimedia) and the CJK font are named here. libespeak-ng is GPL-3.0-or-later: so is the package.
+# one no window opens; the virtual chip's voice data, espeak-ng-data) and the CJK font are named
+# here. libespeak-ng is GPL-3.0-or-later: so is the package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tqx-console)
 set(CPACK_PACKAGE_VENDOR "TQX console developers")

@@ -1,6 +1,6 @@
 #pragma once
 // Where the voice's samples go, one utterance at a time, and the one that tells when they have
-// played out. Two kinds: the sound card (sink_output.h) and a clock that plays nothing but
+// played out. Two kinds: the sound server (pulse_output.h) and a clock that plays nothing but
 // takes the time the samples would take (clock_output.h), for a muted chip, a machine without
 // audio, and a chip whose clock runs faster than real time.
 

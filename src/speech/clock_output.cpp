@@ -54,10 +54,15 @@ void ClockOutput::begin()
 
 void ClockOutput::append(const QByteArray& pcm)
 {
-    if (!m_active)
+    appendSamples(pcm.size() / 2);
+}
+
+void ClockOutput::appendSamples(qint64 count)
+{
+    if (!m_active || count <= 0)
         return;
     settle();
-    m_appended += double(pcm.size() / 2);
+    m_appended += double(count);
     schedule();
 }
 

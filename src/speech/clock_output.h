@@ -22,6 +22,7 @@ public:
     void setTimeScale(double scale); // from now on; what has played stays played
     void begin() override;
     void append(const QByteArray& pcm) override;
+    void appendSamples(qint64 count); // the time of this many samples, without the samples
     void end() override;
     void pause() override;
     void resume() override;

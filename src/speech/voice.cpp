@@ -1,15 +1,12 @@
 #include "speech/voice.h"
 
 #include "speech/clock_output.h"
-#include "speech/sink_output.h"
+#include "speech/pulse_output.h"
 #include "speech/speech_worker.h"
 
 namespace speech {
 
 namespace {
-
-const QString kNoAudioOutput =
-    QStringLiteral("No audio output: the virtual chip speaks silently, timed as if it were heard.");
 
 std::vector<Piece> readTexts(const QList<QByteArray>& texts, std::uint8_t encoding, VoiceSettings& settings)
 {
@@ -63,6 +60,10 @@ void Voice::setTimeScale(double scale)
         clock->setTimeScale(scale);
         return;
     }
+    if (auto* pulse = qobject_cast<PulseOutput*>(m_output); pulse && wantsSoundCard()) {
+        pulse->setTimeScale(scale);
+        return;
+    }
     // From the sound card to the clock or back: the sound being played ends here, and the chip
     // hears that it has.
     const quint64 id = m_current;
@@ -75,21 +76,24 @@ void Voice::setTimeScale(double scale)
 
 bool Voice::wantsSoundCard() const
 {
-    return !m_options.mute && m_options.timeScale <= 1.0 && m_options.useAudioDevice &&
-           SinkOutput::available();
+    return !m_options.mute && m_options.timeScale <= 1.0 && m_options.useAudioDevice;
 }
 
 void Voice::chooseOutput()
 {
-    const bool aloud = !m_options.mute && m_options.timeScale <= 1.0 && m_options.useAudioDevice;
     m_aloud = wantsSoundCard();
-    if (aloud && !m_aloud)
-        say(kNoAudioOutput);
     AudioOutput* output = nullptr;
-    if (m_aloud)
-        output = new SinkOutput(this);
-    else
+    if (m_aloud) {
+        PulseOutput::Options sound;
+        sound.timeScale = m_options.timeScale;
+        sound.clock = m_options.clock;
+        auto* pulse = new PulseOutput(sound, this);
+        connect(pulse, &PulseOutput::silentClock, this,
+                [this](PulseOutput::Silence why) { onSilentClock(int(why)); });
+        output = pulse;
+    } else {
         output = new ClockOutput(m_options.timeScale, m_options.clock, this);
+    }
     if (m_rate > 0)
         output->setSampleRate(m_rate);
     connect(output, &AudioOutput::playedOut, this, [this] {
@@ -169,11 +173,36 @@ void Voice::onFinished(quint64 id)
         m_output->end();
 }
 
+void Voice::onSilentClock(int why)
+{
+    // The output says each once until sound is heard again; so does the voice.
+    switch (PulseOutput::Silence(why)) {
+    case PulseOutput::Silence::NoServer:
+        tell(tr("无声音输出，虚拟芯片无声计时\n"
+                "没有声音服务器：虚拟芯片不出声地说话，按听得见时的长短计时，照常回答空闲。"));
+        break;
+    case PulseOutput::Silence::ServerLost:
+        tell(tr(
+            "声音服务器断开，虚拟芯片无声计时\n"
+            "声音服务器在播音时断开：这句话其余部分无声计时，照常回答空闲；服务器回来后，下一句又有声音。"));
+        break;
+    case PulseOutput::Silence::SoundBusy:
+        tell(tr("另一个虚拟芯片正在发声，本芯片无声计时\n"
+                "一个进程同一时间只有一个虚拟芯片发声：另一个芯片说话时，本芯片无声计时，照常回答空闲。"));
+        break;
+    }
+}
+
 void Voice::say(const QString& text)
 {
     if (m_said.contains(text))
         return;
     m_said << text;
+    tell(text);
+}
+
+void Voice::tell(const QString& text)
+{
     // Queued: a notice found while the voice is being made reaches whoever connects after.
     QMetaObject::invokeMethod(
         this, [this, text] { Q_EMIT notice(text); }, Qt::QueuedConnection);

@@ -4,9 +4,10 @@
 // thread never waits for espeak-ng. The voice says when an utterance has played out; the chip's
 // state machine turns that into its idle reply.
 //
-// Where the sound goes: the default audio output, unless muted, unless the chip's clock runs
-// faster than real time (the sound would be nonsense), or unless there is no audio output; then
-// a clock takes the time the sound would take, divided by the time scale. With a WAV folder every
+// Where the sound goes: the default sound server (pulse_output.h), unless muted or unless the
+// chip's clock runs faster than real time (the sound would be nonsense); then a clock takes the
+// time the sound would take, divided by the time scale. Without a server the output itself
+// falls back to such a clock. With a WAV folder every
 // utterance is also written there, muted or not.
 
 #include "speech/utterance.h"
@@ -54,12 +55,13 @@ public:
     void reset(); // silence and every attribute back to its default
 
     const VoiceSettings& settings() const;
-    bool playsAloud() const; // the sound card is in use
+    bool playsAloud() const; // the sound server's output is in use (it may be on its clock)
     AudioOutput* output() const;
 
 Q_SIGNALS:
     void playedOut(quint64 id);
-    // Said once each: no audio output, espeak-ng missing, a WAV file that could not be written.
+    // Said once each: no sound server, espeak-ng missing, a WAV file that could not be written.
+    // The first line is the short form (for a status bar), the rest the whole story.
     void notice(const QString& text);
     // The first samples of an utterance have been handed to the output.
     void firstSamples(quint64 id);
@@ -71,7 +73,9 @@ private:
     bool wantsSoundCard() const;
     void onAudio(quint64 id, const QByteArray& pcm);
     void onFinished(quint64 id);
-    void say(const QString& text);
+    void say(const QString& text);  // once each
+    void tell(const QString& text); // every time
+    void onSilentClock(int why);
 
     Options m_options;
     VoiceSettings m_settings;

@@ -34,7 +34,7 @@ names() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/[ (].*//; s/|.*//' | grep -x "$2
 depends=$(field Depends)
 echo "Depends: $depends"
 # The libraries come from dpkg-shlibdeps; the platform plugins and the voice data are loaded, not linked.
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6multimedia6 libhidapi-hidraw0 libicu72 \
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libpulse0 libhidapi-hidraw0 libicu72 \
     libespeak-ng1 libc6 qt6-qpa-plugins espeak-ng-data; do
     names "$depends" "$p" || fail "Depends lacks $p"
 done

@@ -1,0 +1,168 @@
+// The window on screens of several sizes and scales (the offscreen platform given the screen):
+// at the design size it looks as it always has; on a screen too small for it, it fits the
+// screen, the status bar stays in sight and every control can be scrolled into view, also by
+// the keyboard alone.
+//
+//   ui_small_screen_test WIDTHxHEIGHT SCALE [QTest options]
+//
+// With TQX_SCREENSHOT_DIR set, it also saves what the window shows there.
+
+#include "support/form_window.h"
+#include "ui/form1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QSize g_screen;
+double g_scale = 1;
+
+// The screen a user has, in device pixels, and the size of the client area at this scale.
+bool designFits()
+{
+    const QSize design(ui::Form1::kClientWidth, ui::Form1::kClientHeight + 60);
+    return g_screen.width() / g_scale >= design.width() + 16 &&
+           g_screen.height() / g_scale >= design.height() + 48;
+}
+
+} // namespace
+
+class SmallScreenTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theWindowFitsTheScreenAndTheStatusBarIsInSight()
+    {
+        testing_support::FormWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        const QRect screen = w.form.screen()->availableGeometry();
+        QVERIFY2(screen.contains(w.form.frameGeometry()),
+                 qPrintable(QStringLiteral("window %1x%2 on a screen of %3x%4")
+                                .arg(w.form.width())
+                                .arg(w.form.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QStatusBar* status = w.form.statusBar();
+        QVERIFY(status->isVisible());
+        QVERIFY(w.form.rect().contains(QRect(status->mapTo(&w.form, QPoint(0, 0)), status->size())));
+        auto* scroll = w.get<QScrollArea>("clientScroll");
+        QVERIFY(scroll);
+        if (designFits()) {
+            // As it always was: the design size, nothing to scroll.
+            QCOMPARE(w.get<QWidget>("client")->size(),
+                     QSize(ui::Form1::kClientWidth, ui::Form1::kClientHeight));
+            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+            QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        }
+        screenshot(w.form);
+    }
+
+    void everyControlCanBeScrolledIntoView()
+    {
+        testing_support::FormWindow w(true); // the internal row too
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        auto* scroll = w.get<QScrollArea>("clientScroll");
+        int controls = 0;
+        QWidget* client = w.get<QWidget>("client");
+        for (QWidget* control : client->findChildren<QWidget*>()) {
+            const bool isControl = qobject_cast<QAbstractButton*>(control) ||
+                                   qobject_cast<QComboBox*>(control) || qobject_cast<QScrollBar*>(control) ||
+                                   qobject_cast<QPlainTextEdit*>(control);
+            if (!isControl || !control->isVisibleTo(&w.form))
+                continue;
+            ++controls;
+            // Scrolled so that its corner is at the viewport's: the bars reach far enough when
+            // the whole control (or as much as the viewport holds) is then in sight.
+            const QRect inClient(control->mapTo(client, QPoint(0, 0)), control->size());
+            scroll->horizontalScrollBar()->setValue(inClient.left());
+            scroll->verticalScrollBar()->setValue(inClient.top());
+            const QRect viewport = scroll->viewport()->rect();
+            const QRect shown(control->mapTo(scroll->viewport(), QPoint(0, 0)),
+                              control->size().boundedTo(viewport.size()));
+            QVERIFY2(viewport.contains(shown), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                                                              .arg(control->objectName())
+                                                              .arg(shown.x())
+                                                              .arg(shown.y())
+                                                              .arg(shown.width())
+                                                              .arg(shown.height())
+                                                              .arg(viewport.width())
+                                                              .arg(viewport.height())));
+        }
+        QVERIFY(controls > 30);
+    }
+
+    void tabbingToAControlOutOfSightScrollsToIt()
+    {
+        testing_support::FormWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        auto* scroll = w.get<QScrollArea>("clientScroll");
+        w.form.activateWindow();
+        auto* text3 = w.get<QWidget>("Text3");
+        text3->setFocus();
+        // Tab from the send text until the encoding list, the last control of the window.
+        QWidget* combo5 = w.get<QWidget>("Combo5");
+        for (int i = 0; i < 60 && QApplication::focusWidget() != combo5; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), combo5);
+        const QRect shown(combo5->mapTo(scroll->viewport(), QPoint(0, 0)), combo5->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
+    }
+
+private:
+    static void screenshot(QWidget& window)
+    {
+        const QString dir = qEnvironmentVariable("TQX_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        const QString name = QStringLiteral("screenshot-%1x%2-scale%3-%4.png")
+                                 .arg(g_screen.width())
+                                 .arg(g_screen.height())
+                                 .arg(g_scale)
+                                 .arg(qEnvironmentVariable("TQX_SCREENSHOT_LANGUAGE", QStringLiteral("zh")));
+        QTest::qWait(50); // the status bar's texts are set by queued calls
+        window.grab().save(QDir(dir).filePath(name));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The screen is the platform's: it is chosen before the application exists.
+    if (argc < 3 || std::sscanf(argv[1], "%dx%d", &g_screen.rwidth(), &g_screen.rheight()) != 2) {
+        std::fprintf(stderr, "usage: %s WIDTHxHEIGHT SCALE [QTest options]\n", argv[0]);
+        return 2;
+    }
+    g_scale = std::atof(argv[2]);
+    QTemporaryDir dir;
+    const QString config = QDir(dir.path()).filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 2;
+    file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2,
+                                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(g_screen.width())
+                   .arg(g_screen.height())
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    qputenv("QT_SCALE_FACTOR", QByteArray(argv[2]));
+    int qtArgc = argc - 2;
+    std::vector<char*> qtArgv{argv[0]};
+    for (int i = 3; i < argc; ++i)
+        qtArgv.push_back(argv[i]);
+    qtArgv.push_back(nullptr);
+    QApplication app(qtArgc, qtArgv.data());
+    SmallScreenTest test;
+    return QTest::qExec(&test, qtArgc, qtArgv.data());
+}
+
+#include "small_screen_test.moc"
