@@ -58,6 +58,12 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_playback, &ContinuousPlayback::timer1Timeout, this, &ConsoleController::Timer1_Timer);
     // Every action that ends continuous playback sends a frame (the port choice aside).
     connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::runStateChanged);
+    // The work log keeps its record of a frame the closed port never took; the status bar
+    // says so, frame by frame.
+    connect(&m_sender, &FrameSender::notSent, this, [this] {
+        if (m_v.status)
+            m_v.status->showNotice(QStringLiteral("本帧未发出：") + m_session.closedReason());
+    });
     m_runStatusRefresh.setSingleShot(true);
     m_runStatusRefresh.setInterval(0);
     connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);

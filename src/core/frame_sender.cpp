@@ -17,12 +17,15 @@ void FrameSender::send(QByteArrayView frame, Pieces pieces)
 {
     m_lastIndex = qint16(frame.size() - 1);
     record(frame);
+    bool reached = true;
     if (pieces == Pieces::Split && frame.size() > frame::kDispatchPieceBytes) {
-        dispatch(frame.first(frame::kDispatchPieceBytes));
-        dispatch(frame.sliced(frame::kDispatchPieceBytes));
+        reached = deliver(frame.first(frame::kDispatchPieceBytes));
+        reached = deliver(frame.sliced(frame::kDispatchPieceBytes)) && reached;
     } else {
-        dispatch(frame);
+        reached = deliver(frame);
     }
+    if (!reached)
+        Q_EMIT notSent();
 }
 
 void FrameSender::record(QByteArrayView frame)
@@ -33,13 +36,18 @@ void FrameSender::record(QByteArrayView frame)
 
 void FrameSender::dispatch(QByteArrayView bytes)
 {
+    if (!deliver(bytes))
+        Q_EMIT notSent();
+}
+
+bool FrameSender::deliver(QByteArrayView bytes)
+{
     const QByteArray data = bytes.toByteArray();
     if (m_transport == Transport::Bridge) {
         m_bridge.send(data, m_lastIndex);
-        return;
+        return true;
     }
-    if (m_serial.isOpen())
-        m_serial.write(data);
+    return m_serial.isOpen() && m_serial.write(data);
 }
 
 } // namespace core

@@ -1,8 +1,8 @@
 #pragma once
 // The one path of every frame the console sends: the last index is set, the work log records
-// the frame, and its bytes go to the serial link (one write, never waiting; a closed port takes
-// nothing, and that is not an error) or, in bridge mode, to the bridge link, which sends them
-// report by report on its own.
+// the frame, and its bytes go to the serial link (one write, never waiting) or, in bridge mode,
+// to the bridge link, which sends them report by report on its own. A closed port takes
+// nothing: the record stays, and notSent says that the line never got the frame.
 
 #include <QByteArrayView>
 #include <QObject>
@@ -47,8 +47,13 @@ public:
 Q_SIGNALS:
     // A frame has been recorded in the work log.
     void recorded();
+    // The serial port was closed (or failed on the write): the line never got the frame. Told
+    // once a frame, also when it goes in two pieces.
+    void notSent();
 
 private:
+    bool deliver(QByteArrayView bytes); // false: the serial line took none of it
+
     WorkLog& m_log;
     serial::SerialLink& m_serial;
     bridge::BridgeLink& m_bridge;

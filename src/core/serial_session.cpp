@@ -39,6 +39,12 @@ SerialSession::Opened SerialSession::open()
                 m_link.open(result.device, m_link.baudRate(), &result.error, &result.reason);
     if (result.ok)
         m_portIdentity = m_identify(result.device);
+    if (result.ok)
+        m_closedReason.clear();
+    else if (result.device.isEmpty())
+        m_closedReason = QStringLiteral("COM%1 无对应设备").arg(m_comNumber);
+    else
+        m_closedReason = QStringLiteral("%1：%2").arg(result.device, result.reason);
     tellStatus();
     return result;
 }
@@ -63,6 +69,7 @@ void SerialSession::deviceLost(const QString& reason)
         return;
     m_lost = true;
     m_lostDevice = m_link.device();
+    m_closedReason = QStringLiteral("设备已断开：%1").arg(reason);
     m_bursts->cancel();
     Q_EMIT logLine(QStringLiteral("串口设备已断开：COM%1（%2），串口已关闭：%3")
                        .arg(m_comNumber)
@@ -93,6 +100,7 @@ void SerialSession::watchLostDevice()
     if (!m_link.open(m_lostDevice, m_link.baudRate(), &error, &reason))
         return;
     m_lost = false;
+    m_closedReason.clear();
     m_lostWatch.stop();
     Q_EMIT logLine(
         QStringLiteral("串口设备已恢复：COM%1（%2），串口已重新打开").arg(m_comNumber).arg(m_lostDevice));
@@ -116,6 +124,12 @@ QString SerialSession::statusText() const
         .arg(device.isEmpty() ? QStringLiteral("无对应设备") : device)
         .arg(m_link.baudRate())
         .arg(state);
+}
+
+QString SerialSession::closedReason() const
+{
+    static const QString kClosed = QStringLiteral("串口未打开");
+    return m_closedReason.isEmpty() ? kClosed : kClosed + QStringLiteral("（%1）").arg(m_closedReason);
 }
 
 void SerialSession::tellStatus()

@@ -63,6 +63,9 @@ public:
     bool lost() const { return m_lost; }
     // "COM1 → /dev/pts/3，9600 波特，已打开"
     QString statusText() const;
+    // Why a frame cannot go out now that the port is closed: "串口未打开", with what the COM
+    // entry or the device said when it failed to open or went away ("串口未打开（COM3 无对应设备）").
+    QString closedReason() const;
     // Written before every byte of a reply line ("0x" or nothing).
     void setHexPrefix(const QString& prefix) { m_hexPrefix = prefix; }
 
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<serial::BurstGatherer> m_bursts;
     QTimer m_lostWatch;
     QString m_lostDevice;
+    QString m_closedReason; // empty: closed for no reason worth telling, or open
     serial::DeviceIdentifier m_identify = serial::identifyDevice;
     serial::DeviceIdentity m_portIdentity; // of the device the port was last opened on
     QString m_hexPrefix;

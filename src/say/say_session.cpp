@@ -45,8 +45,9 @@ Session::Session(serial::SerialLink& link, const Options& options, text::Convers
     connect(&m_timer, &QTimer::timeout, this, &Session::expired);
     connect(&m_link, &serial::SerialLink::readyRead, m_bursts.get(), &serial::BurstGatherer::bytesArrived);
     connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &Session::burstComplete);
+    // With the device gone the frames still to come can never reach the line: a port failure.
     connect(&m_link, &serial::SerialLink::lost, this, [this](const QString& reason) {
-        finish(kExitChip, QStringLiteral("the device went away: ") + reason);
+        finish(kExitPort, QStringLiteral("the device went away: ") + reason);
     });
 }
 
@@ -205,7 +206,7 @@ void Session::send(const Step& step)
     m_current = step;
     m_wait = Wait::Answer;
     if (!write(step.frame)) {
-        finish(kExitChip, QStringLiteral("could not write to ") + m_link.device());
+        finish(kExitPort, QStringLiteral("could not write to ") + m_link.device());
         return;
     }
     m_timer.start(m_options.timeoutMs);

@@ -35,9 +35,9 @@ class Output;
 // Exit status of tqx-say.
 enum ExitCode {
     kExitDone = 0,       // every frame accepted (and, with --wait idle, spoken)
-    kExitChip = 1,       // the chip refused a frame, did not answer in time, or the link failed
+    kExitChip = 1,       // the chip refused a frame or did not answer in time
     kExitUsage = 2,      // the command line made no sense
-    kExitPort = 3,       // the port could not be opened
+    kExitPort = 3,       // the port could not be opened, or the device went away
     kExitInterrupt = 130 // Ctrl+C (SIGINT) or SIGTERM, after the stop frame
 };
 

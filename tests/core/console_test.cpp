@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using testing_support::ConsoleFixture;
@@ -254,3 +255,48 @@ TEST(SerialPort, AVanishedDeviceIsToldOnceAndReopenedWhenItReturns)
 }
 
 } // namespace
+
+TEST(SerialPort, AFrameThePortNeverTookIsToldInTheStatusBarNotInTheLog)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ConsoleFixture&)> closePort;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"a device that is not there",
+         [](ConsoleFixture& f) {
+             f.link.devices.clear();
+             f.controller().Combo1_Click();
+         },
+         "本帧未发出：串口未打开（%1：No such file or directory）"},
+        {"a COM entry with no device",
+         [](ConsoleFixture& f) {
+             f.w.Combo1.setCurrentIndex(4);
+             f.controller().Combo1_Click();
+         },
+         "本帧未发出：串口未打开（COM5 无对应设备）"},
+        {"the device went away", [](ConsoleFixture& f) { f.link.vanish(); },
+         "本帧未发出：串口未打开（设备已断开：device removed）"},
+    };
+    for (const Case& c : cases) {
+        ConsoleFixture f;
+        f.load();
+        f.w.Text3.setText(QStringLiteral("你好"));
+        f.controller().Command6_Click(); // the port is open: nothing to tell
+        EXPECT_TRUE(f.w.status.notices.isEmpty()) << c.name;
+        c.closePort(f);
+        const QString logBefore = f.controller().logText();
+        f.link.writes.clear();
+        f.controller().Command6_Click();
+        f.controller().Command28_Click();
+        EXPECT_TRUE(f.link.writes.isEmpty()) << c.name;
+        const QString expected = QString::fromUtf8(c.notice).replace(QStringLiteral("%1"), f.com1Device());
+        EXPECT_EQ(f.w.status.notices, QStringList({expected, expected})) << c.name;
+        // The log keeps its records and gains no line of its own for the closed port.
+        EXPECT_EQ(f.controller().logText(),
+                  logBefore + QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n") +
+                      record("FD 00 01 21"))
+            << c.name;
+    }
+}

@@ -590,6 +590,20 @@ TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
     }
 }
 
+TEST(SayPort, ADeviceThatGoesAwayGivesExitThree)
+{
+    // The frames still to go never reach the line: a failure of the port, not of the chip.
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Say say({"--port", pty.path(), "你好"});
+    ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+    pty.closeMaster();
+    const Finished f = say.finish();
+    EXPECT_EQ(f.exitCode, 3) << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains(QStringLiteral("the device went away"))) << f.err.toStdString();
+    EXPECT_EQ(stderrLines(f), 1) << f.err.toStdString();
+}
+
 TEST(SayUsage, AMissingDeviceGivesExitThree)
 {
     const Finished f = runSay({"--port", "/nonexistent/ttyTQX", "你好"});

@@ -51,6 +51,8 @@ public:
         ::close(slave); // the console opens it by path
         m_path = QString::fromLocal8Bit(name);
         fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        // A program the test starts must not hold the master open: closing it is the line's end.
+        fcntl(m_master, F_SETFD, FD_CLOEXEC);
     }
     ~PtyPair() { closeMaster(); }
     PtyPair(const PtyPair&) = delete;
