@@ -102,7 +102,7 @@ QString WorkLog::stamp()
     if (!m_timeStamps)
         return QString();
     // The text orders as the time does, so the latest stamp is the greatest text.
-    QString time = m_clock().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QString time = m_clock().toString(kRecordTimeFormat);
     if (time < m_lastStamp)
         time = m_lastStamp;
     else

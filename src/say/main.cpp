@@ -4,6 +4,8 @@
 
 #include "say/input_lines.h"
 #include "say/interrupt_signals.h"
+#include "say/replay_file.h"
+#include "say/replay_session.h"
 #include "say/say_options.h"
 #include "say/say_output.h"
 #include "say/say_session.h"
@@ -67,11 +69,24 @@ int main(int argc, char** argv)
     }
     const say::Options& options = parsed.options;
 
+    // --replay reads its file first: a file with nothing to send never reaches the chip.
+    std::optional<say::ReplayScript> script;
+    if (options.replayFile) {
+        script = say::loadReplayScript(*options.replayFile, options.replayBlock);
+        if (script->outcome == say::ReplayScript::Outcome::Interrupted)
+            return say::kExitInterrupt;
+        if (script->outcome == say::ReplayScript::Outcome::Unusable) {
+            complain(script->problem);
+            return say::kExitUsage;
+        }
+    }
+
     const std::optional<text::ConversionTable> table = loadTable(options.encoding);
     if (!table)
         return say::kExitChip;
 
     std::unique_ptr<sim::PtyChip> chip;
+    QString firstWavFailure; // the run's status says that a WAV file asked for is not whole
     QString device = options.port;
     if (options.emulator) {
         chip = std::make_unique<sim::PtyChip>();
@@ -81,6 +96,11 @@ int main(int argc, char** argv)
         voice.wavDir = options.wavDir;
         chip->enableVoice(voice, sim::loadVoiceModule);
         QObject::connect(chip.get(), &sim::PtyChip::voiceNotice, &app, &complain);
+        QObject::connect(chip.get(), &sim::PtyChip::wavFailed, &app,
+                         [&firstWavFailure](const QString& reason) {
+                             if (firstWavFailure.isEmpty())
+                                 firstWavFailure = reason;
+                         });
         QString error;
         if (!chip->open(&error)) {
             complain(QStringLiteral("the virtual chip could not start: ") + error);
@@ -105,9 +125,21 @@ int main(int argc, char** argv)
     }
 
     say::Output output(stdout, options.json);
+    if (script)
+        return say::runReplay(link, options, std::move(script->frames), output,
+                              options.emulator ? options.timeScale : 1.0);
     say::Session session(link, options, *table, output, options.emulator ? options.timeScale : 1.0);
     QObject::connect(
-        &session, &say::Session::finished, &app, [](int code) { QCoreApplication::exit(code); },
+        &session, &say::Session::finished, &app,
+        [&firstWavFailure](int code) {
+            if (code == say::kExitDone && !firstWavFailure.isEmpty()) {
+                complain(
+                    QStringLiteral("not every WAV file asked for was written whole; the first failure: ") +
+                    firstWavFailure);
+                code = say::kExitChip;
+            }
+            QCoreApplication::exit(code);
+        },
         Qt::QueuedConnection);
     say::InterruptSignals interrupts;
     output.setInterruptFd(interrupts.fd());

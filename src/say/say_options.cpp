@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <climits>
 #include <cmath>
 
 namespace say {
@@ -153,6 +154,17 @@ private:
     QCommandLineOption m_summary{"summary",
                                  "At the end, print the frames accepted, refused and unanswered, how fast "
                                  "they were accepted and how long the chip spoke, on standard error."};
+    QCommandLineOption m_replay{"replay",
+                                "Send the frames of a LOG.txt the console wrote (- for standard input) and "
+                                "compare the chip's replies with the recorded ones.",
+                                "FILE"};
+    QCommandLineOption m_block{"block", "With --replay: only the N-th export block (from 1).", "N"};
+    QCommandLineOption m_settle{"settle",
+                                "With --replay: milliseconds after a frame's replies in which any further "
+                                "reply is a difference (default 300).",
+                                "MS", "300"};
+    QCommandLineOption m_paced{"paced",
+                               "With --replay: send the frames with the gaps of their recorded times."};
     QList<QCommandLineOption> m_controls;
     QList<QCommandLineOption> m_markups;
 };
@@ -177,7 +189,8 @@ CommandLine::CommandLine()
                                         QStringLiteral("LEVEL"));
         m_parser.addOption(m_markups.last());
     }
-    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json, m_summary});
+    m_parser.addOptions(
+        {m_voice, m_wait, m_timeout, m_json, m_summary, m_replay, m_block, m_settle, m_paced});
     m_parser.addPositionalArgument(QStringLiteral("TEXT"),
                                    QStringLiteral("Text to speak; - for standard input."),
                                    QStringLiteral("[TEXT...]"));
@@ -197,6 +210,19 @@ std::optional<QString> CommandLine::combinationError(const Options& o, const QSt
             return controlName + QStringLiteral(" takes no text");
         if (!o.markupTags.isEmpty() || o.cacheStoreSegment || o.cachePlayTimes)
             return controlName + QStringLiteral(" cannot be combined with text, markup or cache options");
+    }
+    for (const QCommandLineOption* option : {&m_block, &m_settle, &m_paced}) {
+        if (m_parser.isSet(*option) && !o.replayFile)
+            return "--" + option->names().first() + " applies to --replay only";
+    }
+    if (o.replayFile) {
+        if (!o.texts.isEmpty())
+            return QStringLiteral("--replay takes no text");
+        if (!controlName.isEmpty() || !o.markupTags.isEmpty() || o.cacheStoreSegment || o.cachePlayTimes)
+            return QStringLiteral("--replay sends the file's frames only: no control, frame, markup or cache "
+                                  "options");
+        if (m_parser.isSet(m_wait))
+            return QStringLiteral("--replay waits for the replies the file records, not for --wait");
     }
     if (o.cachePlayTimes && !o.texts.isEmpty() && !o.cacheStoreSegment)
         return QStringLiteral("--cache-play takes no text (add --cache-store SEGMENT to store it first)");
@@ -328,12 +354,32 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     o.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
     o.json = m_parser.isSet(m_json);
     o.summary = m_parser.isSet(m_summary);
+    if (m_parser.isSet(m_replay)) {
+        if (m_parser.values(m_replay).size() > 1)
+            return usage(QStringLiteral("--replay can be given once"));
+        if (m_parser.value(m_replay).isEmpty())
+            return usage(QStringLiteral("--replay needs a file (- for standard input)"));
+        o.replayFile = m_parser.value(m_replay);
+    }
+    if (m_parser.isSet(m_block)) {
+        o.replayBlock = integerIn(m_parser.value(m_block), 1, INT_MAX);
+        if (!o.replayBlock)
+            return usage("--block takes a block number from 1, not '" + m_parser.value(m_block) + "'");
+    }
+    const std::optional<int> settle = integerIn(m_parser.value(m_settle), 0, kMaxTimeoutSeconds * 1000);
+    if (!settle)
+        return usage(QStringLiteral("--settle takes milliseconds from 0 to %1, not '%2'")
+                         .arg(kMaxTimeoutSeconds * 1000)
+                         .arg(m_parser.value(m_settle)));
+    o.settleMs = *settle;
+    o.paced = m_parser.isSet(m_paced);
 
     o.texts = m_parser.positionalArguments();
     if (const std::optional<QString> error = combinationError(o, controlName))
         return usage(*error);
     // Text comes from standard input when none is given and something needs it.
-    const bool needsText = controlName.isEmpty() && !(o.cachePlayTimes && !o.cacheStoreSegment);
+    const bool needsText =
+        controlName.isEmpty() && !(o.cachePlayTimes && !o.cacheStoreSegment) && !o.replayFile;
     if (needsText && o.texts.isEmpty())
         o.texts << kStdinText;
     return {ParseResult::Outcome::Run, o, {}};

@@ -38,6 +38,12 @@ struct Options {
     bool json = false;
     bool summary = false; // --summary: the session's figures on standard error at the end
 
+    // --replay FILE ("-": standard input): the frames of a LOG.txt sent again, the replies compared.
+    std::optional<QString> replayFile;
+    std::optional<int> replayBlock; // --block N, from 1: only that export block
+    int settleMs = 300;             // after the replies a frame owes, more are a difference
+    bool paced = false;             // frames go out with the gaps of their recorded times
+
     // True when the texts come (also) from standard input.
     bool readsStdin() const { return texts.contains(kStdinText); }
 };

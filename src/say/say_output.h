@@ -47,6 +47,8 @@ public:
     void reply(const serial::ReplyLine& line, std::optional<Pairing> pairing = std::nullopt);
     // The last line with --json; nothing otherwise.
     void summary(const session::Summary& summary);
+    // Text of the caller's own, whole lines with their LF.
+    void print(const QString& text) { write(text); }
 
 private:
     void write(const QString& text);

@@ -23,7 +23,9 @@ struct ChipVoiceOptions {
 // Called on the thread the voice was made on.
 struct ChipVoiceHost {
     std::function<void(quint64 id)> playedOut;
-    std::function<void(const QString& text)> notice; // said once each: no audio output, ...
+    std::function<void(const QString& text)> notice; // said once each: no sound server, ...
+    // A WAV file asked for is missing or not whole (each time; the notice says the first once).
+    std::function<void(const QString& reason)> wavFailed;
 };
 
 class ChipVoice {

@@ -74,6 +74,8 @@ Q_SIGNALS:
     void stopped();
     // Said once each: the voice could not be made, no audio output, a WAV file not written, ...
     void voiceNotice(const QString& text);
+    // A WAV file asked for is missing or not whole, each time (voiceNotice says the first once).
+    void wavFailed(const QString& reason);
 
 private:
     void readMaster();

@@ -180,6 +180,7 @@ bool PtyChip::makeVoice()
         pump();
     };
     host.notice = [this](const QString& text) { Q_EMIT voiceNotice(text); };
+    host.wavFailed = [this](const QString& reason) { Q_EMIT wavFailed(reason); };
     QString error;
     m_voice = std::exchange(m_voiceFactory, {})(m_voiceOptions, std::move(host), &error);
     if (m_voice)

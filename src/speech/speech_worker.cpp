@@ -3,6 +3,7 @@
 #include "speech/prompt_tone.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtEndian>
 
@@ -25,8 +26,8 @@ int highestWavNumber(const QString& dir)
 
 } // namespace
 
-SpeechWorker::SpeechWorker(QString wavDir, const std::atomic<quint64>* wanted)
-    : m_wavDir(std::move(wavDir)), m_wanted(wanted)
+SpeechWorker::SpeechWorker(QString wavDir, const std::atomic<quint64>* wanted, qint64 wavLimitBytes)
+    : m_wavDir(std::move(wavDir)), m_wanted(wanted), m_wavLimitBytes(wavLimitBytes)
 {
 }
 
@@ -94,11 +95,7 @@ bool SpeechWorker::deliver(quint64 id, const std::int16_t* samples, int count)
 {
     if (m_wanted->load() != id)
         return false;
-    if (m_wav.isOpen() && !m_wav.append(samples, count)) {
-        m_wav.close();
-        Q_EMIT wavFailed(
-            QStringLiteral("writing %1; the incomplete file is removed").arg(m_wav.errorString()));
-    }
+    writeWav(samples, count);
     const qsizetype at = m_pending.size();
     m_pending.resize(at + qsizetype(count) * 2);
     for (int i = 0; i < count; ++i)
@@ -117,14 +114,48 @@ void SpeechWorker::flush(quint64 id)
     Q_EMIT audio(id, std::exchange(m_pending, QByteArray()));
 }
 
+bool SpeechWorker::writeWav(const std::int16_t* samples, int count)
+{
+    while (count > 0 && m_wav.isOpen()) {
+        if (m_wav.room() == 0) { // full as the format allows: the rest goes on in a part of its own
+            closeWav();
+            openWavPart();
+            continue;
+        }
+        const int n = int(std::min<qint64>(count, m_wav.room()));
+        if (!m_wav.append(samples, n)) {
+            m_wav.close();
+            Q_EMIT wavFailed(
+                QStringLiteral("writing %1; the incomplete file is removed").arg(m_wav.errorString()));
+            return false;
+        }
+        samples += n;
+        count -= n;
+    }
+    return true;
+}
+
 void SpeechWorker::openWav()
 {
     if (m_wavDir.isEmpty() || m_wavBroken)
         return;
+    ++m_wavNumber;
+    m_wavPart = 1;
     const QString path =
-        QDir(m_wavDir).filePath(QStringLiteral("%1.wav").arg(++m_wavNumber, 4, 10, QLatin1Char('0')));
+        QDir(m_wavDir).filePath(QStringLiteral("%1.wav").arg(m_wavNumber, 4, 10, QLatin1Char('0')));
     QString error;
-    if (!m_wav.open(path, m_rate, &error))
+    if (!m_wav.open(path, m_rate, &error, m_wavLimitBytes))
+        Q_EMIT wavFailed(error);
+}
+
+void SpeechWorker::openWavPart()
+{
+    const QString number = QStringLiteral("%1").arg(m_wavNumber, 4, 10, QLatin1Char('0'));
+    const QString path = QDir(m_wavDir).filePath(QStringLiteral("%1-%2.wav").arg(number).arg(++m_wavPart));
+    Q_EMIT wavNotice(QStringLiteral("%1.wav holds as much as a WAV file can; the utterance goes on in %2")
+                         .arg(number, QFileInfo(path).fileName()));
+    QString error;
+    if (!m_wav.open(path, m_rate, &error, m_wavLimitBytes))
         Q_EMIT wavFailed(error);
 }
 

@@ -3,7 +3,9 @@
 // they are made, a sentence at a time or faster, so that the first sentence plays while the rest
 // is synthesized. An utterance the host no longer wants (it set `wanted` to another id) is cut
 // off at the next piece of samples. With a WAV folder, every utterance is also written there as
-// a numbered file (0001.wav, 0002.wav, …, after any numbers already there).
+// a numbered file (0001.wav, 0002.wav, …, after any numbers already there); an utterance longer
+// than a WAV file can hold goes on in 0001-2.wav, 0001-3.wav, … (the numbers of the utterances
+// after it do not shift).
 
 #include "speech/espeak_engine.h"
 #include "speech/utterance.h"
@@ -21,7 +23,9 @@ namespace speech {
 class SpeechWorker : public QObject {
     Q_OBJECT
 public:
-    SpeechWorker(QString wavDir, const std::atomic<quint64>* wanted);
+    // wavLimitBytes: the most sample bytes a file takes; less than the format's limit in tests.
+    SpeechWorker(QString wavDir, const std::atomic<quint64>* wanted,
+                 qint64 wavLimitBytes = WavFile::kMaxDataBytes);
 
     // Both on the worker's thread.
     void start(); // opens espeak-ng: ready() or failed()
@@ -34,20 +38,25 @@ Q_SIGNALS:
     void ready(int sampleRate);
     void failed(const QString& reason);
     void audio(quint64 id, const QByteArray& pcm);
-    void finished(quint64 id); // every sample of the utterance has been sent, its WAV file closed
-    void wavFailed(const QString& reason);
+    void finished(quint64 id);             // every sample of the utterance has been sent, its WAV file closed
+    void wavFailed(const QString& reason); // a file asked for is missing or not whole
+    void wavNotice(const QString& text);   // an utterance went on in a file of its own
 
 private:
     bool deliver(quint64 id, const std::int16_t* samples, int count);
     void flush(quint64 id);
     void openWav();
+    void openWavPart();
     void closeWav();
+    bool writeWav(const std::int16_t* samples, int count);
 
     QString m_wavDir;
     const std::atomic<quint64>* m_wanted;
     EspeakEngine m_engine;
     int m_rate = 0;
+    qint64 m_wavLimitBytes;
     int m_wavNumber = 0;
+    int m_wavPart = 1;
     WavFile m_wav;
     bool m_wavBroken = false;
     QByteArray m_pending; // samples not yet sent

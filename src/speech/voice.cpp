@@ -23,7 +23,8 @@ std::vector<Piece> readTexts(const QList<QByteArray>& texts, std::uint8_t encodi
 
 Voice::Voice(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
-    m_worker = new SpeechWorker(m_options.wavDir, &m_wanted);
+    m_worker = new SpeechWorker(m_options.wavDir, &m_wanted,
+                                m_options.wavFileLimit > 0 ? m_options.wavFileLimit : WavFile::kMaxDataBytes);
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &SpeechWorker::ready, this, [this](int rate) {
@@ -33,8 +34,14 @@ Voice::Voice(Options options, QObject* parent) : QObject(parent), m_options(std:
     connect(m_worker, &SpeechWorker::failed, this, [this](const QString& reason) {
         say(QStringLiteral("The virtual chip cannot speak: %1").arg(reason));
     });
-    connect(m_worker, &SpeechWorker::wavFailed, this,
-            [this](const QString& reason) { say(QStringLiteral("WAV files: %1").arg(reason)); });
+    connect(m_worker, &SpeechWorker::wavFailed, this, [this](const QString& reason) {
+        // Once in all: a full disk fails every file after the first the same way.
+        if (!std::exchange(m_wavFailureSaid, true))
+            say(tr("WAV文件未能完整写出\n%1").arg(reason));
+        Q_EMIT wavFailed(reason);
+    });
+    connect(m_worker, &SpeechWorker::wavNotice, this,
+            [this](const QString& text) { say(tr("WAV文件已到格式上限，续写下一个文件\n%1").arg(text)); });
     connect(m_worker, &SpeechWorker::audio, this, &Voice::onAudio);
     connect(m_worker, &SpeechWorker::finished, this, &Voice::onFinished);
     m_thread.setObjectName(QStringLiteral("speech"));

@@ -37,6 +37,7 @@ public:
         bool useAudioDevice = true; // false: never look for a sound card (tests)
         double timeScale = 1.0;
         std::function<qint64()> clock; // ns, for the clock output; empty: real time
+        qint64 wavFileLimit = 0;       // sample bytes a WAV file takes; 0: as many as the format allows
     };
 
     explicit Voice(Options options, QObject* parent = nullptr);
@@ -65,6 +66,8 @@ Q_SIGNALS:
     void notice(const QString& text);
     // The first samples of an utterance have been handed to the output.
     void firstSamples(quint64 id);
+    // A WAV file asked for is missing or not whole; each time (the notice says the first once).
+    void wavFailed(const QString& reason);
     // An utterance's synthesis is complete (and its WAV file, if any, closed).
     void synthesized(quint64 id);
 
@@ -88,6 +91,7 @@ private:
     quint64 m_current = 0; // the utterance being played, 0 for none
     bool m_firstSent = false;
     QStringList m_said;
+    bool m_wavFailureSaid = false;
 };
 
 } // namespace speech

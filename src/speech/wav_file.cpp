@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -58,11 +59,12 @@ WavFile::~WavFile()
     close();
 }
 
-bool WavFile::open(const QString& path, int sampleRate, QString* error)
+bool WavFile::open(const QString& path, int sampleRate, QString* error, qint64 maxDataBytes)
 {
     close();
     m_file.setFileName(path);
     m_dataBytes = 0;
+    m_maxDataBytes = std::clamp<qint64>(maxDataBytes & ~1LL, 2, kMaxDataBytes);
     m_failed = false;
     m_reason.clear();
     const auto h = header(sampleRate, 0);
@@ -88,10 +90,17 @@ bool WavFile::isOpen() const
     return m_file.isOpen();
 }
 
+qint64 WavFile::room() const
+{
+    return isOpen() && !m_failed ? (m_maxDataBytes - m_dataBytes) / 2 : 0;
+}
+
 bool WavFile::append(const std::int16_t* samples, int count)
 {
     if (!isOpen() || m_failed || count <= 0)
         return !m_failed;
+    Q_ASSERT(count <= room());
+    count = int(std::min<qint64>(count, room()));
     QByteArray bytes(qsizetype(count) * 2, Qt::Uninitialized);
     for (int i = 0; i < count; ++i)
         qToLittleEndian(quint16(samples[i]), bytes.data() + 2 * i);
@@ -107,8 +116,24 @@ bool WavFile::append(const std::int16_t* samples, int count)
                                                     : m_file.errorString());
         return false;
     }
-    m_dataBytes += quint32(bytes.size());
+    m_dataBytes += bytes.size();
+    if (!writeSizes()) {
+        m_failed = true;
+        m_reason = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
+        return false;
+    }
     return true;
+}
+
+bool WavFile::writeSizes()
+{
+    char size[4];
+    const qint64 end = m_file.pos();
+    put32(size, quint32(kHeaderBytes - 8 + m_dataBytes));
+    bool ok = m_file.seek(kRiffSizeAt) && m_file.write(size, 4) == 4;
+    put32(size, quint32(m_dataBytes));
+    ok = ok && m_file.seek(kDataSizeAt) && m_file.write(size, 4) == 4;
+    return m_file.seek(end) && ok;
 }
 
 bool WavFile::close()
@@ -121,13 +146,8 @@ bool WavFile::close()
         removeIncomplete(m_file);
         return false;
     }
-    bool ok = true;
-    char size[4];
-    put32(size, kHeaderBytes - 8 + m_dataBytes);
-    ok = ok && m_file.seek(kRiffSizeAt) && m_file.write(size, 4) == 4;
-    put32(size, m_dataBytes);
-    ok = ok && m_file.seek(kDataSizeAt) && m_file.write(size, 4) == 4;
-    ok = m_file.flush() && ok;
+    // The sizes are already written; a last look that the file took them.
+    const bool ok = m_file.flush() && m_file.error() == QFileDevice::NoError;
     if (!ok)
         m_reason = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
     m_file.close();

@@ -7,6 +7,8 @@ SpokenVoice::SpokenVoice(speech::Voice::Options options, sim::ChipVoiceHost host
 {
     QObject::connect(&m_voice, &speech::Voice::playedOut, &m_voice, host.playedOut);
     QObject::connect(&m_voice, &speech::Voice::notice, &m_voice, host.notice);
+    if (host.wavFailed)
+        QObject::connect(&m_voice, &speech::Voice::wavFailed, &m_voice, host.wavFailed);
 }
 
 void SpokenVoice::setTimeScale(double scale)

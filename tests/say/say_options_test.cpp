@@ -95,6 +95,44 @@ TEST(SayOptions, EncodingsLineSpeedsAndWaits)
     EXPECT_EQ(d.timeoutMs, 10000);
 }
 
+TEST(SayOptions, Replay)
+{
+    const Options o = run({"--emulator", "--replay", "LOG.txt", "--block", "2", "--settle", "0", "--paced"});
+    EXPECT_EQ(o.replayFile, QStringLiteral("LOG.txt"));
+    EXPECT_EQ(o.replayBlock, 2);
+    EXPECT_EQ(o.settleMs, 0);
+    EXPECT_TRUE(o.paced);
+    EXPECT_TRUE(o.texts.isEmpty()) << "the file is the input, not standard input's lines";
+    const Options d = run({"--port", "/dev/ttyUSB0", "--replay", "-"});
+    EXPECT_EQ(d.replayFile, QStringLiteral("-"));
+    EXPECT_EQ(d.settleMs, 300);
+    EXPECT_FALSE(d.replayBlock);
+    EXPECT_FALSE(d.paced);
+
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case refused[] = {
+        {{"--emulator", "--replay", "LOG.txt", "你好"}, "takes no text"},
+        {{"--emulator", "--replay", "LOG.txt", "--stop"}, "no control"},
+        {{"--emulator", "--replay", "LOG.txt", "--volume", "3"}, "no control"},
+        {{"--emulator", "--replay", "LOG.txt", "--wait", "accepted"}, "not for --wait"},
+        {{"--emulator", "--replay", "a", "--replay", "b"}, "once"},
+        {{"--emulator", "--replay", ""}, "needs a file"},
+        {{"--emulator", "--replay", "LOG.txt", "--block", "0"}, "--block takes"},
+        {{"--emulator", "--replay", "LOG.txt", "--settle", "-1"}, "--settle takes"},
+        {{"--emulator", "--block", "1", "x"}, "applies to --replay only"},
+        {{"--emulator", "--paced", "x"}, "applies to --replay only"},
+        {{"--replay", "LOG.txt"}, "say where the chip is"},
+    };
+    for (const Case& c : refused) {
+        const ParseResult r = parseCommandLine(QStringList{"tqx-say"} + c.args);
+        EXPECT_EQ(r.outcome, ParseResult::Outcome::UsageError) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.text.contains(QString::fromUtf8(c.says))) << r.text.toStdString();
+    }
+}
+
 TEST(SaySteps, CacheFrames)
 {
     EXPECT_EQ(cachePlayStep(15, 4, 0).frame, hex("FD000232F4"));

@@ -315,28 +315,51 @@ TEST(SayEmulator, TheVirtualChipsVoiceGoesToWavFiles)
     }
 }
 
+// A WAV folder that cannot be made: the speech goes on, and the run's status says that the files
+// asked for are not there, naming why after the speech.
+TEST(SayEmulator, AWavFolderThatCannotBeMadeEndsInStatusOneAfterTheSpeech)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    const QString wavDir = plain.fileName() + QStringLiteral("/wav");
+    const Finished f =
+        runSay({"--emulator", "--mute", "--wav-dir", wavDir, "--time-scale", "100", "你好", "世界"});
+    EXPECT_EQ(f.exitCode, 1) << f.err.toStdString();
+    EXPECT_EQ(f.out.count(QStringLiteral("4F  芯片空闲")), 2) << "both spoken: " << f.out.toStdString();
+    EXPECT_EQ(f.err.count(QStringLiteral("cannot be created")), 2)
+        << "said at once, named at the end: " << f.err.toStdString();
+    EXPECT_TRUE(f.err.trimmed().endsWith(QStringLiteral("the folder %1 cannot be created").arg(wavDir)))
+        << f.err.toStdString();
+}
+
 // A WAV folder on a disk that fills during the first utterance: the system's reason is told,
-// the cut file is removed (which makes room again), and the chip speaks on. Needs root (and
-// unshare) to mount a small tmpfs in a mount namespace of its own.
+// the cut file is removed (which makes room again), the chip speaks on, and the run ends in 1. Needs root
+// (and unshare) to mount a small tmpfs in a mount namespace of its own.
 TEST(SayEmulator, AFullDiskUnderTheWavFolderIsToldAndLeavesNoCutFile)
 {
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
         GTEST_SKIP() << "mounting a small tmpfs needs root and unshare";
     QTemporaryDir dir;
     QProcess run;
-    run.start(QStringLiteral("unshare"),
-              {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-               QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" && \"$2\" --emulator --mute "
-                              "--time-scale 100 --wav-dir \"$1\" \"$3\" 你好 >/dev/null && ls -l \"$1\""),
-               QStringLiteral("sh"), dir.path(), QStringLiteral(TQX_SAY_PATH),
-               QStringLiteral("今天天气很好，我们一起去公园散步吧。今天天气很好")});
+    run.start(
+        QStringLiteral("unshare"),
+        {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99; \"$2\" --emulator --mute "
+                        "--time-scale 100 --wav-dir \"$1\" \"$3\" 你好 >/dev/null; code=$?; ls -l \"$1\"; "
+                        "exit $code"),
+         QStringLiteral("sh"), dir.path(), QStringLiteral(TQX_SAY_PATH),
+         QStringLiteral("今天天气很好，我们一起去公园散步吧。今天天气很好")});
     ASSERT_TRUE(run.waitForFinished(60'000));
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     const QString err = QString::fromUtf8(run.readAllStandardError());
-    EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(run.exitCode(), 1) << "a file asked for is not whole: " << err.toStdString();
     EXPECT_TRUE(
         err.contains(QStringLiteral("0001.wav: %1").arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))))
         << err.toStdString();
+    EXPECT_TRUE(err.trimmed().endsWith(QStringLiteral("0001.wav: %1; the incomplete file is removed")
+                                           .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)))))
+        << "the first failure named after the speech: " << err.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("0001.wav"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("0002.wav"))) << out.toStdString();
 }

@@ -265,7 +265,43 @@ TEST(VoiceWithoutItsFolder, SpeaksOnAndSaysOnceThatNoFilesAreWritten)
     voice.speak(2, {kNiHao}, kGbk);
     ASSERT_TRUE(playedOut.wait(10000));
     ASSERT_EQ(notices.count(), 1);
-    EXPECT_TRUE(notices[0][0].toString().startsWith(QStringLiteral("WAV files: ")))
+    EXPECT_TRUE(notices[0][0].toString().startsWith(QStringLiteral("WAV文件未能完整写出\n")))
+        << notices[0][0].toString().toStdString();
+}
+
+// An utterance longer than a file can hold goes on in parts of its own (here the limit is small
+// enough to meet; the format's own is 4 GiB); the next utterance keeps its number.
+TEST(VoiceWavFiles, AnUtteranceLongerThanAFileCanHoldGoesOnInNumberedParts)
+{
+    QTemporaryDir dir;
+    speech::Voice::Options options;
+    options.mute = true;
+    options.useAudioDevice = false;
+    options.timeScale = 1e6;
+    options.wavDir = dir.path();
+    options.wavFileLimit = 20000;
+    speech::Voice voice(options);
+    QSignalSpy notices(&voice, &speech::Voice::notice);
+    QSignalSpy synthesized(&voice, &speech::Voice::synthesized);
+    voice.speak(1, {"[p1000]"}, kGbk); // 44100 bytes of silence
+    ASSERT_TRUE(synthesized.wait(10000));
+    voice.speak(2, {"[p100]"}, kGbk);
+    ASSERT_TRUE(synthesized.wait(10000));
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files, (QStringList{"0001-2.wav", "0001-3.wav", "0001.wav", "0002.wav"}));
+    qint64 total = 0;
+    for (const QString& name : QStringList{"0001.wav", "0001-2.wav", "0001-3.wav"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const quint32 data = qFromLittleEndian<quint32>(bytes.constData() + 40);
+        EXPECT_EQ(qint64(data), bytes.size() - 44) << name.toStdString() << ": the header tells the truth";
+        EXPECT_LE(data, 20000u) << name.toStdString();
+        total += data;
+    }
+    EXPECT_EQ(total, 44100) << "every sample in exactly one part";
+    ASSERT_TRUE(!notices.isEmpty() || notices.wait(1000));
+    EXPECT_TRUE(notices[0][0].toString().contains(QStringLiteral("0001-2.wav")))
         << notices[0][0].toString().toStdString();
 }
 

@@ -1,0 +1,289 @@
+#include "core/log_reader.h"
+
+#include "core/frame_record.h"
+#include "protocol/reply_codes.h"
+#include "text/gbk.h"
+
+#include <QDateTime>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace core {
+
+namespace {
+
+// The words of the writers (frame_record.cpp, reply_interpreter.cpp, log_export.cpp).
+const QString kBlockLine = QStringLiteral("导出数据");
+const QString kRecordLead = QStringLiteral("发出一帧，字节数 ");
+const QString kBytesLead = QStringLiteral("----> ");
+const QString kReplyLead = QStringLiteral("<---- 返回：");
+const QString kHexPrefix = QStringLiteral("0x");
+constexpr std::uint8_t kVersionCode = 0x53;
+// The largest frame: the head, the 16-bit length and what it counts.
+constexpr int kMaxFrameBytes = 3 + 0xFFFF;
+
+struct ReplyRow {
+    std::uint8_t code;
+    QString text; // "41  接收成功"
+};
+
+const QList<ReplyRow>& replyRows()
+{
+    static const QList<ReplyRow> rows = [] {
+        QList<ReplyRow> out;
+        for (int code = 0; code < 256; ++code) {
+            if (const std::optional<QString> text = reply::serialText(std::uint8_t(code)))
+                out << ReplyRow{std::uint8_t(code), *text};
+        }
+        return out;
+    }();
+    return rows;
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+QString decodeLine(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return text::fromGbk(bytes);
+}
+
+// The line without the work log's time, and that time.
+QStringView withoutTimestamp(QStringView line, qint64* timeMs)
+{
+    const std::optional<qint64> time = readTimestamp(line);
+    if (!time)
+        return line;
+    if (timeMs)
+        *timeMs = *time;
+    return line.sliced(kTimestampChars);
+}
+
+QString itemError(qsizetype index)
+{
+    return QStringLiteral("byte %1 of the byte line is not two hex digits").arg(index + 1);
+}
+
+} // namespace
+
+std::optional<qint64> readTimestamp(QStringView line)
+{
+    if (line.size() < kTimestampChars || line[0] != u'[' || line[24] != u']' || line[25] != u' ')
+        return std::nullopt;
+    // Digits where the pattern has them, so that "[ 2026-…" or any bracketed word is no time.
+    static constexpr char kPattern[] = "dddd-dd-dd dd:dd:dd.ddd";
+    for (qsizetype i = 0; i < 23; ++i) {
+        const QChar c = line[1 + i];
+        if (kPattern[i] == 'd' ? !c.isDigit() || c.unicode() > '9' : c.unicode() != char16_t(kPattern[i]))
+            return std::nullopt;
+    }
+    const QDateTime time = QDateTime::fromString(line.sliced(1, 23).toString(), kRecordTimeFormat);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
+std::optional<LoggedReply> readReplyLine(QStringView line)
+{
+    if (!line.startsWith(kReplyLead))
+        return std::nullopt;
+    QStringView rest = line.sliced(kReplyLead.size());
+    if (rest.startsWith(kHexPrefix))
+        rest = rest.sliced(kHexPrefix.size());
+    for (const ReplyRow& row : replyRows()) {
+        if (!rest.startsWith(row.text))
+            continue;
+        // "41  " and then the meaning; the version's meaning goes on with "：" and the text.
+        const QStringView after = rest.sliced(row.text.size());
+        if (row.code == kVersionCode ? !after.startsWith(u'：') : !after.isEmpty())
+            continue;
+        return LoggedReply{row.code, rest.sliced(4).toString()};
+    }
+    return std::nullopt;
+}
+
+void LogReader::add(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        const QByteArrayView piece = end < 0 ? bytes : bytes.first(end);
+        // Of an over-long line, only its first bytes are kept (enough to know what line it is).
+        const qsizetype room = kMaxLineBytes - m_partial.size();
+        if (piece.size() > room)
+            m_partialTooLong = true;
+        m_partial.append(piece.first(std::clamp<qsizetype>(room, 0, piece.size())));
+        if (end < 0)
+            return;
+        line(m_partial, m_partialTooLong);
+        m_partial.clear();
+        m_partialTooLong = false;
+        bytes = bytes.sliced(end + 1);
+    }
+}
+
+void LogReader::finish()
+{
+    if (!m_partial.isEmpty() || m_partialTooLong)
+        line(m_partial, m_partialTooLong);
+    m_partial.clear();
+    m_partialTooLong = false;
+    if (m_expectBytes)
+        textLine(QString(), false); // the record's byte line is missing at the end of the file
+    close();
+}
+
+QList<LoggedFrame> LogReader::takeFrames()
+{
+    return std::exchange(m_done, {});
+}
+
+void LogReader::line(QByteArrayView bytes, bool tooLong)
+{
+    ++m_lineNumber;
+    if (bytes.endsWith('\r'))
+        bytes.chop(1);
+    if (m_lineNumber == 1 && bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    textLine(decodeLine(bytes), tooLong);
+}
+
+void LogReader::textLine(const QString& text, bool tooLong)
+{
+    qint64 timeMs = -1;
+    const QStringView line = withoutTimestamp(text, &timeMs);
+    if (m_expectBytes) {
+        m_expectBytes = false;
+        if (line.startsWith(kBytesLead)) {
+            byteLine(line.sliced(kBytesLead.size()), tooLong);
+            return;
+        }
+        if (m_current && !m_current->damaged()) {
+            m_current->damage = QStringLiteral("the byte line of the record is missing");
+            m_current->damageLine = m_current->line;
+        }
+        // The line is read for what it is.
+    }
+    if (QStringView(text).trimmed() == kBlockLine) {
+        close();
+        ++m_block;
+        m_record = 0;
+        return;
+    }
+    if (line.startsWith(kRecordLead)) {
+        startRecord(line.sliced(kRecordLead.size()), timeMs);
+        return;
+    }
+    if (!m_current || !line.startsWith(kReplyLead))
+        return;
+    const std::optional<LoggedReply> reply = readReplyLine(line);
+    if (reply) {
+        m_current->replies << *reply;
+    } else if (!m_current->damaged()) {
+        m_current->damage = QStringLiteral("a reply line of the record is not one the chip's replies give");
+        m_current->damageLine = m_lineNumber;
+        m_current->bytes.clear();
+    }
+}
+
+void LogReader::close()
+{
+    if (m_current)
+        m_done << *std::exchange(m_current, std::nullopt);
+}
+
+void LogReader::startRecord(QStringView count, qint64 timeMs)
+{
+    close();
+    if (m_block == 0)
+        m_block = 1;
+    LoggedFrame frame;
+    frame.block = m_block;
+    frame.record = ++m_record;
+    frame.line = m_lineNumber;
+    frame.timeMs = timeMs;
+    const QStringView digits = count.trimmed();
+    bool ok = !digits.isEmpty() && digits.size() <= 6;
+    for (const QChar c : digits)
+        ok = ok && c.unicode() >= '0' && c.unicode() <= '9';
+    m_expectedCount = ok ? digits.toInt() : -1;
+    if (!ok || m_expectedCount < 1 || m_expectedCount > kMaxFrameBytes) {
+        frame.damage = QStringLiteral("the byte count \"%1\" is not a number from 1 to %2")
+                           .arg(count.left(16).toString())
+                           .arg(kMaxFrameBytes);
+        frame.damageLine = m_lineNumber;
+    }
+    m_current = std::move(frame);
+    m_expectBytes = true;
+}
+
+void LogReader::byteLine(QStringView items, bool tooLong)
+{
+    LoggedFrame& frame = *m_current;
+    if (frame.damaged())
+        return;
+    const auto damage = [&](const QString& why) {
+        frame.damage = why;
+        frame.damageLine = m_lineNumber;
+    };
+    if (tooLong) {
+        damage(QStringLiteral("the byte line is longer than any frame's"));
+        return;
+    }
+    // "FD 00 01 02 ": items of two hex digits (each after the prefix when it is shown), one
+    // space after each; an editor may have taken the last space away.
+    QByteArray bytes;
+    bytes.reserve(items.size() / 3 + 1);
+    qsizetype at = 0;
+    while (at < items.size()) {
+        if (items.sliced(at).startsWith(kHexPrefix))
+            at += kHexPrefix.size();
+        if (at + 2 > items.size()) {
+            damage(itemError(bytes.size()));
+            return;
+        }
+        const int high = hexDigit(items[at]);
+        const int low = hexDigit(items[at + 1]);
+        if (high < 0 || low < 0) {
+            damage(itemError(bytes.size()));
+            return;
+        }
+        bytes.append(char(high << 4 | low));
+        at += 2;
+        if (at < items.size() && items[at] != u' ') {
+            damage(itemError(bytes.size() - 1));
+            return;
+        }
+        ++at;
+    }
+    if (bytes.size() != m_expectedCount) {
+        damage(QStringLiteral("the record counts %1 bytes, its byte line holds %2")
+                   .arg(m_expectedCount)
+                   .arg(bytes.size()));
+        return;
+    }
+    frame.bytes = bytes;
+}
+
+QList<LoggedFrame> readLog(QByteArrayView file)
+{
+    LogReader reader;
+    reader.add(file);
+    reader.finish();
+    return reader.takeFrames();
+}
+
+} // namespace core

@@ -1,0 +1,98 @@
+#pragma once
+// Reading LOG.txt back: the inverse of its writers, kept beside them so that the two can never
+// disagree. A block begins with the line of exportBlockPrefix() (core/log_export.h); a sent
+// frame is the two lines of sentFrameRecord() (core/frame_record.h); a serial reply is a line of
+// serial::interpretBurst() (serial/reply_interpreter.h). A record may begin with the work log's
+// time, "[yyyy-MM-dd HH:mm:ss.zzz] ". Every other line (port lines, bridge lines, the console's
+// other lines) is no record and is passed over.
+//
+// The file is read as the console writes it (code page 936, CR LF) or as an editor saves it
+// (UTF-8, LF or CR LF, with or without a byte-order mark), line by line: a line that is valid
+// UTF-8 is read as UTF-8, any other as code page 936. That never mistakes one for the other
+// where it matters: every record's words begin with a character whose first byte in code page
+// 936 (发 B7, 返 B7, 导 B5) cannot begin a UTF-8 character.
+//
+// A frame record that does not read whole (a count that is no number or differs from the bytes
+// on its line, a byte line missing or damaged, a reply line after it that no reply writes) is
+// given as damaged, with the line at fault, and never guessed at. The replies that follow a
+// damaged record stay with it, so that they are never taken for another frame's.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+namespace core {
+
+struct LoggedReply {
+    std::uint8_t code = 0;
+    QString meaning; // as the line says it: "接收成功", "软件版本号：SV1.0"
+
+    bool operator==(const LoggedReply&) const = default;
+};
+
+struct LoggedFrame {
+    int block = 0;              // from 1; records before the first block line are in block 1
+    int record = 0;             // from 1 within its block, damaged records counted
+    int line = 0;               // of "发出一帧，字节数 N", from 1
+    QByteArray bytes;           // as recorded; empty when damaged
+    qint64 timeMs = -1;         // its time as milliseconds since the epoch (local time), -1 for none
+    QList<LoggedReply> replies; // the serial reply lines after it, up to the next record
+    QString damage;             // why it cannot be sent; empty when it can
+    int damageLine = 0;         // the line at fault
+
+    bool damaged() const { return !damage.isEmpty(); }
+};
+
+// The work log's time at the start of a record: "[yyyy-MM-dd HH:mm:ss.zzz] ".
+inline constexpr qsizetype kTimestampChars = 26;
+// The time of `line`'s timestamp (ms since the epoch, local time), or nullopt for none.
+std::optional<qint64> readTimestamp(QStringView line);
+
+// A serial reply line ("<---- 返回：" and the row of the reply table, with or without the hex
+// prefix), or nullopt for a line that no reply writes.
+std::optional<LoggedReply> readReplyLine(QStringView line);
+
+class LogReader {
+public:
+    // No line is longer than a frame of 65538 bytes written with the prefix; a longer one (a
+    // file without line breaks) is passed over without being kept.
+    static constexpr qsizetype kMaxLineBytes = 400 * 1024;
+
+    // Any piece of the file, in order.
+    void add(QByteArrayView bytes);
+    // The file has ended.
+    void finish();
+
+    // Frames completed so far (each when the next record, block or the end of the file begins),
+    // in the order of the file.
+    QList<LoggedFrame> takeFrames();
+
+    int blocks() const { return m_block; }
+    int lines() const { return m_lineNumber; }
+
+private:
+    void line(QByteArrayView bytes, bool tooLong);
+    void textLine(const QString& text, bool tooLong);
+    void close();
+    void startRecord(QStringView count, qint64 timeMs);
+    void byteLine(QStringView items, bool tooLong);
+
+    QByteArray m_partial;
+    bool m_partialTooLong = false;
+    int m_lineNumber = 0;
+    int m_block = 0;
+    int m_record = 0;
+    bool m_expectBytes = false; // the line before was a record's first line
+    int m_expectedCount = 0;
+    std::optional<LoggedFrame> m_current;
+    QList<LoggedFrame> m_done;
+};
+
+// The whole file at once.
+QList<LoggedFrame> readLog(QByteArrayView file);
+
+} // namespace core

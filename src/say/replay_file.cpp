@@ -1,0 +1,104 @@
+#include "say/replay_file.h"
+
+#include "say/interrupt_signals.h"
+#include "say/say_options.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace say {
+
+namespace {
+
+constexpr size_t kReadBytes = 64 * 1024;
+
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+ReplayScript unusable(const QString& problem)
+{
+    ReplayScript script;
+    script.outcome = ReplayScript::Outcome::Unusable;
+    script.problem = problem;
+    return script;
+}
+
+} // namespace
+
+ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
+{
+    const bool standardInput = path == kStdinText;
+    const QString name = standardInput ? QStringLiteral("standard input") : path;
+    // Interrupts are blocked for the whole program (main); one that waits here ends the reading.
+    const InterruptSignals interrupts;
+    const int fd =
+        standardInput ? STDIN_FILENO : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return unusable(QStringLiteral("cannot read %1: %2").arg(name, systemReason()));
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (!standardInput)
+            ::close(fd);
+        return unusable(QStringLiteral("%1 is a folder, not a LOG.txt").arg(name));
+    }
+
+    core::LogReader reader;
+    ReplayScript script;
+    const auto keep = [&] {
+        for (core::LoggedFrame& frame : reader.takeFrames()) {
+            if (!block || frame.block == *block)
+                script.frames << std::move(frame);
+        }
+    };
+    QByteArray buffer(kReadBytes, Qt::Uninitialized);
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {interrupts.fd(), POLLIN, 0}};
+        const int ready = ::poll(fds, interrupts.fd() >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0 && (fds[1].revents & POLLIN)) {
+            script.outcome = ReplayScript::Outcome::Interrupted;
+            break;
+        }
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0) {
+            const QString reason = systemReason();
+            if (!standardInput)
+                ::close(fd);
+            return unusable(QStringLiteral("cannot read %1: %2").arg(name, reason));
+        }
+        if (n == 0) {
+            reader.finish();
+            keep();
+            script.outcome = ReplayScript::Outcome::Ok;
+            break;
+        }
+        reader.add(QByteArrayView(buffer.constData(), n));
+        keep();
+    }
+    if (!standardInput)
+        ::close(fd);
+    if (script.outcome != ReplayScript::Outcome::Ok)
+        return script;
+    if (block && *block > reader.blocks())
+        return unusable(QStringLiteral("%1 has %2 block(s); there is no block %3")
+                            .arg(name)
+                            .arg(reader.blocks())
+                            .arg(*block));
+    if (script.frames.isEmpty())
+        return unusable(block ? QStringLiteral("block %1 of %2 holds no frame record").arg(*block).arg(name)
+                              : QStringLiteral("%1 holds no frame record (发出一帧，字节数 …)").arg(name));
+    return script;
+}
+
+} // namespace say

@@ -1,0 +1,25 @@
+#pragma once
+// The LOG.txt that tqx-say --replay sends again, read whole before the chip is reached, so that
+// a file that holds nothing to send is a usage error and never opens the port. A pipe or a
+// terminal is read as it comes; Ctrl+C (and the other interrupts) end the reading at once.
+// Only the frames of the chosen block are kept.
+
+#include "core/log_reader.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace say {
+
+struct ReplayScript {
+    enum class Outcome { Ok, Unusable, Interrupted };
+    Outcome outcome = Outcome::Unusable;
+    QString problem; // for Unusable: what is wrong with the file, one line
+    QList<core::LoggedFrame> frames;
+};
+
+// path: a file, or "-" for standard input. block: from 1, or every block.
+ReplayScript loadReplayScript(const QString& path, std::optional<int> block);
+
+} // namespace say

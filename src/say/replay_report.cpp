@@ -1,0 +1,222 @@
+#include "say/replay_report.h"
+
+#include "core/frame_record.h"
+#include "protocol/frame.h"
+#include "say/say_output.h"
+#include "text/gbk.h"
+
+#include <unicode/ucnv.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace say {
+
+namespace {
+
+constexpr qsizetype kLabelChars = 12;
+constexpr int kCommandIndex = 3;
+constexpr int kTextIndex = 5;
+
+struct CommandName {
+    frame::Command command;
+    const char* name; // the window's caption of the button that sends it
+};
+
+constexpr std::array<CommandName, 8> kCommandNames{{
+    {frame::Command::Stop, "停止"},
+    {frame::Command::Pause, "暂停"},
+    {frame::Command::Resume, "恢复"},
+    {frame::Command::StatusQuery, "查询"},
+    {frame::Command::Standby, "STANDBY"},
+    {frame::Command::WakeUp, "唤醒"},
+    {frame::Command::VersionQuery, "内部版本查询"},
+    {frame::Command::CachePlay, "缓存播放"},
+}};
+
+QString fromBig5(QByteArrayView bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UConverter, decltype(&ucnv_close)> big5(ucnv_open("windows-950-2000", &status),
+                                                                  &ucnv_close);
+    if (U_FAILURE(status))
+        return QString::fromLatin1(bytes.toByteArray());
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    const int32_t n = ucnv_toUChars(big5.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                    bytes.data(), int32_t(bytes.size()), &status);
+    out.truncate(U_SUCCESS(status) ? n : 0);
+    return out;
+}
+
+QString fromUtf16(QByteArrayView bytes, bool little)
+{
+    QString out;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = std::uint8_t(bytes[i]);
+        const auto b = std::uint8_t(bytes[i + 1]);
+        out += QChar(little ? char16_t(a | b << 8) : char16_t(a << 8 | b));
+    }
+    return out;
+}
+
+QString textOf(QByteArrayView text, std::uint8_t encoding)
+{
+    switch (frame::Encoding(encoding)) {
+    case frame::Encoding::Big5:
+        return fromBig5(text);
+    case frame::Encoding::Utf16Le:
+        return fromUtf16(text, true);
+    case frame::Encoding::Utf16Be:
+        return fromUtf16(text, false);
+    case frame::Encoding::Gb2312:
+    case frame::Encoding::Gbk:
+        break;
+    }
+    return text::fromGbk(text);
+}
+
+// The first characters, each line break or other control character as a space.
+QString shortened(const QString& text)
+{
+    QString out;
+    for (const QChar c : text.left(kLabelChars + 1))
+        out += c.isPrint() ? c : QChar(u' ');
+    if (out.size() > kLabelChars)
+        out = out.left(kLabelChars) + QStringLiteral("…");
+    return out;
+}
+
+// JSON objects are written by hand, so that the keys keep the order in which a reader expects them.
+QString jsonItems(const QList<core::LoggedReply>& replies)
+{
+    QStringList items;
+    for (const core::LoggedReply& reply : replies)
+        items << jsonString(replyItem(reply));
+    return QLatin1Char('[') + items.join(u',') + QLatin1Char(']');
+}
+
+QString recordName(const core::LoggedFrame& frame)
+{
+    return QStringLiteral("block %1, record %2").arg(frame.block).arg(frame.record);
+}
+
+} // namespace
+
+bool ReplayedFrame::unanswered() const
+{
+    return same == false && got.size() < expected.size() && expected.first(got.size()) == got;
+}
+
+void ReplaySummary::count(const ReplayedFrame& outcome)
+{
+    ++frames;
+    if (!outcome.same)
+        ++notCompared;
+    else if (*outcome.same)
+        ++same;
+    else if (outcome.unanswered())
+        ++unanswered;
+    else
+        ++differ;
+}
+
+QString frameLabel(QByteArrayView bytes)
+{
+    if (bytes.size() <= kCommandIndex || std::uint8_t(bytes[0]) != frame::kHead)
+        return core::hexItems(bytes.first(std::min<qsizetype>(bytes.size(), 6)), QString()).trimmed();
+    const auto command = frame::Command(std::uint8_t(bytes[kCommandIndex]));
+    const QByteArrayView text = bytes.size() > kTextIndex ? bytes.sliced(kTextIndex) : QByteArrayView();
+    if (command == frame::Command::Synthesis && bytes.size() > kCommandIndex + 1)
+        return shortened(textOf(text, std::uint8_t(bytes[kCommandIndex + 1])));
+    if (command == frame::Command::CacheStore && bytes.size() > kCommandIndex + 1)
+        return QStringLiteral("缓存存储 %1：").arg(std::uint8_t(bytes[kCommandIndex + 1])) +
+               shortened(text::fromGbk(text));
+    for (const CommandName& c : kCommandNames) {
+        if (c.command == command)
+            return QString::fromUtf8(c.name);
+    }
+    return core::hexItems(bytes.first(std::min<qsizetype>(bytes.size(), 6)), QString()).trimmed();
+}
+
+QString replyItem(const core::LoggedReply& reply)
+{
+    const qsizetype colon = reply.meaning.indexOf(u'：');
+    if (reply.code == 0x53 && colon >= 0)
+        return reply.meaning.sliced(colon + 1);
+    return QStringLiteral("%1").arg(reply.code, 2, 16, QChar(u'0')).toUpper();
+}
+
+QString replyItems(const QList<core::LoggedReply>& replies)
+{
+    if (replies.isEmpty())
+        return QStringLiteral("nothing");
+    QStringList items;
+    for (const core::LoggedReply& reply : replies)
+        items << replyItem(reply);
+    return items.join(u' ');
+}
+
+QString differenceLine(const ReplayedFrame& outcome)
+{
+    return QStringLiteral("%1 %2 (%3): recorded %4, got %5")
+        .arg(outcome.unanswered() ? QStringLiteral("unanswered:") : QStringLiteral("differs:"),
+             recordName(*outcome.frame), frameLabel(outcome.frame->bytes), replyItems(outcome.expected),
+             replyItems(outcome.got));
+}
+
+QString skippedLine(const core::LoggedFrame& frame)
+{
+    return QStringLiteral("line %1: %2 skipped: %3")
+        .arg(frame.damageLine)
+        .arg(recordName(frame), frame.damage);
+}
+
+QString summaryLine(const ReplaySummary& s)
+{
+    return QStringLiteral("replayed %1 frames: %2 as recorded, %3 different, %4 unanswered, %5 not compared; "
+                          "%6 records skipped")
+        .arg(s.frames)
+        .arg(s.same)
+        .arg(s.differ)
+        .arg(s.unanswered)
+        .arg(s.notCompared)
+        .arg(s.skipped);
+}
+
+QString frameJson(const ReplayedFrame& outcome)
+{
+    const core::LoggedFrame& f = *outcome.frame;
+    return QStringLiteral("{\"block\":%1,\"record\":%2,\"sent\":\"%3\",\"expected\":%4,\"got\":%5,"
+                          "\"same\":%6,\"ms\":%7}\n")
+        .arg(f.block)
+        .arg(f.record)
+        .arg(core::hexItems(f.bytes, QString()).trimmed(), jsonItems(outcome.expected),
+             jsonItems(outcome.got),
+             outcome.same ? (*outcome.same ? QStringLiteral("true") : QStringLiteral("false"))
+                          : QStringLiteral("null"),
+             outcome.ms < 0 ? QStringLiteral("null") : QString::number(outcome.ms, 'f', 3));
+}
+
+QString skippedJson(const core::LoggedFrame& frame)
+{
+    return QStringLiteral("{\"block\":%1,\"record\":%2,\"line\":%3,\"skipped\":%4}\n")
+        .arg(frame.block)
+        .arg(frame.record)
+        .arg(frame.damageLine)
+        .arg(jsonString(frame.damage));
+}
+
+QString summaryJson(const ReplaySummary& s)
+{
+    return QStringLiteral("{\"summary\":{\"frames\":%1,\"same\":%2,\"differ\":%3,\"unanswered\":%4,"
+                          "\"not_compared\":%5,\"skipped\":%6}}\n")
+        .arg(s.frames)
+        .arg(s.same)
+        .arg(s.differ)
+        .arg(s.unanswered)
+        .arg(s.notCompared)
+        .arg(s.skipped);
+}
+
+} // namespace say

@@ -1,0 +1,57 @@
+#pragma once
+// What tqx-say --replay prints of a frame: the frame named by its block, its record and the
+// first characters of its text; the replies as their codes ("41", "4F"), a version reply as its
+// text ("SV1.0"); one JSON object a frame and one for the summary.
+
+#include "core/log_reader.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace say {
+
+// A frame's replayed outcome.
+struct ReplayedFrame {
+    const core::LoggedFrame* frame = nullptr;
+    QList<core::LoggedReply> expected; // the recorded replies that answer it
+    QList<core::LoggedReply> got;      // the replies that answered it now
+    std::optional<bool> same;          // nullopt: nothing recorded, nothing compared
+    double ms = -1;                    // from the write to the last reply that came, -1 for none
+
+    // Fewer replies came than were recorded, and those that came were as recorded.
+    bool unanswered() const;
+};
+
+struct ReplaySummary {
+    int frames = 0; // sent
+    int same = 0;
+    int differ = 0; // answered otherwise than recorded
+    int unanswered = 0;
+    int notCompared = 0;
+    int skipped = 0; // damaged records, not sent
+
+    void count(const ReplayedFrame& outcome);
+    bool allSame() const { return differ == 0 && unanswered == 0 && skipped == 0; }
+};
+
+// The first characters of the text a frame carries, or the name of its command.
+QString frameLabel(QByteArrayView frame);
+
+// "41", "4F", or a version reply's text.
+QString replyItem(const core::LoggedReply& reply);
+QString replyItems(const QList<core::LoggedReply>& replies); // "41 4F", or "nothing"
+
+// "block 1, record 7 (你好世界): recorded 41 4F, got 45" for a frame that was not answered as
+// recorded.
+QString differenceLine(const ReplayedFrame& outcome);
+// "line 12: block 1, record 3 skipped: the record counts 5 bytes, its byte line holds 4"
+QString skippedLine(const core::LoggedFrame& frame);
+QString summaryLine(const ReplaySummary& summary);
+
+QString frameJson(const ReplayedFrame& outcome);
+QString skippedJson(const core::LoggedFrame& frame);
+QString summaryJson(const ReplaySummary& summary);
+
+} // namespace say

@@ -1,0 +1,315 @@
+#include "say/replay_session.h"
+
+#include "protocol/frame.h"
+#include "protocol/reply_codes.h"
+#include "say/interrupt_signals.h"
+#include "say/say_output.h"
+#include "say/say_session.h"
+#include "say/say_steps.h"
+#include "serial/burst_gatherer.h"
+#include "serial/reply_interpreter.h"
+#include "serial/serial_link.h"
+
+#include <QCoreApplication>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace say {
+
+namespace {
+
+// As a synthesis waits for its idle reply: a second a character of the text, generously.
+constexpr qint64 kSpeechMsPerChar = 1000;
+// After Ctrl+C the stop frame's answer is awaited this long at most.
+constexpr int kStopWaitMs = 2000;
+
+void complain(const QString& what)
+{
+    std::fprintf(stderr, "tqx-say: %s\n", what.toUtf8().constData());
+}
+
+int boundedMs(qint64 ms)
+{
+    return int(std::clamp<qint64>(ms, 0, INT_MAX));
+}
+
+} // namespace
+
+ReplaySession::ReplaySession(serial::SerialLink& link, const Options& options,
+                             QList<core::LoggedFrame> frames, Output& output, double chipTimeScale,
+                             QObject* parent)
+    : QObject(parent), m_link(link), m_options(options), m_frames(std::move(frames)), m_output(output),
+      m_timeScale(chipTimeScale > 0 ? chipTimeScale : 1.0),
+      m_bursts(std::make_unique<serial::BurstGatherer>(link))
+{
+    for (const core::LoggedFrame& f : m_frames) {
+        if (!f.damaged())
+            m_sendable << &f;
+    }
+    m_recorded = pairRecorded(m_sendable);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &ReplaySession::expired);
+    connect(&m_link, &serial::SerialLink::readyRead, m_bursts.get(), &serial::BurstGatherer::bytesArrived);
+    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ReplaySession::burstComplete);
+    // With the device gone the frames still to come can never reach the line: a port failure.
+    connect(&m_link, &serial::SerialLink::lost, this, [this](const QString& reason) {
+        finish(kExitPort, QStringLiteral("the device went away: ") + reason);
+    });
+}
+
+ReplaySession::~ReplaySession() = default;
+
+void ReplaySession::start()
+{
+    m_clock.start();
+    QTimer::singleShot(0, this, &ReplaySession::next);
+}
+
+void ReplaySession::interrupt()
+{
+    if (m_finished)
+        return;
+    if (m_wait == Wait::Stopped || !m_link.isOpen()) {
+        finish(kExitInterrupt, QStringLiteral("interrupted"));
+        return;
+    }
+    m_wait = Wait::Stopped;
+    const QByteArray stop = frame::control(frame::Command::Stop);
+    if (!m_options.json)
+        m_output.sent(stop);
+    m_link.write(stop);
+    m_timer.start(std::min(m_options.timeoutMs, kStopWaitMs));
+}
+
+qint64 ReplaySession::nextDueMs() const
+{
+    if (!m_options.paced || m_pacedRecordedMs < 0)
+        return -1;
+    for (qsizetype i = m_index + 1; i < m_frames.size(); ++i) {
+        const core::LoggedFrame& f = m_frames[i];
+        if (f.damaged())
+            continue;
+        // A new block is a new run of the console, hours or days later: no gap to keep.
+        if (f.timeMs < 0 || f.block != m_current->block)
+            return -1;
+        const double gap = double(f.timeMs - m_pacedRecordedMs) / m_timeScale;
+        return m_pacedFromMs + std::max<qint64>(0, std::llround(gap));
+    }
+    return -1;
+}
+
+void ReplaySession::next()
+{
+    if (m_finished)
+        return;
+    m_wait = Wait::Nothing;
+    while (m_index < m_frames.size() && m_frames[m_index].damaged()) {
+        const core::LoggedFrame& f = m_frames[m_index];
+        complain(skippedLine(f));
+        m_untold << Told{&f, -1};
+        ++m_index;
+    }
+    if (m_index == m_frames.size()) {
+        tell(true);
+        finish(m_summary.allSame() ? kExitDone : kExitChip);
+        return;
+    }
+    const core::LoggedFrame& f = m_frames[m_index];
+    if (m_options.paced && f.timeMs < 0 && !m_warnedUnpaced) {
+        m_warnedUnpaced = true;
+        complain(QStringLiteral("--paced: record %1 of block %2 (line %3) has no time; frames without one go "
+                                "out as soon as the one before is done")
+                     .arg(f.record)
+                     .arg(f.block)
+                     .arg(f.line));
+    }
+    send();
+}
+
+void ReplaySession::send()
+{
+    const core::LoggedFrame& f = m_frames[m_index];
+    m_current = &f;
+    m_window.clear();
+    if (!m_options.json)
+        m_output.sent(f.bytes);
+    const session::Micros at = nowMicros();
+    m_untold << Told{&f, m_live.size()};
+    m_live.sent(f.bytes, at, m_options.baudRate);
+    m_sentAt << at;
+    if (f.timeMs >= 0) {
+        m_pacedFromMs = at / 1000;
+        m_pacedRecordedMs = f.timeMs;
+    } else {
+        m_pacedRecordedMs = -1;
+    }
+    tell(false);
+    if (!m_link.write(f.bytes)) {
+        finish(kExitPort, QStringLiteral("could not write to ") + m_link.device());
+        return;
+    }
+    if (f.replies.isEmpty()) {
+        settle();
+        return;
+    }
+    m_wait = Wait::Replies;
+    armReplyTimer();
+}
+
+void ReplaySession::armReplyTimer()
+{
+    // The frame this reply answers in the file: the text whose speech a 4F ends may be an
+    // earlier one than the frame just sent.
+    const qsizetype sent = m_live.size() - 1;
+    const core::LoggedReply& owed = m_current->replies[m_window.size()];
+    const qsizetype owner = m_recorded.owners[sent][m_window.size()];
+    qint64 bound = m_options.timeoutMs;
+    if (owed.code == reply::kIdle && owner >= 0) {
+        const Step step = stepForFrame(m_sendable[owner]->bytes);
+        if (step.speaks)
+            bound += qint64(double(step.speechChars) * kSpeechMsPerChar / m_timeScale);
+    }
+    m_timer.start(boundedMs(bound));
+}
+
+void ReplaySession::settle()
+{
+    m_wait = Wait::Settle;
+    const qint64 due = nextDueMs();
+    m_timer.start(due >= 0 ? boundedMs(due - m_clock.elapsed()) : m_options.settleMs);
+}
+
+void ReplaySession::burstComplete()
+{
+    if (m_finished || !m_link.isOpen())
+        return;
+    const QByteArray burst = m_link.readAll();
+    if (burst.isEmpty())
+        return;
+    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, QString());
+    if (!m_options.json) {
+        for (const serial::ReplyLine& line : lines)
+            m_output.reply(line);
+    }
+    for (const serial::ReplyLine& line : lines) {
+        if (m_finished)
+            return;
+        onReply(core::LoggedReply{line.code, line.meaning});
+    }
+}
+
+void ReplaySession::onReply(const core::LoggedReply& reply)
+{
+    switch (m_wait) {
+    case Wait::Replies: {
+        m_live.replied(reply, nowMicros());
+        m_window << reply;
+        const QList<core::LoggedReply>& recorded = m_current->replies;
+        const qsizetype at = m_window.size() - 1;
+        // All that was recorded came, or the chip answered otherwise: the settle time shows
+        // whether more follows.
+        if (recorded[at] != reply || m_window.size() == recorded.size())
+            settle();
+        else
+            armReplyTimer();
+        return;
+    }
+    case Wait::Settle:
+        m_live.replied(reply, nowMicros());
+        m_window << reply;
+        return;
+    case Wait::Stopped:
+        if (reply.code == reply::kReceived || reply.code == reply::kReceiveFailed)
+            finish(kExitInterrupt, QStringLiteral("interrupted; the chip was told to stop"));
+        return;
+    case Wait::Nothing:
+        return;
+    }
+}
+
+void ReplaySession::expired()
+{
+    switch (m_wait) {
+    case Wait::Replies:
+    case Wait::Settle:
+        conclude();
+        return;
+    case Wait::Stopped:
+        finish(kExitInterrupt, QStringLiteral("interrupted; the chip did not answer the stop frame"));
+        return;
+    case Wait::Nothing:
+        return;
+    }
+}
+
+void ReplaySession::conclude()
+{
+    ++m_index;
+    m_wait = Wait::Nothing;
+    next();
+}
+
+void ReplaySession::tell(bool all)
+{
+    const qsizetype open = all ? m_live.size() : m_live.oldestOpen();
+    while (!m_untold.isEmpty() && m_untold.first().sent < open) {
+        const Told told = m_untold.takeFirst();
+        if (told.sent < 0) {
+            ++m_summary.skipped;
+            if (m_options.json)
+                m_output.print(skippedJson(*told.frame));
+            continue;
+        }
+        ReplayedFrame outcome;
+        outcome.frame = told.frame;
+        outcome.expected = m_recorded.replies[told.sent];
+        outcome.got = m_live.replies(told.sent);
+        if (!outcome.expected.isEmpty())
+            outcome.same = outcome.got == outcome.expected;
+        const session::Micros last = m_live.lastReplyAt(told.sent);
+        outcome.ms = last < 0 ? -1 : double(last - m_sentAt[told.sent]) / 1000.0;
+        m_summary.count(outcome);
+        if (m_options.json)
+            m_output.print(frameJson(outcome));
+        else if (outcome.same == false)
+            m_output.print(differenceLine(outcome) + QLatin1Char('\n'));
+    }
+}
+
+void ReplaySession::finish(int code, const QString& reason)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    m_bursts->cancel();
+    tell(true);
+    m_output.print(m_options.json ? summaryJson(m_summary) : summaryLine(m_summary) + QLatin1Char('\n'));
+    if (!reason.isEmpty())
+        complain(reason);
+    Q_EMIT finished(code);
+}
+
+} // namespace say
+
+namespace say {
+
+int runReplay(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
+              Output& output, double chipTimeScale)
+{
+    ReplaySession session(link, options, std::move(frames), output, chipTimeScale);
+    QObject::connect(
+        &session, &ReplaySession::finished, &session, [](int code) { QCoreApplication::exit(code); },
+        Qt::QueuedConnection);
+    InterruptSignals interrupts;
+    output.setInterruptFd(interrupts.fd());
+    QObject::connect(&interrupts, &InterruptSignals::interrupted, &session,
+                     [&output] { output.stopWaiting(); });
+    QObject::connect(&interrupts, &InterruptSignals::interrupted, &session, &ReplaySession::interrupt);
+    session.start();
+    return QCoreApplication::exec();
+}
+
+} // namespace say

@@ -1,0 +1,115 @@
+#pragma once
+// tqx-say --replay: the frames of a LOG.txt sent again, one at a time, each exactly as recorded,
+// and the chip's replies compared with the recorded ones.
+//
+// The file's order says when a frame goes out: after the replies the file recorded behind the
+// one before it (its window). The driver waits for as many replies (each within --timeout, an
+// idle reply that ends a text's speech within --timeout plus the time the text may take to
+// speak, as a synthesis does); a reply that differs from the recorded one ends the wait at once,
+// since the chip has answered otherwise. Then the settle time follows, in which any further
+// reply is a difference. A frame with nothing recorded behind it (sent while 回传解释 was cleared,
+// over the bridge, or to a chip in standby) waits the settle time only, so that the chip's
+// answers to it are not taken for the next frame's. With --paced, a frame whose record has a time
+// goes out at the recorded gap after the one before (divided by the chip's time scale), the wait
+// for the one before ending then.
+//
+// What is compared is, frame by frame, the replies that answer it (say/replay_pairing.h), in
+// the file and on the line; a frame is told once no later reply can belong to it. A frame
+// that nothing recorded answers is shown, not compared. A damaged record is told and skipped.
+// Replies are read as the console reads them (a burst, its first two bytes), so "the same"
+// means what the console would have logged.
+
+#include "core/log_reader.h"
+#include "say/replay_pairing.h"
+#include "say/replay_report.h"
+#include "say/say_options.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+namespace serial {
+class BurstGatherer;
+class SerialLink;
+} // namespace serial
+
+namespace say {
+
+class Output;
+
+class ReplaySession : public QObject {
+    Q_OBJECT
+public:
+    // chipTimeScale: the virtual chip's --time-scale (1 for a real chip).
+    ReplaySession(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
+                  Output& output, double chipTimeScale = 1.0, QObject* parent = nullptr);
+    ~ReplaySession() override;
+
+    void start();
+    // Ctrl+C: the stop frame goes out, then the run ends (at once on a second interrupt).
+    void interrupt();
+
+Q_SIGNALS:
+    // 0: every frame answered as recorded, none skipped; 1 otherwise; 130 interrupted.
+    void finished(int exitCode);
+
+private:
+    enum class Wait { Nothing, Replies, Settle, Stopped };
+
+    void next();
+    void send();
+    void burstComplete();
+    void onReply(const core::LoggedReply& reply);
+    void expired();
+    void armReplyTimer();
+    void settle();
+    void conclude();
+    // Tells the frames (and skipped records) that can change no more, in the file's order; all
+    // of them with `all`.
+    void tell(bool all);
+    void finish(int code, const QString& reason = QString());
+    // When the frame after the current one is due (ms on m_clock), or -1 when it is not paced.
+    qint64 nextDueMs() const;
+    session::Micros nowMicros() const { return m_clock.nsecsElapsed() / 1000; }
+
+    serial::SerialLink& m_link;
+    Options m_options;
+    QList<core::LoggedFrame> m_frames;
+    Output& m_output;
+    double m_timeScale;
+    std::unique_ptr<serial::BurstGatherer> m_bursts;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+
+    QList<const core::LoggedFrame*> m_sendable; // the frames that are not damaged, in order
+    RecordedPairing m_recorded;                 // of m_sendable
+    ReplyPairing m_live;                        // of the frames sent, in the same order
+    QList<session::Micros> m_sentAt;
+    struct Told {
+        const core::LoggedFrame* frame;
+        qsizetype sent; // index in m_sendable, -1 for a skipped record
+    };
+    QList<Told> m_untold;
+
+    qsizetype m_index = 0; // in m_frames
+    const core::LoggedFrame* m_current = nullptr;
+    QList<core::LoggedReply> m_window; // the replies since the current frame went out
+    qint64 m_pacedFromMs = -1;         // m_clock time at which the last paced frame went out
+    qint64 m_pacedRecordedMs = -1;     // its recorded time
+    ReplaySummary m_summary;
+    Wait m_wait = Wait::Nothing;
+    bool m_warnedUnpaced = false;
+    bool m_finished = false;
+};
+
+} // namespace say
+
+namespace say {
+
+// Runs the replay on the event loop until it ends, Ctrl+C included; the exit status.
+int runReplay(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
+              Output& output, double chipTimeScale);
+
+} // namespace say

@@ -1,0 +1,217 @@
+// LOG.txt read back: what the writers of the export, the frame record and the reply lines
+// write is read as it was meant, in code page 936 and in UTF-8; what they never write is named
+// by its line and never guessed at.
+
+#include "core/frame_record.h"
+#include "core/log_export.h"
+#include "core/log_reader.h"
+#include "support/memory_views.h"
+#include "core/work_log.h"
+#include "serial/reply_interpreter.h"
+#include "support/hex_text.h"
+#include "text/gbk.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::LoggedFrame;
+using core::LoggedReply;
+
+// The work log's lines of one burst, as the console writes them.
+QString replyLines(QByteArrayView burst, const QString& prefix = QString())
+{
+    QString out;
+    for (const serial::ReplyLine& line : serial::interpretBurst(burst, prefix))
+        out += line.line + QStringLiteral("\r\n");
+    return out;
+}
+
+QString record(const char* hex, const QString& prefix = QString())
+{
+    const QByteArray bytes = support::fromHex(hex);
+    return core::sentFrameRecord(bytes, int(bytes.size()), prefix);
+}
+
+const LoggedReply kAccepted{0x41, QStringLiteral("接收成功")};
+const LoggedReply kIdle{0x4F, QStringLiteral("芯片空闲")};
+
+TEST(LogReader, ReadsWhatTheWritersWriteInBothEncodings)
+{
+    const QString log1 = record("FD 00 06 01 01 C4 E3 BA C3") + replyLines("AO") +
+                         QStringLiteral("串口设备已断开：COM1（/dev/pts/9），串口已关闭：x\r\n") +
+                         record("FD 00 01 02", QStringLiteral("0x")) + replyLines("A", QStringLiteral("0x")) +
+                         record("FD 00 01 58") + replyLines("SV1.0") + record("FD 00 01 22");
+    const QString log2 = QStringLiteral("<-0x41  接收成功\r\n") + record("FD 00 01 21") + replyLines("AN");
+    const QByteArray gbk = core::exportBlock(log1) + core::exportBlock(log2);
+    QString utf8Text = QString::fromUtf8("\xEF\xBB\xBF") + text::fromGbk(gbk);
+    utf8Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    for (const QByteArray& file : {gbk, utf8Text.toUtf8()}) {
+        const QList<LoggedFrame> frames = core::readLog(file);
+        ASSERT_EQ(frames.size(), 5);
+        EXPECT_EQ(frames[0].bytes, support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
+        EXPECT_EQ(frames[0].replies, (QList<LoggedReply>{kAccepted, kIdle}));
+        EXPECT_EQ(frames[0].line, 2);
+        EXPECT_EQ(frames[1].bytes, support::fromHex("FD 00 01 02"));
+        EXPECT_EQ(frames[1].replies, QList<LoggedReply>{kAccepted});
+        EXPECT_EQ(frames[2].replies, (QList<LoggedReply>{{0x53, QStringLiteral("软件版本号：SV1.0")}}));
+        EXPECT_TRUE(frames[3].replies.isEmpty());
+        EXPECT_EQ(frames[4].bytes, support::fromHex("FD 00 01 21"));
+        EXPECT_EQ(frames[4].replies, (QList<LoggedReply>{kAccepted, {0x4E, QStringLiteral("芯片正在播音")}}));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ((std::pair{frames[i].block, frames[i].record}), (std::pair{1, i + 1}));
+        EXPECT_EQ((std::pair{frames[4].block, frames[4].record}), (std::pair{2, 1}));
+        for (const LoggedFrame& f : frames)
+            EXPECT_FALSE(f.damaged()) << f.line << ": " << f.damage.toStdString();
+    }
+}
+
+TEST(LogReader, TimestampsAtTheStartOfRecordsAreReadAndKept)
+{
+    const QString log =
+        QStringLiteral("[2026-12-24 21:00:00.250] 发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n"
+                       "[2026-12-24 21:00:00.262] <---- 返回：41  接收成功\r\n"
+                       "[2026-12-24 21:00:01.000] 发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n");
+    const QList<LoggedFrame> frames = core::readLog(core::exportBlock(log));
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].replies, QList<LoggedReply>{kAccepted});
+    const qint64 expected = QDateTime::fromString(QStringLiteral("2026-12-24 21:00:00.250"),
+                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                .toMSecsSinceEpoch();
+    EXPECT_EQ(frames[0].timeMs, expected);
+    EXPECT_EQ(frames[1].timeMs - frames[0].timeMs, 750);
+    EXPECT_EQ(core::readLog(core::exportBlock(record("FD 00 01 02")))[0].timeMs, -1);
+
+    // Only the exact form is a time.
+    for (const char* notTime : {"[2026-12-24 21:00:00.25] ", "[2026-12-24 21:00:00.250]",
+                                "[2026-13-24 21:00:00.250] ", "[abcd-12-24 21:00:00.250] "})
+        EXPECT_FALSE(core::readTimestamp(QString::fromLatin1(notTime) + QStringLiteral("x"))) << notTime;
+}
+
+TEST(LogReader, TheWorkLogsOwnTimestampsReadBack)
+{
+    QTemporaryDir dir;
+    view::MemoryLogBox box;
+    core::WorkLog log(box, dir.path(), dir.path());
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(1'798'000'000'123);
+    log.setClock([&] { return now; });
+    log.setTimeStamps(true);
+    log.recordFrame(support::fromHex("FD 00 01 21"), 4);
+    now = now.addMSecs(7);
+    for (const serial::ReplyLine& line : serial::interpretBurst("AO", QString()))
+        log.appendLine(line.line);
+    const QList<LoggedFrame> frames = core::readLog(core::exportBlock(log.text()));
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0].timeMs, 1'798'000'000'123);
+    EXPECT_EQ(frames[0].bytes, support::fromHex("FD 00 01 21"));
+    EXPECT_EQ(frames[0].replies, (QList<LoggedReply>{kAccepted, kIdle}));
+}
+
+TEST(LogReader, DamagedRecordsAreNamedByTheirLineAndKeepTheirReplies)
+{
+    struct Case {
+        const char* name;
+        QString lines; // after "导出数据" (line 1); the damaged record is on line 2
+        int damageLine;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a count that differs from the bytes",
+         QStringLiteral("发出一帧，字节数 5\r\n----> FD 00 01 02 \r\n"), 3,
+         "counts 5 bytes, its byte line holds 4"},
+        {"a count that is no number", QStringLiteral("发出一帧，字节数 4x\r\n----> FD 00 01 02 \r\n"), 2,
+         "is not a number"},
+        {"a count of nothing", QStringLiteral("发出一帧，字节数 0\r\n----> \r\n"), 2, "is not a number"},
+        {"the byte line missing", QStringLiteral("发出一帧，字节数 4\r\n<---- 返回：41  接收成功\r\n"), 2,
+         "byte line of the record is missing"},
+        {"one digit", QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 1 02 \r\n"), 3, "byte 3"},
+        {"no separator", QStringLiteral("发出一帧，字节数 4\r\n----> FD0001 02 \r\n"), 3, "byte 1"},
+        {"two spaces", QStringLiteral("发出一帧，字节数 4\r\n----> FD  00 01 02 \r\n"), 3, "byte 2"},
+        {"not hex", QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 0G \r\n"), 3, "byte 4"},
+        {"a reply line no reply writes",
+         QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n<---- 返回：41  接收\r\n"), 4,
+         "reply line"},
+    };
+    for (const Case& c : cases) {
+        // A good record follows, with a reply of its own.
+        const QString log = c.lines + (c.lines.endsWith(u'\n') ? QString() : QStringLiteral("\r\n")) +
+                            QStringLiteral("<---- 返回：45  接收失败\r\n") + record("FD 00 01 21") +
+                            replyLines("A");
+        const QList<LoggedFrame> frames = core::readLog(core::exportBlock(log));
+        ASSERT_EQ(frames.size(), 2) << c.name;
+        EXPECT_TRUE(frames[0].damaged()) << c.name;
+        EXPECT_TRUE(frames[0].bytes.isEmpty()) << c.name;
+        EXPECT_EQ(frames[0].line, 2) << c.name;
+        EXPECT_EQ(frames[0].damageLine, c.damageLine) << c.name;
+        EXPECT_TRUE(frames[0].damage.contains(QString::fromUtf8(c.says)))
+            << c.name << ": " << frames[0].damage.toStdString();
+        EXPECT_FALSE(frames[1].damaged()) << c.name << ": " << frames[1].damage.toStdString();
+        EXPECT_EQ(frames[1].bytes, support::fromHex("FD 00 01 21")) << c.name;
+        EXPECT_EQ(frames[1].replies, QList<LoggedReply>{kAccepted}) << c.name;
+        EXPECT_EQ(frames[1].record, 2) << c.name;
+    }
+}
+
+TEST(LogReader, EditedByteLinesThatStillSayTheSameBytesAreRead)
+{
+    for (const char* line : {"----> FD 00 01 02", "----> fd 00 01 02 ", "----> 0xFD 0x00 0x01 0x02"}) {
+        const QList<LoggedFrame> frames = core::readLog(
+            core::exportBlock(QStringLiteral("发出一帧，字节数 4\r\n") + QString::fromLatin1(line)));
+        ASSERT_EQ(frames.size(), 1) << line;
+        EXPECT_EQ(frames[0].bytes, support::fromHex("FD 00 01 02")) << line << frames[0].damage.toStdString();
+    }
+}
+
+TEST(LogReader, ReadInAnyPiecesTheFileGivesTheSameFrames)
+{
+    const QByteArray file = core::exportBlock(record("FD 00 06 01 01 C4 E3 BA C3") + replyLines("AO") +
+                                              record("FD 00 01 58") + replyLines("SV1.0")) +
+                            core::exportBlock(QString());
+    const QList<LoggedFrame> whole = core::readLog(file);
+    ASSERT_EQ(whole.size(), 2);
+    core::LogReader reader;
+    for (char c : file)
+        reader.add(QByteArrayView(&c, 1));
+    reader.finish();
+    const QList<LoggedFrame> bytewise = reader.takeFrames();
+    ASSERT_EQ(bytewise.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(bytewise[i].bytes, whole[i].bytes);
+        EXPECT_EQ(bytewise[i].replies, whole[i].replies);
+    }
+    EXPECT_EQ(reader.blocks(), 2);
+}
+
+TEST(LogReader, AnOverlongLineIsPassedOverAndAnOverlongByteLineIsDamage)
+{
+    const QByteArray huge(core::LogReader::kMaxLineBytes + 10, 'A');
+    core::LogReader reader;
+    reader.add(core::exportBlockPrefix());
+    reader.add(huge + "\r\n");
+    reader.add(text::toGbk(QStringLiteral("发出一帧，字节数 4\r\n----> ")));
+    reader.add(huge);
+    reader.add(text::toGbk(QStringLiteral("\r\n") + record("FD 00 01 02")));
+    reader.finish();
+    const QList<LoggedFrame> frames = reader.takeFrames();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].damageLine, 4);
+    EXPECT_EQ(frames[1].bytes, support::fromHex("FD 00 01 02"));
+}
+
+TEST(LogReader, AFileWithoutBlockLinesHoldsItsRecordsInBlockOne)
+{
+    const QList<LoggedFrame> frames = core::readLog(text::toGbk(record("FD 00 01 02") + replyLines("A")));
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0].block, 1);
+    EXPECT_EQ(frames[0].replies, QList<LoggedReply>{kAccepted});
+    EXPECT_TRUE(
+        core::readLog(text::toGbk(QStringLiteral("导出数据\r\n\r\n<---- 返回：41  接收成功\r\n"))).isEmpty());
+    const QList<LoggedFrame> cut = core::readLog(text::toGbk(QStringLiteral("发出一帧，字节数 4")));
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].damageLine, 1);
+}
+
+} // namespace
