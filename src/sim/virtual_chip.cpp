@@ -1,24 +1,23 @@
 #include "sim/virtual_chip.h"
 
 #include "protocol/frame.h"
+#include "protocol/markup.h"
 #include "protocol/reply_codes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 namespace sim {
 
 namespace {
 
-constexpr int kLengthEnd = 3;    // head and the two length bytes
-constexpr int kMaxTagChars = 10; // between the brackets; a longer "[..." is spoken text
+constexpr int kLengthEnd = 3; // head and the two length bytes
 constexpr int kMaxSpeed = 10;
 constexpr std::uint8_t kMaxEncoding = static_cast<std::uint8_t>(frame::Encoding::Utf16Be);
 constexpr int kMaxSegment = VirtualChip::kCacheSegments - 1;
-constexpr char kNotAscii = 0; // stands for any character outside ASCII after decoding
+// Stands for any character outside ASCII after decoding: no part of a tag or a name.
+constexpr QChar kNotAscii = QChar(0xFFFD);
 
 // Each speed step scales the time per character by 2^(1/5): [s0] takes twice as long as the
 // default [s5], [s10] half as long.
@@ -27,21 +26,13 @@ double charMs(double msPerChar, int speed)
     return msPerChar * std::exp2(double(VirtualChip::kDefaultSpeed - speed) / 5.0);
 }
 
-bool isAsciiLower(char c)
+// One QChar per character: an ASCII character as it is, any other as kNotAscii. The chip only
+// needs to tell tags and prompt-tone names (ASCII) from everything else, and to count
+// characters.
+QString decodeCharacters(QByteArrayView text, std::uint8_t encoding)
 {
-    return c >= 'a' && c <= 'z';
-}
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// One entry per character: its ASCII value, or kNotAscii. The chip only needs to tell tags and
-// prompt-tone names (ASCII) from everything else, and to count characters.
-std::vector<char> decodeCharacters(QByteArrayView text, std::uint8_t encoding)
-{
-    std::vector<char> chars;
-    chars.reserve(size_t(text.size()));
+    QString chars;
+    chars.reserve(text.size());
     const auto byteAt = [&](qsizetype i) { return std::uint8_t(text[i]); };
     const bool utf16 = encoding == std::uint8_t(frame::Encoding::Utf16Le) ||
                        encoding == std::uint8_t(frame::Encoding::Utf16Be);
@@ -50,10 +41,10 @@ std::vector<char> decodeCharacters(QByteArrayView text, std::uint8_t encoding)
         for (qsizetype i = 0; i < text.size(); ++i) {
             const std::uint8_t b = byteAt(i);
             if (b < 0x80) {
-                chars.push_back(char(b));
+                chars += QChar(b);
                 continue;
             }
-            chars.push_back(kNotAscii);
+            chars += kNotAscii;
             if (b >= 0x81 && i + 1 < text.size())
                 ++i;
         }
@@ -68,10 +59,10 @@ std::vector<char> decodeCharacters(QByteArrayView text, std::uint8_t encoding)
     for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
         const std::uint16_t u = unitAt(i);
         if (u < 0x80) {
-            chars.push_back(char(u));
+            chars += QChar(u);
             continue;
         }
-        chars.push_back(kNotAscii);
+        chars += kNotAscii;
         const bool highSurrogate = u >= 0xD800 && u < 0xDC00;
         if (highSurrogate && i + 3 < text.size()) {
             const std::uint16_t next = unitAt(i + 2);
@@ -82,54 +73,20 @@ std::vector<char> decodeCharacters(QByteArrayView text, std::uint8_t encoding)
     return chars;
 }
 
-// Length of the tag "[...]" starting at `at`, or 0 when there is none.
-size_t tagLength(const std::vector<char>& chars, size_t at)
+// The speed a tag's body sets, or -1 for tags that leave the speed alone.
+int speedOfTag(QStringView body)
 {
-    if (chars[at] != '[')
-        return 0;
-    for (size_t i = at + 1; i < chars.size() && i <= at + kMaxTagChars + 1; ++i) {
-        const char c = chars[i];
-        if (c == ']')
-            return i > at + 1 ? i - at + 1 : 0;
-        if (c <= ' ' || c > '~' || c == '[')
-            return 0;
-    }
-    return 0;
-}
-
-// The speed a tag sets, or -1 for tags that leave the speed alone.
-int speedOfTag(std::string_view body)
-{
-    if (body == "d")
+    if (body == u"d")
         return VirtualChip::kDefaultSpeed;
-    if (body.size() < 2 || body.size() > 3 || body[0] != 's')
+    if (body.size() < 2 || body.size() > 3 || body[0] != u's')
         return -1;
     int level = 0;
-    for (const char c : body.substr(1)) {
-        if (!isAsciiDigit(c))
+    for (const QChar c : body.sliced(1)) {
+        if (c < u'0' || c > u'9')
             return -1;
-        level = level * 10 + (c - '0');
+        level = level * 10 + (c.unicode() - u'0');
     }
     return level <= kMaxSpeed ? level : -1;
-}
-
-// Prompt-tone names: "msg" and a letter, "sound" and three digits, "sound" and a letter.
-size_t promptToneLength(const std::vector<char>& chars, size_t at)
-{
-    const auto matches = [&](std::string_view word) {
-        if (at + word.size() > chars.size())
-            return false;
-        return std::equal(word.begin(), word.end(), chars.begin() + std::ptrdiff_t(at));
-    };
-    const auto charAt = [&](size_t i) { return i < chars.size() ? chars[i] : kNotAscii; };
-    if (matches("msg") && isAsciiLower(charAt(at + 3)))
-        return 4;
-    if (!matches("sound"))
-        return 0;
-    const size_t tail = at + 5;
-    if (isAsciiDigit(charAt(tail)) && isAsciiDigit(charAt(tail + 1)) && isAsciiDigit(charAt(tail + 2)))
-        return 8;
-    return isAsciiLower(charAt(tail)) ? 6 : 0;
 }
 
 } // namespace
@@ -321,17 +278,18 @@ VirtualChip::SpeechEstimate VirtualChip::estimateSpeech(QByteArrayView text, std
 {
     SpeechEstimate estimate;
     estimate.endSpeed = std::clamp(startSpeed, 0, kMaxSpeed);
-    const std::vector<char> chars = decodeCharacters(text, encoding);
-    for (size_t i = 0; i < chars.size();) {
-        if (const size_t tag = tagLength(chars, i)) {
-            const std::string_view body(chars.data() + i + 1, tag - 2);
+    const QString chars = decodeCharacters(text, encoding);
+    for (qsizetype i = 0; i < chars.size();) {
+        const QStringView rest = QStringView(chars).sliced(i);
+        if (const qsizetype tag = markup::tagLength(rest)) {
+            const QStringView body = rest.sliced(1, tag - 2);
             if (const int speed = speedOfTag(body); speed >= 0)
                 estimate.endSpeed = speed;
             i += tag;
             continue;
         }
         estimate.spoken = true;
-        if (const size_t tone = promptToneLength(chars, i)) {
+        if (const qsizetype tone = markup::promptToneLength(rest)) {
             estimate.ms += options.promptToneMs;
             i += tone;
             continue;

@@ -1,8 +1,6 @@
 #include "speech/utterance.h"
 
-#include "demo/prompt_tones.h"
-
-#include <QSet>
+#include "protocol/markup.h"
 
 #include <unicode/ucnv.h>
 
@@ -13,8 +11,6 @@
 namespace speech {
 
 namespace {
-
-constexpr int kMaxTagChars = 10; // between the brackets; a longer "[..." is spoken text
 
 // ICU's names for the frame's encoding bytes 0..4.
 constexpr std::array<const char*, 5> kConverters = {"windows-936-2000", "windows-936-2000",
@@ -35,21 +31,6 @@ bool isSentenceEnd(QChar c)
 {
     return (c.unicode() < 0x80 && kSentenceEnds.find(char(c.unicode())) != std::string_view::npos) ||
            kWideSentenceEnds.contains(c);
-}
-
-// Length of the tag "[...]" at the start of `text`, or 0 when there is none.
-qsizetype tagLength(QStringView text)
-{
-    if (text.isEmpty() || text[0] != u'[')
-        return 0;
-    for (qsizetype i = 1; i < text.size() && i <= kMaxTagChars + 1; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u']')
-            return i > 1 ? i + 1 : 0;
-        if (c <= u' ' || c > u'~' || c == u'[')
-            return 0;
-    }
-    return 0;
 }
 
 // The number after the tag's letter, or -1 when the rest is not all digits (or too large).
@@ -111,15 +92,6 @@ int applyTag(QStringView body, VoiceSettings& settings)
     return 0;
 }
 
-const QSet<QString>& promptToneNameSet()
-{
-    static const QSet<QString> names = [] {
-        const QStringList list = demo::promptToneNames();
-        return QSet<QString>(list.begin(), list.end());
-    }();
-    return names;
-}
-
 class PieceBuilder {
 public:
     explicit PieceBuilder(std::vector<Piece>& pieces) : m_pieces(pieces) {}
@@ -168,12 +140,7 @@ QString decodeText(QByteArrayView bytes, std::uint8_t encoding)
 
 qsizetype promptToneNameLength(QStringView text)
 {
-    // The names are "msg" and a letter, "sound" and a letter, "sound" and three digits.
-    for (const qsizetype length : {4, 6, 8}) {
-        if (text.size() >= length && promptToneNameSet().contains(text.first(length).toString()))
-            return length;
-    }
-    return 0;
+    return markup::promptToneLength(text);
 }
 
 std::vector<Piece> readMarkup(QStringView text, VoiceSettings& settings)
@@ -182,7 +149,7 @@ std::vector<Piece> readMarkup(QStringView text, VoiceSettings& settings)
     PieceBuilder builder(pieces);
     for (qsizetype i = 0; i < text.size();) {
         const QStringView rest = text.sliced(i);
-        if (const qsizetype tag = tagLength(rest)) {
+        if (const qsizetype tag = markup::tagLength(rest)) {
             if (const int pauseMs = applyTag(rest.sliced(1, tag - 2), settings); pauseMs > 0)
                 builder.add({Piece::Kind::Pause, QString(), pauseMs, settings});
             i += tag;

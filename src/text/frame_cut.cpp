@@ -1,5 +1,6 @@
 #include "text/frame_cut.h"
 
+#include "protocol/markup.h"
 #include "text/gbk.h"
 
 namespace text {
@@ -24,6 +25,8 @@ int nextFrameLength(QStringView rest, int maxTextBytes, int encodingMode)
     int cut = trimLength(rest, maxTextBytes, encodingMode);
     if (insideACharacter(rest, cut) && cut > 1)
         --cut;
+    // Only a cut inside the frame's first tag or name stays: nowhere else could it go.
+    cut = int(markup::keepMarkupWhole(rest, cut));
     return std::max(cut, 1);
 }
 

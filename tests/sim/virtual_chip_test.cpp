@@ -230,6 +230,8 @@ TEST(VirtualChip, SpeechTimeFromText)
         {"prompt tones take a fixed time", "sound101msgasoundy", 1, 3000, 5, true},
         {"a prompt tone ignores the speed", "[s0]sound602", 1, 1000, 0, true},
         {"near-names are text", "sound1", 1, 6 * 250, 5, true},
+        {"a name not in the list is text", "sound999", 1, 8 * 250, 5, true},
+        {"letters without a name are text", "soundsmsgo", 1, 10 * 250, 5, true},
     };
     const VirtualChip::Options options;
     for (const Case& c : cases) {

@@ -1,5 +1,5 @@
-// Cutting a long text into frames: each piece fits, no cut falls inside a character, and the
-// pieces joined are the text.
+// Cutting a long text into frames: each piece fits, no cut falls inside a character, a tag or
+// a prompt-tone name, and the pieces joined are the text.
 
 #include "text/frame_cut.h"
 #include "text/gbk.h"
@@ -36,6 +36,28 @@ TEST(FrameCut, TheSizeRuleMovedBackOutOfACharacter)
     };
     for (const Case& c : cases)
         EXPECT_EQ(nextFrameLength(c.text, kSerialLimit, c.mode), c.expected) << c.name;
+}
+
+TEST(FrameCut, ATagOrPromptToneNameAtTheEdgeGoesWholeIntoTheNextFrame)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        int expected;
+    };
+    const QString a4086(4086, u'a');
+    const Case cases[] = {
+        {"inside [v5]", a4086 + QStringLiteral("aa[v5]b"), 4088},
+        {"inside [p500]", a4086 + QStringLiteral("a[p500]"), 4087},
+        {"inside sound101", a4086 + QStringLiteral("sound101"), 4086},
+        {"inside msga", a4086 + QStringLiteral("aaamsga"), 4089},
+        {"a tag that ends at the edge", a4086 + QStringLiteral("a[v5]b"), 4091},
+        {"a name that is not listed is text", a4086 + QStringLiteral("sound999"), 4091},
+        {"brackets that are no tag are text", a4086 + QStringLiteral("aa[v 5]"), 4091},
+        {"a tag inside the frame changes nothing", QStringLiteral("[v5]") + QString(4090, u'a'), 4091},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nextFrameLength(c.text, kSerialLimit, kGbk), c.expected) << c.name;
 }
 
 TEST(FrameCut, PiecesFitAndJoinToTheText)
