@@ -5,6 +5,7 @@
 #include "serial/line_settings.h"
 #include "tools/markup.h"
 #include "ui/internal_row.h"
+#include "ui/keyboard_focus.h"
 #include "ui/widget_views.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,6 +90,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     buildOther(m_client);
     buildInternalAndHidden(m_client);
     buildStatusBar();
+    buildKeys();
 
     m_messages = std::make_unique<DialogMessages>(this);
     m_views.messages = m_messages.get();
@@ -156,6 +159,8 @@ void Form1::buildCommandRow(QWidget* client)
         layout->addWidget(button);
         m_w.*slot = button;
     }
+    m_w.Command6->setToolTip(tr("合成所选文本（未选时合成全部文本）。快捷键：Ctrl+Enter"));
+    m_w.Command7->setToolTip(tr("停止播放。快捷键：Esc"));
     m_command6 = std::make_unique<WidgetButton>(m_w.Command6);
     m_views.Command6 = m_command6.get();
 
@@ -254,6 +259,8 @@ void Form1::buildHexArea(QWidget* client)
                        "C4 D1 DD CA BE A3 A1\n"));
     text5->setAccessibleName(QStringLiteral("发送编码"));
     text5->setTabChangesFocus(true);
+    text5->installEventFilter(this);
+    m_w.Text5 = text5;
     auto textBox = std::make_unique<PlainTextBox>(text5);
     m_views.Text5 = textBox.get();
     m_textBoxes.push_back(std::move(textBox));
@@ -529,7 +536,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_client && event->type() == QEvent::Resize)
         relayout();
-    if (event->type() == QEvent::KeyPress && watched == m_w.Text3) {
+    // The shortcut acts in the active window; a key sent straight to a text box (by a test
+    // tool, a screen reader) still presses 合成 instead of breaking the line.
+    if (event->type() == QEvent::KeyPress && (watched == m_w.Text3 || watched == m_w.Text5)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & Qt::ControlModifier)) {
@@ -539,6 +548,35 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::buildKeys()
+{
+    m_keyboard = new KeyboardFocus(this);
+    // Ctrl+Return is 合成 wherever the focus is in the window; a text box would take it as a
+    // line break otherwise. Esc is 停止 (keyPressEvent) only when nothing nearer wants it.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* synthesize = new QShortcut(keys, this);
+        synthesize->setContext(Qt::WindowShortcut);
+        connect(synthesize, &QShortcut::activated, this, [this] {
+            if (m_w.Command6->isEnabled())
+                m_w.Command6->click();
+        });
+    }
+}
+
+void Form1::keyPressEvent(QKeyEvent* event)
+{
+    // Reaching the window, Esc was not taken by the focused control (the find bar closes on
+    // it); a dialog or a list's popup gets its keys first, being a window of its own. An
+    // input method's Esc ends its composition: what the window sees of it is left alone.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_keyboard->composing()) {
+        m_w.Command7->click();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void Form1::rememberGeometry(core::RememberedSettings* settings)

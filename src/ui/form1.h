@@ -30,6 +30,7 @@ namespace ui {
 class PlainTextBox;
 class PlainLogBox;
 class DialogMessages;
+class KeyboardFocus;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -63,6 +64,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,6 +87,7 @@ private:
     void buildOther(QWidget* client);
     void buildInternalAndHidden(QWidget* client);
     void buildStatusBar();
+    void buildKeys();
     void relayout();
     QSize fittedSize(QSize wanted) const; // no larger than the screen the window is on
     void place(QWidget* widget, int left, int top, int width, int height, Across across, Down down);
@@ -98,7 +101,7 @@ private:
         QComboBox *Combo1, *Combo2, *Combo4, *Combo5;
         QAbstractButton *Check1, *Check5, *Check6, *Option3, *Option4;
         QScrollBar *HScroll1, *HScroll2, *HScroll3;
-        QPlainTextEdit *Text2, *Text3;
+        QPlainTextEdit *Text2, *Text3, *Text5;
     };
 
     QScrollArea* m_scroll = nullptr; // holds the client area
@@ -118,7 +121,8 @@ private:
     core::ConsoleController* m_controller = nullptr;
     QTimer m_statsDebounce;
     core::RememberedSettings* m_remembered = nullptr;
-    QTimer m_geometrySave; // a drag moves the window many times; its end is written once
+    QTimer m_geometrySave;
+    KeyboardFocus* m_keyboard = nullptr; // a drag moves the window many times; its end is written once
 };
 
 } // namespace ui
