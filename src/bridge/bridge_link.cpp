@@ -136,6 +136,7 @@ void BridgeLink::writeOn()
         if (m_nextReport >= reports.size()) {
             m_queue.pop_front();
             m_nextReport = 0;
+            say([this] { Q_EMIT frameDone(); });
             continue;
         }
         BridgeReport& report = reports[m_nextReport];
@@ -152,6 +153,7 @@ void BridgeLink::writeOn()
             m_nextReport = 0;
             if (started)
                 say([this] { Q_EMIT logLine(kLostMidFrame, true); });
+            say([this] { Q_EMIT frameDone(); });
             continue;
         }
         ++m_nextReport;
@@ -223,6 +225,7 @@ void BridgeLink::giveUp(const QString& reason)
     say([this] { Q_EMIT message(kNotConnected); });
     say([this] { Q_EMIT logLine(kOperationFailed, false); });
     say([this, reason] { Q_EMIT logLine(reason, true); });
+    say([this] { Q_EMIT frameDone(); });
 }
 
 void BridgeLink::say(std::function<void()> news)
@@ -272,7 +275,10 @@ bool BridgeLink::readOneReport()
     if (code == reply::kBridgeAck)
         acknowledgement();
     else if (const std::optional<QString> line = reply::bridgeLine(code))
-        say([this, line = *line] { Q_EMIT logLine(line, true); });
+        say([this, code, line = *line] {
+            Q_EMIT logLine(line, true);
+            Q_EMIT replyCode(code);
+        });
     return true;
 }
 

@@ -45,6 +45,7 @@
 #include <QString>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -103,6 +104,11 @@ Q_SIGNALS:
     void allAcknowledged();
     // Input reports are waiting, or the device was lost (queued from the reader thread).
     void inputActivity();
+    // The code of an input report that has a log line (0x5E is told as acknowledged), after it.
+    void replyCode(std::uint8_t code);
+    // The last report of the oldest frame handed to send() has been written, or the frame was
+    // given up; frames are told in the order they were sent.
+    void frameDone();
 
 private:
     enum class State {

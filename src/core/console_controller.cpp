@@ -77,6 +77,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     });
     connect(&m_session, &SerialSession::logLine, this, [this](const QString& line) { appendLogLine(line); });
     connect(&m_session, &SerialSession::replyLine, this, &ConsoleController::replyReceived);
+    connectSession();
 }
 
 // ---------------------------------------------------------------- start-up and shut-down
@@ -171,6 +172,8 @@ void ConsoleController::Form_Unload()
     m_bridge.abort();
     m_playback.stop();
     m_runStatusRefresh.stop();
+    m_answerDeadline.stop();
+    m_chipTick.stop();
     m_session.close();
     exportLog();
 }
@@ -330,6 +333,9 @@ void ConsoleController::Command1_Click()
 void ConsoleController::Command2_Click()
 {
     m_log.clear();
+    m_record.clear();
+    m_bridgeFrames.clear();
+    sessionStepped();
 }
 
 } // namespace core

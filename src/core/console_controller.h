@@ -34,12 +34,15 @@
 #include "demo/internal_test.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
+#include "session/session_record.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +77,11 @@ public:
     {
         m_session.setDeviceIdentifier(std::move(identify));
     }
+    // The monotonic clock of the session record (tests step their own).
+    void setSessionClock(std::function<session::Micros()> now) { m_now = std::move(now); }
+    // Every frame sent and every reply, paired (the status bar's chip field and the timeline
+    // read it); sessionChanged() after each change.
+    const session::SessionRecord& sessionRecord() const { return m_record; }
     // What the last runs chose (not owned; outlives the controller): start-up takes the
     // encoding, the line speed and the seconds of continuous playback from it, and the port
     // when restorePort holds and the same device is there; each choice the user makes later is
@@ -160,6 +168,9 @@ public:
 Q_SIGNALS:
     // The internal test started or ended (the window changes the button's caption).
     void internalTestRunningChanged(bool running);
+    // A frame or a reply went into the session record, a frame's answer fell due, or the
+    // record was cleared with the log.
+    void sessionChanged();
 
 private:
     // The internal test drives the window through the controller's own handlers; each call
@@ -193,6 +204,15 @@ private:
     void exportLog();
     void notice(const QString& text); // about the console itself: status bar and stderr
     int baudRateFromList() const;
+    // The session record (console_session.cpp).
+    void connectSession();
+    void frameRecorded(QByteArrayView frame);
+    void chipReplied(std::uint8_t code);
+    void bridgeFrameDone();
+    void chipLinkChanged();
+    void answerDue();
+    void sessionStepped(); // arms the answer's deadline and the chip field's tick, shows the field
+    void showChipStatus();
     int rememberedComNumber() const; // of the remembered device, when it is there; else 1
     // The user's choices, written to the remembered settings (never those of the start-up).
     void rememberChoice(const std::function<void(RememberedSettings&)>& write);
@@ -210,6 +230,14 @@ private:
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     bool m_unloaded = false;
+
+    session::SessionRecord m_record;
+    QElapsedTimer m_clock;
+    std::function<session::Micros()> m_now;
+    QTimer m_answerDeadline;              // single shot at the oldest waiting frame's deadline
+    QTimer m_chipTick;                    // the seconds of 播音中, only while the chip speaks
+    std::deque<qsizetype> m_bridgeFrames; // frames on the bridge whose last report is not written
+    QString m_nextLabel;                  // the text of the synthesis about to be sent
     RememberedSettings* m_remembered = nullptr;
     bool m_restorePort = false;
     bool m_loading = false;

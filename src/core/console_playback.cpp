@@ -17,6 +17,7 @@ void ConsoleController::Option4_Click()
 {
     MaxTextBytes = frame::kBridgeMaxTextBytes;
     m_sender.setTransport(FrameSender::Transport::Bridge);
+    chipLinkChanged();
     m_v.messages->showMessage(QString::number(MaxTextBytes) + BridgeNotice);
     FindTheHid();
     sendTextChanged();

@@ -69,6 +69,7 @@ void ConsoleController::Option3_Click()
 {
     MaxTextBytes = frame::kSerialMaxTextBytes;
     m_sender.setTransport(FrameSender::Transport::Serial);
+    chipLinkChanged();
     sendTextChanged();
 }
 
@@ -87,6 +88,7 @@ void ConsoleController::Check1_Click()
 void ConsoleController::replyReceived(const serial::ReplyLine& line)
 {
     appendLogLine(line.line);
+    chipReplied(line.code);
     if (line.idle && m_playback.pending()) {
         Command6_Click();
         if (m_playback.secondsLeft() > 0)

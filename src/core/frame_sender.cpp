@@ -5,6 +5,8 @@
 #include "protocol/frame.h"
 #include "serial/serial_link.h"
 
+#include <algorithm>
+
 namespace core {
 
 FrameSender::FrameSender(WorkLog& log, serial::SerialLink& serial, bridge::BridgeLink& bridge,
@@ -31,7 +33,7 @@ void FrameSender::send(QByteArrayView frame, Pieces pieces)
 void FrameSender::record(QByteArrayView frame)
 {
     m_log.recordFrame(frame, m_lastIndex + 1);
-    Q_EMIT recorded();
+    Q_EMIT recorded(frame.first(std::clamp<qsizetype>(m_lastIndex + 1, 0, frame.size())));
 }
 
 void FrameSender::dispatch(QByteArrayView bytes)

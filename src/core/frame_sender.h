@@ -45,8 +45,8 @@ public:
     void setLastIndex(qint16 index) { m_lastIndex = index; }
 
 Q_SIGNALS:
-    // A frame has been recorded in the work log.
-    void recorded();
+    // A frame has been recorded in the work log, just before its bytes go to the link.
+    void recorded(QByteArrayView frame);
     // The serial port was closed (or failed on the write): the line never got the frame. Told
     // once a frame, also when it goes in two pieces.
     void notSent();

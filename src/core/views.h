@@ -71,6 +71,8 @@ public:
     virtual void showNotice(const QString& text) = 0;
     // What runs on its own: continuous playback, the internal test; empty when nothing does.
     virtual void setRunStatus(const QString& text) = 0;
+    // What the chip does as far as the console knows, and the last frame's figures.
+    virtual void setChipStatus(const QString& text) = 0;
 };
 
 // Everything the controller reads or writes, by the names the window gives its controls.

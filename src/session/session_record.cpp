@@ -140,7 +140,9 @@ qsizetype SessionRecord::replied(std::uint8_t code, Micros at)
         m_silent = false;
         const qsizetype index = m_status;
         m_status = -1;
-        speakingFrom(at);
+        // The chip answers 4E while paused as well: not idle is all it says.
+        if (m_state != ChipState::Paused)
+            speakingFrom(at);
         if (index < 0)
             return stray(code, at);
         setEnd(index, code, at);

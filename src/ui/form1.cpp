@@ -473,6 +473,9 @@ void Form1::buildStatusBar()
     auto* run = new QLabel(statusBar());
     run->setObjectName(QStringLiteral("runStatus"));
     run->hide(); // shown while continuous playback or the internal test runs
+    auto* chip = new QLabel(statusBar());
+    chip->setObjectName(QStringLiteral("chipStatus"));
+    chip->setAccessibleName(tr("芯片状态"));
     auto* stats = new QLabel(statusBar());
     stats->setObjectName(QStringLiteral("textStats"));
     auto* notice = new QToolButton(statusBar());
@@ -481,9 +484,10 @@ void Form1::buildStatusBar()
     notice->setAccessibleName(QStringLiteral("提示"));
     statusBar()->addWidget(port, 1);
     statusBar()->addWidget(run);
+    statusBar()->addWidget(chip);
     statusBar()->addPermanentWidget(notice);
     statusBar()->addPermanentWidget(stats);
-    m_status = std::make_unique<LabelStatusBar>(port, run, stats, notice);
+    m_status = std::make_unique<LabelStatusBar>(port, run, stats, notice, chip);
     m_views.status = m_status.get();
 }
 

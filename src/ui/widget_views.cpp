@@ -341,8 +341,9 @@ void DialogMessages::showMessage(const QString& text)
     box.exec();
 }
 
-LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice)
-    : m_port(port), m_run(run), m_stats(stats), m_notice(notice)
+LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice,
+                               QLabel* chip)
+    : m_port(port), m_run(run), m_chip(chip), m_stats(stats), m_notice(notice)
 {
     m_notice->hide();
     QObject::connect(m_notice, &QAbstractButton::clicked, m_notice, [this] {
@@ -373,6 +374,12 @@ void LabelStatusBar::setTextStats(const QString& text)
 {
     if (m_stats)
         m_stats->setText(text);
+}
+
+void LabelStatusBar::setChipStatus(const QString& text)
+{
+    if (m_chip && m_chip->text() != text)
+        m_chip->setText(text);
 }
 
 void LabelStatusBar::setRunStatus(const QString& text)

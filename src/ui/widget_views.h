@@ -136,15 +136,17 @@ private:
 // keyboard), which dismisses every notice shown so far.
 class LabelStatusBar : public view::StatusBar {
 public:
-    LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice);
+    LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice, QLabel* chip = nullptr);
     void setPortStatus(const QString& text) override;
     void setTextStats(const QString& text) override;
     void setRunStatus(const QString& text) override;
+    void setChipStatus(const QString& text) override;
     void showNotice(const QString& text) override;
 
 private:
     QPointer<QLabel> m_port;
     QPointer<QLabel> m_run;
+    QPointer<QLabel> m_chip;
     QPointer<QLabel> m_stats;
     QPointer<QAbstractButton> m_notice;
     QStringList m_notices;

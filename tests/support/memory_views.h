@@ -97,7 +97,9 @@ public:
     void setTextStats(const QString& text) override { stats = text; }
     void showNotice(const QString& text) override { notices << text; }
     void setRunStatus(const QString& text) override { run = text; }
+    void setChipStatus(const QString& text) override { chip = text; }
     QString port;
+    QString chip;
     QString stats;
     QString run;
     QStringList notices;

@@ -1,0 +1,151 @@
+// The session record of the front door: every frame the sender records and every reply the
+// serial session or the bridge link reads go into it with their times; the status bar's chip
+// field shows what it says. Two timers, neither of them ticking while nothing is due: the
+// answer's deadline (single shot at the oldest waiting frame's) and the seconds of 播音中 while
+// the chip speaks.
+
+#include "core/console_controller.h"
+
+#include "protocol/frame.h"
+#include "session/chip_status.h"
+#include "text/gbk.h"
+
+#include <QDateTime>
+
+namespace core {
+
+namespace {
+
+constexpr int kChipTickMs = 100;
+
+// The first characters of a frame's text where the frame says how to read it: a hand-typed
+// synthesis frame, a markup frame.
+QString labelOf(QByteArrayView bytes, int cacheEncoding)
+{
+    if (bytes.size() <= frame::kHeaderSize)
+        return QString();
+    const auto command = frame::Command(std::uint8_t(bytes[3]));
+    int encoding = 0;
+    if (command == frame::Command::Synthesis)
+        encoding = std::uint8_t(bytes[4]);
+    else if (command == frame::Command::CacheStore)
+        encoding = cacheEncoding;
+    else
+        return QString();
+    const QByteArrayView text =
+        bytes.sliced(frame::kHeaderSize)
+            .first(std::min<qsizetype>(bytes.size() - frame::kHeaderSize, 2 * session::kLabelUnits));
+    switch (encoding) {
+    case 0:
+    case 1:
+        return text::fromGbk(text).left(session::kLabelUnits);
+    case 3:
+    case 4: {
+        QString s;
+        for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
+            const auto a = std::uint8_t(text[i]);
+            const auto b = std::uint8_t(text[i + 1]);
+            s += QChar(encoding == 3 ? char16_t(a | b << 8) : char16_t(b | a << 8));
+        }
+        return s;
+    }
+    default:
+        return QString(); // Big5 is read through the conversion table only
+    }
+}
+
+} // namespace
+
+void ConsoleController::connectSession()
+{
+    m_clock.start();
+    m_now = [this] { return session::Micros(m_clock.nsecsElapsed() / 1000); };
+    m_answerDeadline.setSingleShot(true);
+    connect(&m_answerDeadline, &QTimer::timeout, this, &ConsoleController::answerDue);
+    m_chipTick.setInterval(kChipTickMs);
+    connect(&m_chipTick, &QTimer::timeout, this, &ConsoleController::showChipStatus);
+    connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::frameRecorded);
+    // A frame the line never got cannot be answered.
+    connect(&m_sender, &FrameSender::notSent, this, &ConsoleController::chipLinkChanged);
+    connect(&m_bridge, &bridge::BridgeLink::replyCode, this, &ConsoleController::chipReplied);
+    connect(&m_bridge, &bridge::BridgeLink::frameDone, this, &ConsoleController::bridgeFrameDone);
+    // Another port, another line speed, the port lost or closed: what the chip does is unknown.
+    connect(&m_session, &SerialSession::statusChanged, this, [this] {
+        if (m_sender.transport() == FrameSender::Transport::Serial)
+            chipLinkChanged();
+    });
+}
+
+void ConsoleController::frameRecorded(QByteArrayView frame)
+{
+    const session::Micros now = m_now();
+    const bool bridge = m_sender.transport() == FrameSender::Transport::Bridge;
+    const QString label =
+        !m_nextLabel.isEmpty() ? std::exchange(m_nextLabel, QString()) : labelOf(frame, EncodingMode);
+    std::optional<session::Micros> wireEnd;
+    if (!bridge)
+        wireEnd = now + session::lineMicros(frame.size(), m_session.baudRate());
+    const qsizetype index = m_record.sent(frame, now, QDateTime::currentMSecsSinceEpoch(), wireEnd, label);
+    if (bridge)
+        m_bridgeFrames.push_back(index);
+    sessionStepped();
+}
+
+void ConsoleController::bridgeFrameDone()
+{
+    if (m_bridgeFrames.empty())
+        return;
+    m_record.wireEnded(m_bridgeFrames.front(), m_now());
+    m_bridgeFrames.pop_front();
+    sessionStepped();
+}
+
+void ConsoleController::chipReplied(std::uint8_t code)
+{
+    m_record.replied(code, m_now());
+    sessionStepped();
+}
+
+void ConsoleController::chipLinkChanged()
+{
+    m_record.linkChanged();
+    m_bridgeFrames.clear();
+    sessionStepped();
+}
+
+void ConsoleController::answerDue()
+{
+    // Replies that are not read (回传解释 cleared) say nothing of the chip.
+    if (m_sender.transport() == FrameSender::Transport::Serial && !interpretReplies())
+        m_record.linkChanged();
+    else
+        m_record.expire(m_now());
+    sessionStepped();
+}
+
+void ConsoleController::sessionStepped()
+{
+    if (const std::optional<session::Micros> due = m_record.nextDeadline()) {
+        const session::Micros left = *due - m_now();
+        // Rounded up: a deadline checked a little early would find nothing due yet.
+        m_answerDeadline.start(int(std::clamp<session::Micros>((left + 999) / 1000, 0, 24 * 3600 * 1000)));
+    } else {
+        m_answerDeadline.stop();
+    }
+    if (m_record.state() == session::ChipState::Speaking) {
+        if (!m_chipTick.isActive())
+            m_chipTick.start();
+    } else {
+        m_chipTick.stop();
+    }
+    showChipStatus();
+    Q_EMIT sessionChanged();
+}
+
+void ConsoleController::showChipStatus()
+{
+    if (m_v.status)
+        m_v.status->setChipStatus(session::chipFieldText(m_record, m_now()));
+}
+
+} // namespace core
