@@ -44,7 +44,9 @@ SerialSession::Opened SerialSession::open()
     else if (result.device.isEmpty())
         m_closedReason = QStringLiteral("COM%1 无对应设备").arg(m_comNumber);
     else
-        m_closedReason = QStringLiteral("%1：%2").arg(result.device, result.reason);
+        m_closedReason = QStringLiteral("%1：%2").arg(result.device, result.error == serial::OpenError::Busy
+                                                                         ? QStringLiteral("被其他程序占用")
+                                                                         : result.reason);
     tellStatus();
     return result;
 }

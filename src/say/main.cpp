@@ -4,6 +4,7 @@
 
 #include "say/input_lines.h"
 #include "say/interrupt_signals.h"
+#include "say/port_open.h"
 #include "say/replay_file.h"
 #include "say/replay_session.h"
 #include "say/say_options.h"
@@ -110,18 +111,22 @@ int main(int argc, char** argv)
     }
 
     serial::QtSerialLink link;
-    serial::OpenError openError = serial::OpenError::None;
-    QString reason;
-    if (!link.open(device, options.baudRate, &openError, &reason)) {
-        // A port another program holds comes back from the serial library as a locking
-        // error that reads like a permission problem; say what it is.
-        complain(openError == serial::OpenError::Busy
-                     ? QStringLiteral("cannot open %1: another program is using it").arg(device)
-                     : QStringLiteral("cannot open %1: %2").arg(device, reason));
-        if (openError == serial::OpenError::Permission)
-            complain(QStringLiteral("to use serial ports, add yourself to the dialout group "
-                                    "(sudo usermod -aG dialout $USER) and log in again"));
-        return say::kExitPort;
+    if (options.emulator) {
+        serial::OpenError openError = serial::OpenError::None;
+        QString reason;
+        if (!link.open(device, options.baudRate, &openError, &reason)) {
+            complain(QStringLiteral("cannot open %1: %2").arg(device, reason));
+            return say::kExitPort;
+        }
+    } else {
+        const say::PortOpened opened = say::openPort(link, device, options.baudRate);
+        if (!opened.ok) {
+            complain(opened.message);
+            if (opened.error == serial::OpenError::Permission)
+                complain(QStringLiteral("to use serial ports, add yourself to the dialout group "
+                                        "(sudo usermod -aG dialout $USER) and log in again"));
+            return say::kExitPort;
+        }
     }
 
     say::Output output(stdout, options.json);

@@ -125,7 +125,10 @@ private:
     std::optional<QString> combinationError(const Options& o, const QString& controlName) const;
 
     QCommandLineParser m_parser;
-    QCommandLineOption m_port{"port", "Serial device of the chip, e.g. /dev/ttyUSB0.", "DEVICE"};
+    QCommandLineOption m_port{
+        "port",
+        "Serial device of the chip, e.g. /dev/ttyUSB0; a bare NAME is ./NAME if it exists, else /dev/NAME.",
+        "DEVICE"};
     QCommandLineOption m_emulator{"emulator", "Talk to the virtual chip instead of a real one."};
     const sim::ChipOptions m_chip{sim::ChipOptions::Scope::WithEmulator};
     QCommandLineOption m_baud{"baud", "Line speed: " + baudList() + " (default 9600).", "RATE", "9600"};

@@ -20,9 +20,10 @@ Output::Output(std::FILE* out, bool json) : m_out(out), m_json(json)
     m_clock.start();
 }
 
-QString Output::stamp() const
+QString Output::stamp(qint64 atNs) const
 {
-    return QStringLiteral("{\"t\":") + QString::number(double(m_clock.nsecsElapsed()) / 1e6, 'f', 3);
+    const qint64 ns = atNs >= 0 ? atNs : now();
+    return QStringLiteral("{\"t\":") + QString::number(double(ns) / 1e6, 'f', 3);
 }
 
 void Output::sent(QByteArrayView frame)
@@ -37,14 +38,14 @@ void Output::sent(QByteArrayView frame)
     write(record);
 }
 
-void Output::reply(const serial::ReplyLine& line, std::optional<Pairing> pairing)
+void Output::reply(const serial::ReplyLine& line, std::optional<Pairing> pairing, qint64 atNs)
 {
     if (m_json) {
         QString paired;
         if (pairing)
             paired =
                 QStringLiteral(",\"frame\":%1,\"ms\":%2").arg(pairing->frame).arg(pairing->ms, 0, 'f', 3);
-        write(stamp() + QStringLiteral(",\"reply\":\"") +
+        write(stamp(atNs) + QStringLiteral(",\"reply\":\"") +
               QStringLiteral("%1").arg(line.code, 2, 16, QChar('0')).toUpper() +
               QStringLiteral("\",\"text\":") + jsonString(line.meaning) + paired + QStringLiteral("}\n"));
         return;

@@ -43,8 +43,14 @@ public:
     // From now on nothing waits for room: the run is ending.
     void stopWaiting() { m_waits = false; }
 
+    // The output's clock, in nanoseconds since the start.
+    qint64 now() const { return m_clock.nsecsElapsed(); }
+
     void sent(QByteArrayView frame);
-    void reply(const serial::ReplyLine& line, std::optional<Pairing> pairing = std::nullopt);
+    // atNs: when the reply's burst arrived (now() then), so that the lines of one burst share
+    // their time; -1 for now.
+    void reply(const serial::ReplyLine& line, std::optional<Pairing> pairing = std::nullopt,
+               qint64 atNs = -1);
     // The last line with --json; nothing otherwise.
     void summary(const session::Summary& summary);
     // Text of the caller's own, whole lines with their LF.
@@ -52,7 +58,7 @@ public:
 
 private:
     void write(const QString& text);
-    QString stamp() const;
+    QString stamp(qint64 atNs = -1) const;
 
     std::FILE* m_out;
     bool m_json;

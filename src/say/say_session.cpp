@@ -232,6 +232,7 @@ void Session::burstComplete()
     // answer to the first never stands between the two lines of one burst.
     const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, QString());
     const session::Micros at = now();
+    const qint64 printedAt = m_output.now(); // one time for every line of the burst
     for (const serial::ReplyLine& line : lines) {
         const qsizetype index = m_record.replied(line.code, at);
         std::optional<Pairing> pairing;
@@ -239,7 +240,7 @@ void Session::burstComplete()
             const session::Frame f = m_record.frame(index);
             pairing = Pairing{index + 1, double(at - f.wireEnd.value_or(f.sent)) / 1000.0};
         }
-        m_output.reply(line, pairing);
+        m_output.reply(line, pairing, printedAt);
     }
     for (const serial::ReplyLine& line : lines) {
         if (m_finished)

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #endif
 
@@ -26,7 +29,10 @@ bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, Q
 {
     m_device = device;
     m_baudRate = baudRate;
-    m_port.setPortName(device);
+    // The device itself, not the name it was reached by: the serial library's lock file is
+    // named after the port, so a link of another name would get a lock of its own.
+    const QString real = QFileInfo(device).canonicalFilePath();
+    m_port.setPortName(real.isEmpty() ? device : real);
     m_port.setBaudRate(baudRate);
     m_port.setDataBits(QSerialPort::Data8);
     m_port.setParity(QSerialPort::NoParity);
@@ -35,6 +41,15 @@ bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, Q
     // Bytes left unread (replies not interpreted, a flooding chip) stay bounded.
     m_port.setReadBufferSize(kReadBufferBytes);
     if (m_port.open(QIODevice::ReadWrite)) {
+        if (const QString held = lockDevice(); !held.isEmpty()) {
+            m_port.close();
+            m_port.clearError();
+            if (error)
+                *error = OpenError::Busy;
+            if (reason)
+                *reason = held;
+            return false;
+        }
         m_port.clear();
         if (error)
             *error = OpenError::None;
@@ -61,6 +76,18 @@ bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, Q
         *reason = m_port.errorString();
     m_port.clearError();
     return false;
+}
+
+QString QtSerialLink::lockDevice()
+{
+#ifdef Q_OS_UNIX
+    // Every program of the project holds its device with flock: whatever name another one
+    // opened it by (a link, /dev/serial/by-id), the lock is on the device, and also root
+    // cannot take it twice. Released when the port is closed.
+    if (::flock(int(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return QString::fromLocal8Bit(std::strerror(EWOULDBLOCK));
+#endif
+    return QString();
 }
 
 void QtSerialLink::close()

@@ -26,6 +26,8 @@ public:
 
 private:
     void onError(QSerialPort::SerialPortError error);
+    // Takes the lock on the opened device; what the system said when another holds it.
+    QString lockDevice();
     void loseDevice(const QString& reason);
 
     QSerialPort m_port;

@@ -1,6 +1,7 @@
 // tqx-say as a script runs it: against its own virtual chip, and against a pseudo terminal whose
 // far end the test plays byte by byte, with the real QSerialPort in between.
 
+#include "serial/qt_serial_link.h"
 #include "support/pty_pair.h"
 #include "text/gbk.h"
 
@@ -474,6 +475,25 @@ TEST(SayPort, SummaryCountsTheRefusedAndTheUnanswered)
     }
 }
 
+TEST(SayPort, JsonLinesOfOneBurstShareTheirTime)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Say say({"--port", pty.path(), "--json", "你好"});
+    ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+    pty.write("AO"); // one write: one read, one burst
+    const Finished f = say.finish();
+    ASSERT_EQ(f.exitCode, 0) << f.err.toStdString();
+    QList<double> replyTimes;
+    for (const QString& line : f.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (o.contains(QStringLiteral("reply")))
+            replyTimes << o[QStringLiteral("t")].toDouble();
+    }
+    ASSERT_EQ(replyTimes.size(), 2) << f.out.toStdString();
+    EXPECT_EQ(replyTimes[0], replyTimes[1]) << f.out.toStdString();
+}
+
 TEST(SayPort, CtrlCSendsTheStopFrameToTheChip)
 {
     // Ctrl+C, SIGTERM, and the terminal hanging up.
@@ -633,6 +653,63 @@ TEST(SayUsage, AMissingDeviceGivesExitThree)
     EXPECT_EQ(f.exitCode, 3);
     EXPECT_TRUE(f.err.contains(QStringLiteral("cannot open /nonexistent/ttyTQX"))) << f.err.toStdString();
     EXPECT_TRUE(f.out.isEmpty());
+}
+
+TEST(SayPort, ABareNameIsAFileOfTheCurrentFolderOrADevice)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(pty.path(), QDir(dir.path()).filePath(QStringLiteral("chiplink"))));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/nonexistent"), QDir(dir.path()).filePath(QStringLiteral("gone"))));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path())); // tqx-say starts in it
+    {
+        Say say({"--port", "chiplink", "--wait", "accepted", "你好"});
+        EXPECT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+        pty.write("A");
+        const Finished f = say.finish();
+        EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
+    }
+    struct Case {
+        const char* name;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"tqx-no-such-port", "cannot open tqx-no-such-port: tried /dev/tqx-no-such-port (No such file"},
+        {"gone", "cannot open gone: tried gone (No such file or directory), /dev/gone (No such file"},
+    };
+    for (const Case& c : cases) {
+        const Finished f = runSay({"--port", c.name, "你好"});
+        EXPECT_EQ(f.exitCode, 3) << c.name;
+        EXPECT_TRUE(f.err.contains(QString::fromUtf8(c.said))) << f.err.toStdString();
+        EXPECT_EQ(stderrLines(f), 1) << f.err.toStdString();
+    }
+    QDir::setCurrent(before);
+}
+
+TEST(SayPort, ADeviceInUseIsRefusedUnderAnyName)
+{
+    // The console holds the terminal by its own name; tqx-say reaches it through a link.
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    serial::QtSerialLink console;
+    ASSERT_TRUE(console.open(pty.path(), 9600, nullptr, nullptr));
+    QTemporaryDir dir;
+    const QString link = QDir(dir.path()).filePath(QStringLiteral("chiplink"));
+    ASSERT_TRUE(QFile::link(pty.path(), link));
+    const Finished f = runSay({"--port", link, "你好"});
+    EXPECT_EQ(f.exitCode, 3) << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains(QStringLiteral("cannot open %1: another program is using it").arg(link)))
+        << f.err.toStdString();
+    EXPECT_TRUE(pty.drain().isEmpty()) << "nothing reached the held line";
+    console.close();
+    // Let go, it is tqx-say's.
+    Say say({"--port", link, "--wait", "accepted", "你好"});
+    EXPECT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+    pty.write("A");
+    EXPECT_EQ(say.finish().exitCode, 0);
 }
 
 TEST(SayUsage, APortAnotherProgramHoldsIsNamedAsSuch)

@@ -5,7 +5,10 @@
 #include "support/pty_pair.h"
 #include "support/hex_text.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using testing_support::PtyPair;
@@ -30,6 +33,27 @@ TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
     ASSERT_TRUE(waitFor([&] { return link.bytesAvailable() >= 2; }));
     EXPECT_GE(ready.count(), 1);
     EXPECT_EQ(link.readAll(), "AO");
+}
+
+TEST(QtSerialLink, ADeviceHeldUnderOneNameIsBusyUnderAnother)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QTemporaryDir dir;
+    const QString link = QDir(dir.path()).filePath(QStringLiteral("chip"));
+    ASSERT_TRUE(QFile::link(pty.path(), link));
+    serial::QtSerialLink first;
+    ASSERT_TRUE(first.open(link, 9600, nullptr, nullptr));
+    EXPECT_EQ(first.device(), link) << "told by the name it was opened by";
+    for (const QString& name : {pty.path(), link}) {
+        serial::QtSerialLink second;
+        serial::OpenError error = serial::OpenError::None;
+        EXPECT_FALSE(second.open(name, 9600, &error, nullptr)) << name.toStdString();
+        EXPECT_EQ(error, serial::OpenError::Busy) << name.toStdString();
+    }
+    first.close();
+    serial::QtSerialLink after;
+    EXPECT_TRUE(after.open(pty.path(), 9600, nullptr, nullptr)) << "closing lets go";
 }
 
 TEST(QtSerialLink, APseudoTerminalHasNoIdentityToBeToldAgainBy)

@@ -1,0 +1,45 @@
+#include "say/port_open.h"
+
+#include <QFileInfo>
+
+namespace say {
+
+QStringList portCandidates(const QString& name)
+{
+    if (name.contains(u'/'))
+        return {name};
+    const QString dev = QStringLiteral("/dev/") + name;
+    const QFileInfo here(name);
+    // A link counts as there even when it leads nowhere: the user named it.
+    if (here.exists() || here.isSymLink())
+        return {name, dev};
+    return {dev};
+}
+
+PortOpened openPort(serial::SerialLink& link, const QString& name, int baudRate)
+{
+    PortOpened result;
+    QStringList tried; // "PATH (what it said)"
+    QString said;
+    for (const QString& path : portCandidates(name)) {
+        QString reason;
+        result.path = path;
+        result.ok = link.open(path, baudRate, &result.error, &reason);
+        if (result.ok)
+            return result;
+        // A port another program holds comes back from the serial library as a locking error
+        // that reads like a permission problem; say what it is.
+        said =
+            result.error == serial::OpenError::Busy ? QStringLiteral("another program is using it") : reason;
+        tried << QStringLiteral("%1 (%2)").arg(path, said);
+        if (result.error != serial::OpenError::NotFound)
+            break;
+    }
+    result.message =
+        tried.size() == 1 && result.path == name
+            ? QStringLiteral("cannot open %1: %2").arg(name, said)
+            : QStringLiteral("cannot open %1: tried %2").arg(name, tried.join(QStringLiteral(", ")));
+    return result;
+}
+
+} // namespace say
