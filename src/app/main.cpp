@@ -18,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
@@ -176,12 +177,14 @@ int main(int argc, char** argv)
     // bridge option the bridge board in-process with a chip of its own.
     std::unique_ptr<sim::PtyChip> chip;
     std::unique_ptr<bridge::HidBackend> hidBackend;
+    sim::SimulatedBridge* simulatedBridge = nullptr;
     if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
         chip->setTimeScale(options->chip.timeScale);
         sim::SimulatedBridge::Options board;
         board.timeScale = options->chip.timeScale;
         hidBackend = std::make_unique<sim::SimulatedBridge>(board);
+        simulatedBridge = static_cast<sim::SimulatedBridge*>(hidBackend.get());
         QString error;
         if (!chip->open(&error)) {
             std::fprintf(stderr, "tqx-console: the virtual chip could not start: %s\n", qPrintable(error));
@@ -241,6 +244,13 @@ int main(int argc, char** argv)
         view::StatusBar* status = window.views().status;
         QObject::connect(chip.get(), &sim::PtyChip::voiceNotice, &window,
                          [status](const QString& text) { status->showNotice(text); });
+        // The bridge board's chip speaks with the same voice; the one that begins while the other
+        // is heard speaks on its silent clock.
+        simulatedBridge->enableVoice(options->chip, sim::loadVoiceModule,
+                                     [window = QPointer<ui::Form1>(&window), status](const QString& text) {
+                                         if (window)
+                                             status->showNotice(text);
+                                     });
     };
     const app::EndOnSignals endOnSignals([&window] { window.endWithoutDialogs(); });
     core::traceStartup("window attached");

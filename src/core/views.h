@@ -67,7 +67,9 @@ public:
     virtual void setPortStatus(const QString& text) = 0;
     virtual void setTextStats(const QString& text) = 0;
     // A notice about the console itself (its files, another console in the same folder). It
-    // stays shown, with any earlier ones, until the user dismisses it.
+    // stays shown, with any earlier ones, until the user dismisses it. Its first line is its
+    // short form, for the status bar; the whole text is for a closer look (a tooltip). The
+    // same notice again adds nothing.
     virtual void showNotice(const QString& text) = 0;
     // What runs on its own: continuous playback, the internal test; empty when nothing does.
     virtual void setRunStatus(const QString& text) = 0;

@@ -188,8 +188,7 @@ bool PtyChip::makeVoice()
     // The chip goes on as a chip without a voice: what it is saying now ends when its estimate says.
     m_chip.dropVoice(chipNowMs());
     Q_EMIT voiceNotice(
-        QStringLiteral("The virtual chip cannot speak: %1. It speaks silently, timed by an estimate.")
-            .arg(error));
+        tr("虚拟芯片无法发声，按估计计时\n虚拟芯片无法发声：%1。它不出声地说话，时长按估计。").arg(error));
     return false;
 }
 

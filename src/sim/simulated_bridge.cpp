@@ -4,6 +4,8 @@
 #include "protocol/frame.h"
 #include "protocol/reply_codes.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +63,7 @@ struct BridgeBoard {
     {
         chip.powerOn(now());
         chip.takeOutput();
+        collectVoice();
     }
 
     void enqueue(std::uint8_t code, qint64 dueMs)
@@ -77,6 +80,19 @@ struct BridgeBoard {
     {
         for (const char b : chip.takeOutput())
             enqueue(std::uint8_t(b), nowMs);
+        collectVoice();
+    }
+
+    // What the chip asks of its voice is handed to the voice's own thread.
+    void collectVoice()
+    {
+        if (!voice)
+            return;
+        const QList<VoiceCommand> more = chip.takeVoiceCommands();
+        if (more.isEmpty())
+            return;
+        voiceCommands += more;
+        QMetaObject::invokeMethod(voice, voiceWanted, Qt::QueuedConnection);
     }
 
     void pump(qint64 nowMs)
@@ -164,7 +180,92 @@ struct BridgeBoard {
     QList<QByteArray> reports;
     QList<QByteArray> frames;
     int opens = 0;
+    QObject* voice = nullptr; // the voice's link, on its own thread; null without a voice
+    std::function<void()> voiceWanted;
+    QList<VoiceCommand> voiceCommands; // for the voice, not yet taken
 };
+
+namespace {
+
+// The board's chip and its voice: commands go from the board (any thread, under its lock) to
+// the voice (this object's thread), played-out reports back under the lock.
+class BridgeVoice : public QObject {
+public:
+    BridgeVoice(std::weak_ptr<BridgeBoard> board, ChipVoiceOptions options, ChipVoiceFactory factory,
+                std::function<void(const QString&)> notice)
+        : m_board(std::move(board)), m_options(std::move(options)), m_factory(std::move(factory)),
+          m_notice(std::move(notice))
+    {
+    }
+
+    void forward()
+    {
+        using Kind = VoiceCommand::Kind;
+        const std::shared_ptr<BridgeBoard> board = m_board.lock();
+        if (!board)
+            return;
+        QList<VoiceCommand> commands;
+        {
+            std::lock_guard lock(board->mutex);
+            commands = std::exchange(board->voiceCommands, {});
+        }
+        auto from = commands.begin();
+        // As the pty chip's: no voice until the chip first has something to say.
+        if (!m_voice) {
+            from = std::find_if(from, commands.end(), [](const VoiceCommand& c) {
+                return c.kind == Kind::Speak || c.kind == Kind::Tags;
+            });
+            if (from == commands.end() || !make(*board))
+                return;
+        }
+        for (auto it = from; it != commands.end(); ++it)
+            m_voice->perform(*it);
+    }
+
+private:
+    bool make(BridgeBoard& board)
+    {
+        if (!m_factory)
+            return false;
+        ChipVoiceHost host;
+        host.playedOut = [this](quint64 id) {
+            if (const std::shared_ptr<BridgeBoard> b = m_board.lock()) {
+                std::lock_guard lock(b->mutex);
+                const qint64 nowMs = b->now();
+                b->chip.speechPlayedOut(id, nowMs);
+                b->pump(nowMs);
+                b->changed.notify_all();
+            }
+        };
+        host.notice = m_notice;
+        QString error;
+        m_voice = std::exchange(m_factory, {})(m_options, std::move(host), &error);
+        if (m_voice)
+            return true;
+        {
+            std::lock_guard lock(board.mutex);
+            const qint64 nowMs = board.now();
+            board.chip.dropVoice(nowMs);
+            board.pump(nowMs);
+            board.changed.notify_all();
+        }
+        if (m_notice)
+            m_notice(
+                QCoreApplication::translate("sim::SimulatedBridge",
+                                            "USB桥上的虚拟芯片无法发声，按估计计时\n"
+                                            "USB桥上的虚拟芯片无法发声：%1。它不出声地说话，时长按估计。")
+                    .arg(error));
+        return false;
+    }
+
+    std::weak_ptr<BridgeBoard> m_board;
+    ChipVoiceOptions m_options;
+    ChipVoiceFactory m_factory;
+    std::function<void(const QString&)> m_notice;
+    std::unique_ptr<ChipVoice> m_voice;
+};
+
+} // namespace
 
 namespace {
 
@@ -276,9 +377,27 @@ SimulatedBridge::SimulatedBridge(Options options) : m_board(std::make_shared<Bri
 
 SimulatedBridge::~SimulatedBridge()
 {
+    {
+        std::lock_guard lock(m_board->mutex);
+        m_board->gone = true;
+        m_board->voice = nullptr;
+        m_board->changed.notify_all();
+    }
+    m_voice.reset();
+}
+
+void SimulatedBridge::enableVoice(ChipVoiceOptions options, ChipVoiceFactory factory,
+                                  std::function<void(const QString& text)> notice)
+{
+    if (m_voice || !factory)
+        return;
+    options.timeScale = m_board->scale;
+    auto* voice = new detail::BridgeVoice(m_board, std::move(options), std::move(factory), std::move(notice));
+    m_voice.reset(voice);
     std::lock_guard lock(m_board->mutex);
-    m_board->gone = true;
-    m_board->changed.notify_all();
+    m_board->voice = voice;
+    m_board->voiceWanted = [voice] { voice->forward(); };
+    m_board->chip.setVoiced(true);
 }
 
 QList<bridge::HidDeviceInfo> SimulatedBridge::enumerate(quint16 vendorId, quint16 productId)

@@ -18,7 +18,10 @@
 // manual clock that moves only when a test calls advanceClock(). All members may be called from any thread.
 
 #include "bridge/hid_device.h"
+#include "sim/chip_voice.h"
 #include "sim/virtual_chip.h"
+
+#include <QObject>
 
 #include <QByteArray>
 #include <QList>
@@ -69,6 +72,13 @@ public:
     // Manual clock only: moves time on, runs the chip up to it and wakes waiting reads.
     void advanceClock(qint64 ms);
 
+    // Gives the board's chip a voice, as PtyChip::enableVoice() does: made by the factory when the
+    // chip first has something to say, living on the calling thread (which runs an event loop),
+    // its time scale the board's. Its notices, and the failure to make it, go to `notice`. Call
+    // before the chip is first told anything.
+    void enableVoice(ChipVoiceOptions options, ChipVoiceFactory factory,
+                     std::function<void(const QString& text)> notice);
+
     // Runs f on the chip under the board's lock (fault knobs, state checks).
     void withChip(const std::function<void(VirtualChip&)>& f);
     VirtualChip::State chipState() const;
@@ -84,6 +94,7 @@ public:
 
 private:
     std::shared_ptr<detail::BridgeBoard> m_board;
+    std::unique_ptr<QObject> m_voice; // the chip's voice and its link to the board
 };
 
 } // namespace sim

@@ -3,6 +3,7 @@
 #include "speech/prompt_tone.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtEndian>
@@ -12,6 +13,20 @@ namespace speech {
 namespace {
 
 constexpr int kBatchMs = 250; // after the first piece, samples go out in pieces of this length
+
+// Shared by the workers, which all live on the one speech thread: only that thread touches these.
+EspeakEngine* g_engine = nullptr;
+int g_engineUsers = 0;
+// The last number given in each WAV folder in use, so that two voices writing to one folder
+// never take the same number.
+QHash<QString, std::pair<int, int>> g_folderNumbers; // folder → (workers, last number)
+
+EspeakEngine& sharedEngine()
+{
+    if (!g_engine)
+        g_engine = new EspeakEngine;
+    return *g_engine;
+}
 
 int highestWavNumber(const QString& dir)
 {
@@ -31,9 +46,22 @@ SpeechWorker::SpeechWorker(QString wavDir, const std::atomic<quint64>* wanted, q
 {
 }
 
+SpeechWorker::~SpeechWorker()
+{
+    if (m_engine && --g_engineUsers == 0) {
+        delete g_engine;
+        g_engine = nullptr;
+    }
+    if (m_folderShared) {
+        auto it = g_folderNumbers.find(m_wavDir);
+        if (it != g_folderNumbers.end() && --it->first == 0)
+            g_folderNumbers.erase(it);
+    }
+}
+
 EspeakEngine& SpeechWorker::engine()
 {
-    return m_engine;
+    return m_engine ? *m_engine : sharedEngine();
 }
 
 void SpeechWorker::start()
@@ -44,13 +72,17 @@ void SpeechWorker::start()
             Q_EMIT wavFailed(QStringLiteral("the folder %1 cannot be created").arg(m_wavDir));
         }
         m_wavNumber = highestWavNumber(m_wavDir);
+        m_folderShared = true;
+        ++g_folderNumbers[m_wavDir].first;
     }
     QString error;
-    if (!m_engine.open(&error)) {
+    m_engine = &sharedEngine();
+    ++g_engineUsers;
+    if (!m_engine->open(&error)) {
         Q_EMIT failed(error);
         return;
     }
-    m_rate = m_engine.sampleRate();
+    m_rate = m_engine->sampleRate();
     Q_EMIT ready(m_rate);
 }
 
@@ -69,7 +101,7 @@ void SpeechWorker::synthesize(quint64 id, const std::vector<Piece>& pieces)
             bool goOn = true;
             switch (piece.kind) {
             case Piece::Kind::Speech:
-                goOn = m_engine.speak(piece.text, piece.settings, out) || m_wanted->load() == id;
+                goOn = m_engine->speak(piece.text, piece.settings, out) || m_wanted->load() == id;
                 break;
             case Piece::Kind::Tone: {
                 const auto tone = promptTone(piece.text, m_rate, piece.settings.volume);
@@ -139,7 +171,9 @@ void SpeechWorker::openWav()
 {
     if (m_wavDir.isEmpty() || m_wavBroken)
         return;
-    ++m_wavNumber;
+    auto& shared = g_folderNumbers[m_wavDir];
+    m_wavNumber = std::max(m_wavNumber, shared.second) + 1;
+    shared.second = m_wavNumber;
     m_wavPart = 1;
     const QString path =
         QDir(m_wavDir).filePath(QStringLiteral("%1.wav").arg(m_wavNumber, 4, 10, QLatin1Char('0')));

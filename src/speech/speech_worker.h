@@ -1,5 +1,7 @@
 #pragma once
-// The thread that owns espeak-ng. It takes utterances in order and hands their samples back as
+// The worker of one voice, on the process's one speech thread (voice.cpp), which owns espeak-ng:
+// every worker there shares the one engine, and the numbering of a WAV folder they share. It
+// takes utterances in order and hands their samples back as
 // they are made, a sentence at a time or faster, so that the first sentence plays while the rest
 // is synthesized. An utterance the host no longer wants (it set `wanted` to another id) is cut
 // off at the next piece of samples. With a WAV folder, every utterance is also written there as
@@ -26,6 +28,7 @@ public:
     // wavLimitBytes: the most sample bytes a file takes; less than the format's limit in tests.
     SpeechWorker(QString wavDir, const std::atomic<quint64>* wanted,
                  qint64 wavLimitBytes = WavFile::kMaxDataBytes);
+    ~SpeechWorker() override; // on the worker's thread
 
     // Both on the worker's thread.
     void start(); // opens espeak-ng: ready() or failed()
@@ -52,7 +55,8 @@ private:
 
     QString m_wavDir;
     const std::atomic<quint64>* m_wanted;
-    EspeakEngine m_engine;
+    EspeakEngine* m_engine = nullptr; // shared; from start() on
+    bool m_folderShared = false;
     int m_rate = 0;
     qint64 m_wavLimitBytes;
     int m_wavNumber = 0;

@@ -4,6 +4,8 @@
 #include "speech/pulse_output.h"
 #include "speech/speech_worker.h"
 
+#include <mutex>
+
 namespace speech {
 
 namespace {
@@ -19,20 +21,55 @@ std::vector<Piece> readTexts(const QList<QByteArray>& texts, std::uint8_t encodi
     return pieces;
 }
 
+// The one thread of the process that owns espeak-ng, whose state is global: the workers of every
+// voice live on it. Started with the first voice, ended with the last.
+class SpeechThread {
+public:
+    static QThread* acquire()
+    {
+        std::lock_guard lock(s_mutex);
+        if (s_users++ == 0) {
+            s_thread = new QThread;
+            s_thread->setObjectName(QStringLiteral("speech"));
+            s_thread->start();
+        }
+        return s_thread;
+    }
+    static void release()
+    {
+        QThread* ending = nullptr;
+        {
+            std::lock_guard lock(s_mutex);
+            if (--s_users == 0)
+                ending = std::exchange(s_thread, nullptr);
+        }
+        if (ending) {
+            ending->quit();
+            ending->wait();
+            delete ending;
+        }
+    }
+
+private:
+    static inline std::mutex s_mutex;
+    static inline int s_users = 0;
+    static inline QThread* s_thread = nullptr;
+};
+
 } // namespace
 
 Voice::Voice(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
     m_worker = new SpeechWorker(m_options.wavDir, &m_wanted,
                                 m_options.wavFileLimit > 0 ? m_options.wavFileLimit : WavFile::kMaxDataBytes);
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread = SpeechThread::acquire();
+    m_worker->moveToThread(m_thread);
     connect(m_worker, &SpeechWorker::ready, this, [this](int rate) {
         m_rate = rate;
         m_output->setSampleRate(rate);
     });
     connect(m_worker, &SpeechWorker::failed, this, [this](const QString& reason) {
-        say(QStringLiteral("The virtual chip cannot speak: %1").arg(reason));
+        say(tr("虚拟芯片无法合成语音\n虚拟芯片无法合成语音：%1").arg(reason));
     });
     connect(m_worker, &SpeechWorker::wavFailed, this, [this](const QString& reason) {
         // Once in all: a full disk fails every file after the first the same way.
@@ -44,8 +81,6 @@ Voice::Voice(Options options, QObject* parent) : QObject(parent), m_options(std:
             [this](const QString& text) { say(tr("WAV文件已到格式上限，续写下一个文件\n%1").arg(text)); });
     connect(m_worker, &SpeechWorker::audio, this, &Voice::onAudio);
     connect(m_worker, &SpeechWorker::finished, this, &Voice::onFinished);
-    m_thread.setObjectName(QStringLiteral("speech"));
-    m_thread.start();
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->start(); });
     chooseOutput();
 }
@@ -54,8 +89,9 @@ Voice::~Voice()
 {
     // An utterance being made stops at its next samples, so the wait is short.
     m_wanted = 0;
-    m_thread.quit();
-    m_thread.wait();
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    SpeechThread::release();
 }
 
 void Voice::setTimeScale(double scale)

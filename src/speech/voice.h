@@ -82,7 +82,7 @@ private:
 
     Options m_options;
     VoiceSettings m_settings;
-    QThread m_thread;
+    QThread* m_thread = nullptr; // shared by every voice of the process
     SpeechWorker* m_worker = nullptr;
     std::atomic<quint64> m_wanted{0};
     AudioOutput* m_output = nullptr;

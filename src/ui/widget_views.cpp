@@ -356,10 +356,13 @@ LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstra
 
 void LabelStatusBar::showNotice(const QString& text)
 {
-    if (!m_notice)
+    if (!m_notice || m_notices.contains(text))
         return;
     m_notices << text;
-    m_notice->setText(m_notices.join(QStringLiteral("；")));
+    QStringList shortForms;
+    for (const QString& notice : std::as_const(m_notices))
+        shortForms << notice.section(QLatin1Char('\n'), 0, 0);
+    m_notice->setText(shortForms.join(QStringLiteral("；")));
     m_notice->setToolTip(m_notices.join(QLatin1Char('\n')) + QStringLiteral("\n（点击关闭此提示）"));
     m_notice->show();
 }

@@ -47,7 +47,7 @@ if [ -x "$root/usr/bin/tqx-say" ]; then
             fail "the installed tqx-say --encoding $encoding: $said"
         [[ $said == *"4F  芯片空闲"* ]] || fail "the installed tqx-say did not hear the chip idle: $said"
         # Its voice is the module in ../lib/tqx-console/.
-        [[ $said != *"cannot speak"* ]] || fail "the installed tqx-say has no voice: $said"
+        [[ $said != *"无法发声"* && $said != *"无法合成语音"* ]] || fail "the installed tqx-say has no voice: $said"
     done
     echo "the installed tqx-say spoke to its virtual chip in GBK and Big5"
 fi

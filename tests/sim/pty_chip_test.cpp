@@ -259,5 +259,5 @@ TEST(PtyChip, AChipWhoseVoiceCannotBeMadeSpeaksSilentlyByItsEstimate)
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices.at(0).at(0).toString(),
               QStringLiteral(
-                  "The virtual chip cannot speak: no module. It speaks silently, timed by an estimate."));
+                  "虚拟芯片无法发声，按估计计时\n虚拟芯片无法发声：no module。它不出声地说话，时长按估计。"));
 }

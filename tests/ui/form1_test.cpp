@@ -369,6 +369,23 @@ private Q_SLOTS:
         QCOMPARE(notice->text(), QStringLiteral("丙"));
     }
 
+    // The status bar shows a notice's first line; the whole text is its tooltip. Said again, it
+    // adds nothing.
+    void aNoticeShowsItsShortFormAndKeepsTheWholeTextInItsTooltip()
+    {
+        Window w;
+        auto* notice = w.get<QToolButton>("noticeStatus");
+        QVERIFY(notice);
+        const QString text =
+            QStringLiteral("无声音输出，虚拟芯片无声计时\n没有声音服务器：虚拟芯片不出声地说话。");
+        w.form.views().status->showNotice(text);
+        w.form.views().status->showNotice(text);
+        QCOMPARE(notice->text(), QStringLiteral("无声音输出，虚拟芯片无声计时"));
+        QVERIFY(notice->toolTip().startsWith(text));
+        QCOMPARE(notice->toolTip().count(QStringLiteral("没有声音服务器")), 1);
+        QVERIFY(notice->sizeHint().width() < w.form.width() / 2);
+    }
+
     void aSelectionMadeByCodeMeansTheSameCharacters()
     {
         Window w;
