@@ -25,7 +25,8 @@ constexpr int kMaxFrameBytes = 3 + 0xFFFF;
 
 struct ReplyRow {
     std::uint8_t code;
-    QString text; // "41  接收成功"
+    QString text;    // "41  接收成功"
+    QString meaning; // "接收成功", shared by every reply of the code (a log holds millions)
 };
 
 const QList<ReplyRow>& replyRows()
@@ -34,7 +35,7 @@ const QList<ReplyRow>& replyRows()
         QList<ReplyRow> out;
         for (int code = 0; code < 256; ++code) {
             if (const std::optional<QString> text = reply::serialText(std::uint8_t(code)))
-                out << ReplyRow{std::uint8_t(code), *text};
+                out << ReplyRow{std::uint8_t(code), *text, text->mid(4)};
         }
         return out;
     }();
@@ -111,7 +112,7 @@ std::optional<LoggedReply> readReplyLine(QStringView line)
         const QStringView after = rest.sliced(row.text.size());
         if (row.code == kVersionCode ? !after.startsWith(u'：') : !after.isEmpty())
             continue;
-        return LoggedReply{row.code, rest.sliced(4).toString()};
+        return LoggedReply{row.code, row.code == kVersionCode ? rest.sliced(4).toString() : row.meaning};
     }
     return std::nullopt;
 }

@@ -69,6 +69,12 @@ int main(int argc, char** argv)
         break;
     }
     const say::Options& options = parsed.options;
+    // Bytes of a TEXT that are not UTF-8 go out as "?", as bad lines of standard input do; said.
+    QList<QByteArray> rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QByteArray(argv[i]);
+    for (const int text : say::textsNotUtf8(options, rawArguments))
+        complain(QStringLiteral("TEXT %1 is not valid UTF-8; its bad bytes go out as ?").arg(text));
 
     // --replay reads its file first: a file with nothing to send never reaches the chip.
     std::optional<say::ReplayScript> script;

@@ -39,8 +39,11 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
     const QString name = standardInput ? QStringLiteral("standard input") : path;
     // Interrupts are blocked for the whole program (main); one that waits here ends the reading.
     const InterruptSignals interrupts;
-    const int fd =
-        standardInput ? STDIN_FILENO : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking in open(): a FIFO with no writer yet would hold the program there, deaf to
+    // Ctrl+C, whose signals are blocked. The poll below waits for data or the writer's end.
+    const int fd = standardInput ? STDIN_FILENO
+                                 : ::open(QFile::encodeName(path).constData(),
+                                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return unusable(QStringLiteral("cannot read %1: %2").arg(name, systemReason()));
     struct stat st {};

@@ -166,6 +166,9 @@ void ReplaySession::armReplyTimer()
     const core::LoggedReply& owed = m_current->replies[m_window.size()];
     const qsizetype owner = m_recorded.owners[sent][m_window.size()];
     qint64 bound = m_options.timeoutMs;
+    // The first reply cannot come before the frame is on the line: 4096 bytes take 8.5 s at 4800 baud.
+    if (m_window.isEmpty())
+        bound += wireMs();
     if (owed.code == reply::kIdle && owner >= 0) {
         const Step step = stepForFrame(m_sendable[owner]->bytes);
         if (step.speaks)
@@ -174,11 +177,19 @@ void ReplaySession::armReplyTimer()
     m_timer.start(boundedMs(bound));
 }
 
+qint64 ReplaySession::wireMs() const
+{
+    return session::lineMicros(m_current->bytes.size(), m_options.baudRate) / 1000;
+}
+
 void ReplaySession::settle()
 {
     m_wait = Wait::Settle;
     const qint64 due = nextDueMs();
-    m_timer.start(due >= 0 ? boundedMs(due - m_clock.elapsed()) : m_options.settleMs);
+    // A frame that waited for no reply settles from the end of its bytes on the line.
+    const qint64 settle =
+        m_options.settleMs + (m_window.isEmpty() && m_current->replies.isEmpty() ? wireMs() : 0);
+    m_timer.start(due >= 0 ? boundedMs(due - m_clock.elapsed()) : boundedMs(settle));
 }
 
 void ReplaySession::burstComplete()

@@ -72,6 +72,8 @@ private:
     void finish(int code, const QString& reason = QString());
     // When the frame after the current one is due (ms on m_clock), or -1 when it is not paced.
     qint64 nextDueMs() const;
+    // How long the current frame's bytes take on the line.
+    qint64 wireMs() const;
     session::Micros nowMicros() const { return m_clock.nsecsElapsed() / 1000; }
 
     serial::SerialLink& m_link;

@@ -8,7 +8,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -393,6 +395,26 @@ ParseResult CommandLine::parse(const QStringList& arguments)
 ParseResult parseCommandLine(const QStringList& arguments)
 {
     return CommandLine().parse(arguments);
+}
+
+QList<int> textsNotUtf8(const Options& options, const QList<QByteArray>& rawArguments)
+{
+    QList<int> out;
+    for (qsizetype i = 1; i < rawArguments.size(); ++i) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(rawArguments[i]);
+        if (!utf8.hasError())
+            continue;
+        // The parser saw the decoded form; the first TEXT of that form not yet counted is it.
+        for (qsizetype t = 0; t < options.texts.size(); ++t) {
+            if (options.texts[t] == decoded && !out.contains(int(t + 1))) {
+                out << int(t + 1);
+                break;
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace say

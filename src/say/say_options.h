@@ -48,6 +48,11 @@ struct Options {
     bool readsStdin() const { return texts.contains(kStdinText); }
 };
 
+// The TEXT arguments (positions from 1 among options.texts) whose bytes on the command line
+// were not valid UTF-8: their bad bytes went out as "?" and are worth a warning, as bad lines of
+// standard input are. rawArguments: the program's argv, the program's name first.
+QList<int> textsNotUtf8(const Options& options, const QList<QByteArray>& rawArguments);
+
 struct ParseResult {
     enum class Outcome { Run, Help, Version, UsageError };
     Outcome outcome = Outcome::UsageError;

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using testing_support::PtyPair;
 using testing_support::waitFor;
@@ -401,6 +403,28 @@ TEST(Replay, AnIdleReplyAfterTheNextFrameIsWaitedForAsTheTextsAndBelongsToIt)
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("\"expected\":[\"41\",\"4E\"],\"got\":[\"41\",\"4E\"]")))
         << lines[1].toStdString();
+}
+
+TEST(Replay, CtrlCEndsTheWaitForAFileThatNothingWritesYet)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("LOG.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess p;
+    p.start(QStringLiteral(TQX_SAY_PATH), {"--replay", fifo, "--emulator", "--mute"});
+    ASSERT_TRUE(p.waitForStarted(kBoundMs));
+    // The program holds the FIFO open, waiting for its writer (an open() that waited for one
+    // would never get there, deaf to Ctrl+C).
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(p.processId());
+    ASSERT_TRUE(waitFor([&] {
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files))
+            if (fd.symLinkTarget() == fifo)
+                return true;
+        return false;
+    }));
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 5000));
+    EXPECT_EQ(p.exitCode(), 130);
 }
 
 TEST(Replay, CtrlCSendsTheStopFrame)

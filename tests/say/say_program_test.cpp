@@ -227,6 +227,25 @@ TEST(SayEmulator, InputThatIsNotUtf8IsToldAndStillSent)
     EXPECT_EQ(sentFrames(f.out).size(), 1);
 }
 
+TEST(SayEmulator, ATextArgumentThatIsNotUtf8IsToldAndStillSent)
+{
+    // QProcess passes its arguments as UTF-8: a shell puts the bad byte into the second TEXT.
+    QProcess shell;
+    shell.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("exec \"$0\" --emulator --time-scale %1 ok \"$(printf 'a\\377b')\"").arg(kFast),
+         QStringLiteral(TQX_SAY_PATH)});
+    ASSERT_TRUE(shell.waitForFinished(kBoundMs));
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    EXPECT_EQ(shell.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(err.trimmed(), QStringLiteral("tqx-say: TEXT 2 is not valid UTF-8; its bad bytes go out as ?"));
+    const QList<QByteArray> frames = sentFrames(out);
+    ASSERT_EQ(frames.size(), 2) << out.toStdString();
+    EXPECT_EQ(frames[1].sliced(5), QByteArray("a?b"));
+}
+
 TEST(SayEmulator, CacheStoreFromASegmentThenPlay)
 {
     const Finished f =
