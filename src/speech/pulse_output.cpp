@@ -16,6 +16,7 @@ namespace {
 constexpr pa_usec_t kTargetLatencyUs = 80'000;
 // The longest wait for the sink after the drain; a sink that reports more is not believed.
 constexpr pa_usec_t kMaxTailUs = 2'000'000;
+constexpr int kWatchTickMs = 250;
 
 // The output whose utterance is being heard; the others of the process speak on their clocks.
 std::atomic<const PulseOutput*> g_sounding{nullptr};
@@ -53,7 +54,7 @@ void dropOperation(pa_operation*& operation)
 PulseOutput::PulseOutput(Options options, QObject* parent)
     : AudioOutput(parent), m_options(std::move(options)),
       m_clock(new ClockOutput(m_options.timeScale, m_options.clock, this)), m_reconnect(new QTimer(this)),
-      m_tail(new QTimer(this))
+      m_tail(new QTimer(this)), m_connectWatch(new QTimer(this)), m_streamWatch(new QTimer(this))
 {
     connect(m_clock, &AudioOutput::playedOut, this, [this] {
         if (m_route == Route::Clock) {
@@ -67,6 +68,15 @@ PulseOutput::PulseOutput(Options options, QObject* parent)
     m_tail->setSingleShot(true);
     m_tail->setTimerType(Qt::PreciseTimer);
     connect(m_tail, &QTimer::timeout, this, &PulseOutput::finish);
+    // A frozen server takes the connection and never answers: it counts as none.
+    m_connectWatch->setSingleShot(true);
+    m_connectWatch->setInterval(std::max(1, m_options.stallMs));
+    connect(m_connectWatch, &QTimer::timeout, this, [this] {
+        if (m_connecting)
+            onContextState(m_contextNumber, false);
+    });
+    m_streamWatch->setInterval(kWatchTickMs);
+    connect(m_streamWatch, &QTimer::timeout, this, &PulseOutput::watch);
 
     m_loop = pa_threaded_mainloop_new();
     if (m_loop && pa_threaded_mainloop_start(m_loop) < 0) {
@@ -131,6 +141,8 @@ void PulseOutput::begin()
     if (m_connected || m_connecting) {
         // While the connection is being made the samples wait in the queue.
         m_route = Route::Server;
+        m_quietTicks = 0;
+        m_streamWatch->start();
         return;
     }
     releaseSound();
@@ -223,6 +235,7 @@ void PulseOutput::halt()
     releaseSound();
     m_clock->halt();
     m_tail->stop();
+    m_streamWatch->stop();
     m_tailLeftMs = -1;
     m_route = Route::None;
 }
@@ -240,6 +253,7 @@ void PulseOutput::connectServer()
         // No autospawn: a console does not start a sound server of its own.
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
             m_connecting = true;
+            m_connectWatch->start();
             return;
         }
         dropContextLocked();
@@ -253,6 +267,7 @@ void PulseOutput::onContextState(quint64 context, bool ready)
     if (context != m_contextNumber)
         return;
     m_connecting = false;
+    m_connectWatch->stop();
     if (ready) {
         m_connected = true;
         Q_EMIT connectedChanged(true);
@@ -298,8 +313,54 @@ void PulseOutput::onDrained(quint64 generation, qint64 tailUs)
         m_tail->start(m_tailLeftMs);
 }
 
+void PulseOutput::watch()
+{
+    if (m_route != Route::Server || m_paused || m_tailLeftMs >= 0 || m_tail->isActive()) {
+        m_quietTicks = 0;
+        return;
+    }
+    quint64 heard = 0;
+    bool expecting = false;
+    {
+        Locked locked(m_loop);
+        if (!m_stream)
+            return; // waiting for samples or for the connection, which has a watch of its own
+        heard = m_heard;
+        // Samples to take or to play, or a drain to answer: a live server speaks up every few
+        // ms. A stream that has played all it was given, synthesis lagging, hears nothing.
+        const qint64 writtenUs = m_writtenBytes * 1'000'000 / (2 * qint64(m_rate));
+        expecting = pa_stream_get_state(m_stream) != PA_STREAM_READY || m_drain || m_timing || m_queueEnded ||
+                    m_queueRead < m_queue.size() || writtenUs - m_playedUs > 20'000;
+    }
+    if (heard != m_heardBefore || !expecting) {
+        m_heardBefore = heard;
+        m_quietTicks = 0;
+        return;
+    }
+    if (++m_quietTicks * kWatchTickMs >= m_options.stallMs)
+        onStall();
+}
+
+void PulseOutput::onStall()
+{
+    m_quietTicks = 0;
+    // The server has stopped answering: the rest goes on the clock, and the connection is made
+    // afresh, so that a server that comes to life is heard again.
+    const bool wasConnected = std::exchange(m_connected, false);
+    toClock(Silence::ServerLost);
+    {
+        Locked locked(m_loop);
+        dropContextLocked();
+    }
+    ++m_contextNumber;
+    if (wasConnected)
+        Q_EMIT connectedChanged(false);
+    m_reconnect->start();
+}
+
 void PulseOutput::finish()
 {
+    m_streamWatch->stop();
     m_tailLeftMs = -1;
     m_route = Route::None;
     Q_EMIT playedOut();
@@ -318,6 +379,7 @@ void PulseOutput::toClock(Silence why)
     }
     releaseSound();
     // The rest of the utterance takes the time it would have taken aloud.
+    m_streamWatch->stop();
     m_route = Route::Clock;
     m_clock->begin();
     m_clock->appendSamples(m_appendedBytes / 2 - playedSamples);
@@ -364,6 +426,7 @@ void PulseOutput::openStreamLocked()
     m_corkWanted = m_paused;
     pa_stream_set_state_callback(m_stream, &PulseOutput::streamStateCallback, this);
     pa_stream_set_write_callback(m_stream, &PulseOutput::writeCallback, this);
+    pa_stream_set_latency_update_callback(m_stream, &PulseOutput::latencyCallback, this);
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &spec));
@@ -386,6 +449,7 @@ void PulseOutput::closeStreamLocked()
     if (m_stream) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_latency_update_callback(m_stream, nullptr, nullptr);
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
         m_stream = nullptr;
@@ -468,6 +532,7 @@ void PulseOutput::streamStateCallback(pa_stream* stream, void* self)
         return;
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY:
+        ++out->m_heard;
         if (out->m_corkWanted)
             out->corkLocked();
         out->fillLocked();
@@ -487,13 +552,23 @@ void PulseOutput::streamStateCallback(pa_stream* stream, void* self)
 void PulseOutput::writeCallback(pa_stream* stream, size_t, void* self)
 {
     auto* out = static_cast<PulseOutput*>(self);
-    if (stream == out->m_stream)
+    if (stream == out->m_stream) {
+        ++out->m_heard;
         out->fillLocked();
+    }
+}
+
+void PulseOutput::latencyCallback(pa_stream* stream, void* self)
+{
+    auto* out = static_cast<PulseOutput*>(self);
+    if (stream == out->m_stream)
+        ++out->m_heard;
 }
 
 void PulseOutput::drainCallback(pa_stream* stream, int success, void* self)
 {
     auto* out = static_cast<PulseOutput*>(self);
+    ++out->m_heard;
     if (out->m_drain) {
         pa_operation_unref(out->m_drain);
         out->m_drain = nullptr;

@@ -6,7 +6,9 @@
 // heard. A stream per utterance leaves nothing of one utterance (buffer sizes, a cork, a drain
 // in flight) to the next.
 //
-// Without a sound server, or when the server goes away, the utterance goes on on a silent clock
+// Without a sound server, when the server goes away, or when it stops answering (a connection
+// not made within stallMs, a stream that hears nothing from it for as long), the utterance goes
+// on on a silent clock
 // from where its sound stopped, so that the chip still reports idle on time; silentClock() says
 // so, once until sound plays again. The output connects again every `reconnectMs`, and the first
 // utterance that begins after it has connected is heard.
@@ -40,6 +42,7 @@ public:
         double timeScale = 1.0;   // of the silent clock
         ClockOutput::Clock clock; // of the silent clock; empty: real time
         int reconnectMs = 1000;
+        int stallMs = 2000; // silence of the server while it should be playing: it is gone
     };
 
     explicit PulseOutput(Options options, QObject* parent = nullptr);
@@ -78,17 +81,22 @@ private:
     void fillLocked();
     void corkLocked();
     void finish();
+    void watch();
+    void onStall();
 
     static void contextStateCallback(pa_context* context, void* self);
     static void streamStateCallback(pa_stream* stream, void* self);
     static void writeCallback(pa_stream* stream, size_t bytes, void* self);
     static void drainCallback(pa_stream* stream, int success, void* self);
     static void timingCallback(pa_stream* stream, int success, void* self);
+    static void latencyCallback(pa_stream* stream, void* self);
 
     Options m_options;
     ClockOutput* m_clock;
     QTimer* m_reconnect;
     QTimer* m_tail;
+    QTimer* m_connectWatch; // a connection the server never answers
+    QTimer* m_streamWatch;  // a stream the server no longer answers
 
     // Guarded by the main loop's lock: libpulse's thread reads and writes them too.
     pa_threaded_mainloop* m_loop = nullptr;
@@ -104,6 +112,7 @@ private:
     bool m_corkWanted = false; // paused: a stream still being made is corked once it is ready
     qint64 m_writtenBytes = 0;
     qint64 m_playedUs = 0; // of the stream, as of the last look
+    quint64 m_heard = 0;   // messages from the server about the stream (requests, timing, ...)
 
     // The host's thread only.
     Route m_route = Route::None;
@@ -116,6 +125,8 @@ private:
     int m_rate = 22050;
     qint64 m_appendedBytes = 0;
     int m_tailLeftMs = -1; // while the last sample is in the sink; -1 otherwise
+    quint64 m_heardBefore = 0;
+    int m_quietTicks = 0;
 };
 
 } // namespace speech

@@ -151,6 +151,43 @@ TEST_F(ConsoleSound, APauseInAnUtteranceIsHeardAsSilenceAndMovesItsIdleReply)
     EXPECT_LE(lagMs(0, heard[1]), kIdleLatestMs);
 }
 
+// A new synthesis in the middle of an utterance cuts its sound and is heard in full; 停止 cuts
+// the sound at once.
+TEST_F(ConsoleSound, ANewSynthesisAndAStopCutTheSoundBeingPlayed)
+{
+    synthesize(QStringLiteral("你好你好你好你好"));
+    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000));
+    qint64 startNs = recorder->heardNs(recorder->heard().front().first);
+    ASSERT_TRUE(recorder->waitUntilRecorded(startNs + 500'000'000));
+    const size_t idleBefore = idleNs.size();
+    const qint64 replacedNs = nowNs();
+    synthesize(QStringLiteral("谢谢"));
+    ASSERT_TRUE(waitFor([&] { return idleNs.size() > idleBefore; }, 10000));
+    const qint64 secondIdleNs = idleNs.back();
+    ASSERT_TRUE(recorder->waitUntilRecorded(secondIdleNs + 400'000'000));
+
+    synthesize(QStringLiteral("你好你好你好你好"));
+    ASSERT_TRUE(waitFor([&] { return !recorder->heard(secondIdleNs + 300'000'000).empty(); }, 10000));
+    startNs = recorder->heardNs(recorder->heard(secondIdleNs + 300'000'000).front().first);
+    ASSERT_TRUE(recorder->waitUntilRecorded(startNs + 500'000'000));
+    const qint64 stoppedNs = nowNs();
+    controller->Command7_Click(); // 停止
+    ASSERT_TRUE(recorder->waitUntilRecorded(stoppedNs + 400'000'000));
+
+    const std::vector<Heard> heard = recorder->heard();
+    const std::vector<double> written = wavSeconds(wavDir.path());
+    ASSERT_EQ(written.size(), 3u);
+    ASSERT_GE(heard.size(), 2u);
+    // The first cut where the second began; 谢谢 whole after it (they may run together).
+    const Heard& last = heard.back();
+    EXPECT_LT(recorder->heardNs(last.last), stoppedNs + 150'000'000) << "停止 silences the chip at once";
+    EXPECT_LT(last.seconds(), written[2] - 0.5) << "the third was cut";
+    const double secondS = double(recorder->heardNs(heard[heard.size() - 2].last) - replacedNs) / 1e9;
+    EXPECT_GT(secondS, written[1] * 0.85) << "谢谢 heard in full after the first was cut";
+    EXPECT_LT(secondS, written[1] + 0.4);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ConsoleSound, TheChipTakenAwayWhileItSpeaksEndsCleanlyAndSilencesIt)
 {
     synthesize(QStringLiteral("你好你好你好你好"));

@@ -161,6 +161,29 @@ TEST_F(SaySound, AServerKilledInAnUtteranceCostsItsSoundNotItsIdleReplyAndTheSou
     EXPECT_LE(lagMs, kIdleLatestMs);
 }
 
+TEST_F(SaySound, AServerThatHangsInAnUtteranceCostsItsSoundNotItsIdleReply)
+{
+    startSay();
+    sayLine(QStringLiteral("你好你好你好你好"));
+    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000));
+    const qint64 soundStartNs = recorder->heardNs(recorder->heard().front().first);
+    ASSERT_TRUE(recorder->waitUntilRecorded(soundStartNs + 500'000'000));
+    daemon.freeze();
+    ASSERT_TRUE(waitForIdle(1, 10000)) << "never stuck busy: " << out.toStdString();
+    daemon.thaw();
+    const std::vector<double> written = wavSeconds(wavDir.path());
+    ASSERT_EQ(written.size(), 1u);
+    // The server's silence is taken for its end after two seconds; the rest is timed.
+    const double idleAfterStartS = double(idleNs[0] - soundStartNs) / 1e9;
+    EXPECT_GE(idleAfterStartS, written[0] - 0.3);
+    EXPECT_LE(idleAfterStartS, written[0] + 2.5);
+    say.closeWriteChannel();
+    ASSERT_TRUE(waitForExit(5000));
+    EXPECT_EQ(say.exitCode(), 0) << out.toStdString();
+    const QString err = QString::fromLocal8Bit(say.readAllStandardError());
+    EXPECT_EQ(err.count(QStringLiteral("声音服务器断开")), 1) << err.toStdString();
+}
+
 TEST_F(SaySound, EndingWhileTheChipSpeaksIsACleanEnd)
 {
     startSay();

@@ -156,6 +156,10 @@ public:
         m_daemon.waitForFinished(5000);
     }
 
+    // A server that hangs: it keeps its connections and answers nothing.
+    void freeze() { ::kill(pid_t(m_daemon.processId()), SIGSTOP); }
+    void thaw() { ::kill(pid_t(m_daemon.processId()), SIGCONT); }
+
     QString server() const { return QStringLiteral("unix:") + m_socket; }
 
     // What a client needs to find this server and no other.
