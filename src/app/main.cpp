@@ -6,6 +6,7 @@
 #include "core/console_controller.h"
 #include "core/remembered_settings.h"
 #include "core/startup_trace.h"
+#include "core/ui_language.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
@@ -170,6 +171,10 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
+    // The window speaks Chinese, as it always has, unless the user reads English. The work log
+    // and LOG.txt are a record that files and programs read: they stay as they are.
+    if (core::uiLanguage() == core::UiLanguage::English)
+        core::installTranslation(QStringLiteral("tqx-console_en"));
     core::traceStartup("QApplication");
 
     QMap<int, QString> explicitPorts = options->ports;

@@ -6,7 +6,7 @@
 namespace bridge {
 namespace {
 
-const QString kNotConnected = QStringLiteral("USB连接失败");
+const char* const kNotConnected = QT_TRANSLATE_NOOP("bridge::BridgeLink", "USB连接失败");
 const QString kOperationFailed = QStringLiteral("操作失败请先联接");
 const QString kNoAnswer = QStringLiteral("USB桥无应答，本帧余下部分已放弃");
 const QString kLostMidFrame = QStringLiteral("USB桥已断开，本帧余下部分已放弃");
@@ -88,7 +88,7 @@ bool BridgeLink::find()
 
     m_lastError = openError;
     m_leftover.clear(); // replies of a bridge that is gone are not read any more
-    say([this] { Q_EMIT message(kNotConnected); });
+    say([this] { Q_EMIT message(tr(kNotConnected)); });
     if (!openError.isEmpty())
         say([this, openError] { Q_EMIT logLine(openError, true); });
     return false;
@@ -222,7 +222,7 @@ void BridgeLink::giveUp(const QString& reason)
     m_written = 0;
     m_acknowledged = 0;
     m_ackTimeout.stop();
-    say([this] { Q_EMIT message(kNotConnected); });
+    say([this] { Q_EMIT message(tr(kNotConnected)); });
     say([this] { Q_EMIT logLine(kOperationFailed, false); });
     say([this, reason] { Q_EMIT logLine(reason, true); });
     say([this] { Q_EMIT frameDone(); });

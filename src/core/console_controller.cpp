@@ -62,7 +62,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     // says so, frame by frame.
     connect(&m_sender, &FrameSender::notSent, this, [this] {
         if (m_v.status)
-            m_v.status->showNotice(QStringLiteral("本帧未发出：") + m_session.closedReason());
+            m_v.status->showNotice(tr("本帧未发出：%1").arg(m_session.closedReason()));
     });
     m_runStatusRefresh.setSingleShot(true);
     m_runStatusRefresh.setInterval(0);
@@ -127,7 +127,7 @@ void ConsoleController::Form_Load()
     if (m_v.Option4->isChecked()) {
         m_sender.setTransport(FrameSender::Transport::Bridge);
         MaxTextBytes = frame::kBridgeMaxTextBytes;
-        m_v.messages->showMessage(QString::number(MaxTextBytes) + BridgeNotice);
+        m_v.messages->showMessage(bridgeMessage());
         FindTheHid();
     } else {
         m_sender.setTransport(FrameSender::Transport::Serial);
@@ -192,16 +192,16 @@ void ConsoleController::loadInitialText()
         m_v.Text3->setText(QString());
         return;
     case WholeFileRead::Status::NotRegular:
-        problem = QStringLiteral("初始文本文件%1是%2，不是普通文件，未读取").arg(kInitialTextFile, file.kind);
+        problem = tr("初始文本文件%1是%2，不是普通文件，未读取").arg(kInitialTextFile, file.kind);
         break;
     case WholeFileRead::Status::TooLarge:
-        problem = QStringLiteral("初始文本文件%1有%2字节，超过%3 MiB的上限，未读取")
+        problem = tr("初始文本文件%1有%2字节，超过%3 MiB的上限，未读取")
                       .arg(kInitialTextFile)
                       .arg(file.size)
                       .arg(kMaxInitialTextBytes / (1024 * 1024));
         break;
     case WholeFileRead::Status::Failed:
-        problem = QStringLiteral("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.reason);
+        problem = tr("无法读取或创建初始文本文件%1：%2").arg(kInitialTextFile, file.reason);
         break;
     }
     if (!problem.isEmpty()) {
@@ -234,6 +234,16 @@ void ConsoleController::notice(const QString& text)
     const QByteArray line = QStringLiteral("tqx-console: %1\n").arg(text).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
+}
+
+QString ConsoleController::bridgeMessage() const
+{
+    // MaxTextBytes followed by BridgeNotice, as one sentence to translate.
+    return tr("%1字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！"
+              "长文本请在F320中直接测试！"
+              "目前F320最多仅能缓存此字节数！"
+              "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！")
+        .arg(MaxTextBytes);
 }
 
 // ---------------------------------------------------------------- work log and dispatch

@@ -204,6 +204,7 @@ private:
     void exportLog();
     void notice(const QString& text); // about the console itself: status bar and stderr
     int baudRateFromList() const;
+    QString bridgeMessage() const; // the message of the bridge's text limit
     // The session record (console_session.cpp).
     void connectSession();
     void frameRecorded(QByteArrayView frame);

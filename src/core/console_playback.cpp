@@ -9,7 +9,7 @@ namespace core {
 
 namespace {
 
-const QString kSecondsMessage = QStringLiteral("请输入大于等于1的整数");
+const char* const kSecondsMessage = QT_TRANSLATE_NOOP("core::ConsoleController", "请输入大于等于1的整数");
 
 } // namespace
 
@@ -18,7 +18,7 @@ void ConsoleController::Option4_Click()
     MaxTextBytes = frame::kBridgeMaxTextBytes;
     m_sender.setTransport(FrameSender::Transport::Bridge);
     chipLinkChanged();
-    m_v.messages->showMessage(QString::number(MaxTextBytes) + BridgeNotice);
+    m_v.messages->showMessage(bridgeMessage());
     FindTheHid();
     sendTextChanged();
 }
@@ -47,7 +47,7 @@ void ConsoleController::Text2_Change()
     const QString seconds = m_v.Text2->text();
     for (const QChar c : seconds) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            m_v.messages->showMessage(kSecondsMessage);
+            m_v.messages->showMessage(tr(kSecondsMessage));
             m_v.Text2->setText(QString());
             return;
         }
@@ -65,7 +65,7 @@ void ConsoleController::Command3_Click()
         Command6_Click();
         m_playback.setPending(true);
     } else {
-        m_v.messages->showMessage(kSecondsMessage);
+        m_v.messages->showMessage(tr(kSecondsMessage));
     }
     updateRunStatus();
 }

@@ -32,19 +32,19 @@ void ConsoleController::updateRunStatus()
         // The countdown goes on after an action has ended the run; pressing the button again
         // within it takes the run up again.
         const qint64 left = wholeSeconds(m_playback.secondsLeft());
-        parts << (m_playback.pending() ? QStringLiteral("内部连续播放中，剩余 %1 秒").arg(left)
-                                       : QStringLiteral("内部连续播放已结束，倒计时剩余 %1 秒").arg(left));
+        parts << (m_playback.pending() ? tr("内部连续播放中，剩余 %1 秒").arg(left)
+                                       : tr("内部连续播放已结束，倒计时剩余 %1 秒").arg(left));
     }
     if (internalTestRunning()) {
         const demo::CycleProgress p = m_internalTest->progress();
-        parts << QStringLiteral("内部测试第%1阶段：%2（第 %3/%4 步），本轮还需 %5 秒")
+        parts << tr("内部测试第%1阶段：%2（第 %3/%4 步），本轮还需 %5 秒")
                      .arg(p.phase)
                      .arg(p.action)
                      .arg(p.step)
                      .arg(p.steps)
                      .arg(wholeSeconds(double(m_internalTest->cycleRemainingMs()) / 1000.0));
     }
-    m_v.status->setRunStatus(parts.join(QStringLiteral("；")));
+    m_v.status->setRunStatus(parts.join(tr("；")));
 }
 
 } // namespace core

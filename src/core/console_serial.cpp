@@ -10,7 +10,8 @@ namespace core {
 
 namespace {
 
-const QString kPortMessage = QStringLiteral("串口不存在或被占用,若电脑没有串口，请使用USB转串口设备");
+const char* const kPortMessage =
+    QT_TRANSLATE_NOOP("core::ConsoleController", "串口不存在或被占用,若电脑没有串口，请使用USB转串口设备");
 
 } // namespace
 
@@ -49,7 +50,7 @@ bool ConsoleController::tellOpenFailure(const SerialSession::Opened& opened)
 {
     if (opened.ok)
         return true;
-    m_v.messages->showMessage(kPortMessage);
+    m_v.messages->showMessage(tr(kPortMessage));
     if (opened.error == serial::OpenError::Permission) {
         appendLogLine(QStringLiteral("串口%1无访问权限（%2）。解决方法：把当前用户加入 dialout 组"
                                      "（sudo usermod -aG dialout $USER），重新登录后再选择端口。")

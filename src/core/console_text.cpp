@@ -17,7 +17,8 @@ constexpr int kDefaultSliderPosition = 6;
 
 // The last index is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
 constexpr int kMaxTypedFrameBytes = 32767;
-const QString kTypedFrameTooLong = QStringLiteral("编码太长：一帧最多可发送32767个字节");
+const char* const kTypedFrameTooLong =
+    QT_TRANSLATE_NOOP("core::ConsoleController", "编码太长：一帧最多可发送32767个字节");
 
 } // namespace
 
@@ -101,11 +102,23 @@ void ConsoleController::sendTextChanged()
     const bool tableReadable = table && table->status() == text::ConversionTable::Status::Ok;
     const text::TextStats stats =
         text::analyze(selection, EncodingMode, MaxTextBytes, tableReadable ? &*table : nullptr);
-    QString line = QStringLiteral("合成将发送 %1 个文本字节").arg(stats.textBytes);
-    if (stats.trimmed)
-        line += QStringLiteral("（超出一帧，截取前 %1 个字符）").arg(stats.keptChars);
-    if (stats.unrepresentable > 0)
-        line += QStringLiteral("，%1 个字符无法用所选编码表示").arg(stats.unrepresentable);
+    // Whole sentences for each case, so that a translation can word each as a whole.
+    QString line;
+    if (stats.trimmed && stats.unrepresentable > 0)
+        line = tr("合成将发送 %1 个文本字节（超出一帧，截取前 %2 个字符），%3 个字符无法用所选编码表示")
+                   .arg(stats.textBytes)
+                   .arg(stats.keptChars)
+                   .arg(stats.unrepresentable);
+    else if (stats.trimmed)
+        line = tr("合成将发送 %1 个文本字节（超出一帧，截取前 %2 个字符）")
+                   .arg(stats.textBytes)
+                   .arg(stats.keptChars);
+    else if (stats.unrepresentable > 0)
+        line = tr("合成将发送 %1 个文本字节，%2 个字符无法用所选编码表示")
+                   .arg(stats.textBytes)
+                   .arg(stats.unrepresentable);
+    else
+        line = tr("合成将发送 %1 个文本字节").arg(stats.textBytes);
     m_v.status->setTextStats(line);
 }
 
@@ -146,7 +159,7 @@ std::optional<QByteArray> ConsoleController::typedBytes()
 void ConsoleController::sendTypedFrame(const QByteArray& frame)
 {
     if (frame.size() > kMaxTypedFrameBytes) {
-        m_v.messages->showMessage(kTypedFrameTooLong);
+        m_v.messages->showMessage(tr(kTypedFrameTooLong));
         return;
     }
     FrameBuff = frame;

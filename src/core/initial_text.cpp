@@ -1,5 +1,7 @@
 #include "core/initial_text.h"
 
+#include <QCoreApplication>
+
 namespace core {
 
 QString normalizeLineBreaks(const QString& text)
@@ -60,13 +62,15 @@ QString leftOutNotice(const LoadablePart& part, qsizetype totalLength)
     const qsizetype left = totalLength - part.length;
     switch (part.limit) {
     case LoadablePart::Limit::LineLength:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "core",
                    "初始文本第%1行超过%2个字符，发送文本框只载入到该行第%2个字符为止，其后%3个字符未载入")
             .arg(part.line)
             .arg(part.bound)
             .arg(left);
     case LoadablePart::Limit::LineCount:
-        return QStringLiteral("初始文本超过%1行，发送文本框只载入了前%1行，其后%2个字符未载入")
+        return QCoreApplication::translate("core",
+                                           "初始文本超过%1行，发送文本框只载入了前%1行，其后%2个字符未载入")
             .arg(part.bound)
             .arg(left);
     case LoadablePart::Limit::None:

@@ -3,6 +3,7 @@
 #include "core/regular_file.h"
 #include "text/gbk.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -135,12 +136,16 @@ ExportResult exportLogBlock(const QString& logText, const QString& workingDir, c
         }
     }
     if (!result.writtenTo.isEmpty()) {
-        result.message = QStringLiteral("工作记录无法写入%1（%2）。\n本次工作记录已保存到：%3")
+        result.message = QCoreApplication::translate("core::WorkLog",
+                                                     "工作记录无法写入%1（%2）。\n本次工作记录已保存到：%3")
                              .arg(logPath, reason, fallback);
     } else {
-        result.message = QStringLiteral("工作记录无法写入%1（%2），也无法另存（%3）。本次工作记录未能保存。")
-                             .arg(logPath, reason,
-                                  fallbackReason.isEmpty() ? QStringLiteral("无备用目录") : fallbackReason);
+        result.message =
+            QCoreApplication::translate("core::WorkLog",
+                                        "工作记录无法写入%1（%2），也无法另存（%3）。本次工作记录未能保存。")
+                .arg(logPath, reason,
+                     fallbackReason.isEmpty() ? QCoreApplication::translate("core::WorkLog", "无备用目录")
+                                              : fallbackReason);
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "core/whole_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -78,8 +79,10 @@ void RememberedSettings::read()
     if (!info.exists()) {
         if (info.isSymLink()) {
             // Writing through a link that names nothing would create a file somewhere else.
-            m_loadNotice =
-                QStringLiteral("设置文件%1是指向不存在文件的链接，未读取，本次运行的设置不会保存").arg(shown);
+            m_loadNotice = QCoreApplication::translate(
+                               "core::RememberedSettings",
+                               "设置文件%1是指向不存在文件的链接，未读取，本次运行的设置不会保存")
+                               .arg(shown);
             return;
         }
         m_file = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
@@ -91,24 +94,31 @@ void RememberedSettings::read()
     case WholeFileRead::Status::Read:
         break;
     case WholeFileRead::Status::NotRegular:
-        m_loadNotice =
-            QStringLiteral("设置文件%1是%2，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存")
-                .arg(shown, whole.kind);
+        m_loadNotice = QCoreApplication::translate(
+                           "core::RememberedSettings",
+                           "设置文件%1是%2，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存")
+                           .arg(shown, whole.kind);
         return;
     case WholeFileRead::Status::Failed:
-        m_loadNotice = QStringLiteral("无法读取设置文件%1：%2，使用默认设置；本次运行的设置不会保存")
-                           .arg(shown, whole.reason);
+        m_loadNotice =
+            QCoreApplication::translate("core::RememberedSettings",
+                                        "无法读取设置文件%1：%2，使用默认设置；本次运行的设置不会保存")
+                .arg(shown, whole.reason);
         return;
     case WholeFileRead::Status::TooLarge:
     case WholeFileRead::Status::Created:
         m_loadNotice =
-            QStringLiteral("设置文件%1已损坏，未读取，使用默认设置；本次运行的设置不会保存").arg(shown);
+            QCoreApplication::translate("core::RememberedSettings",
+                                        "设置文件%1已损坏，未读取，使用默认设置；本次运行的设置不会保存")
+                .arg(shown);
         return;
     }
     auto file = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
     if (!isText(whole.bytes) || file->status() != QSettings::NoError) {
         m_loadNotice =
-            QStringLiteral("设置文件%1已损坏，未读取，使用默认设置；本次运行的设置不会保存").arg(shown);
+            QCoreApplication::translate("core::RememberedSettings",
+                                        "设置文件%1已损坏，未读取，使用默认设置；本次运行的设置不会保存")
+                .arg(shown);
         return;
     }
     m_encoding = number(*file, kEncoding, 0, kEncodings - 1);
@@ -137,7 +147,8 @@ void RememberedSettings::write(const char* name, const QVariant& value)
 {
     if (!m_file) {
         if (m_readOnly)
-            failed(QStringLiteral("设置文件%1只读，更改的设置未保存").arg(QDir::toNativeSeparators(m_path)));
+            failed(QCoreApplication::translate("core::RememberedSettings", "设置文件%1只读，更改的设置未保存")
+                       .arg(QDir::toNativeSeparators(m_path)));
         return;
     }
     if (m_file->value(key(name)) == value)
@@ -158,7 +169,8 @@ void RememberedSettings::synced()
 {
     m_file->sync();
     if (m_file->status() == QSettings::AccessError)
-        failed(QStringLiteral("无法保存设置文件%1，更改的设置未保存").arg(QDir::toNativeSeparators(m_path)));
+        failed(QCoreApplication::translate("core::RememberedSettings", "无法保存设置文件%1，更改的设置未保存")
+                   .arg(QDir::toNativeSeparators(m_path)));
 }
 
 void RememberedSettings::failed(const QString& text)

@@ -112,20 +112,20 @@ void SerialSession::watchLostDevice()
 QString SerialSession::statusText() const
 {
     const QString device = m_portMap.device(m_comNumber);
-    QString state;
+    // Whole sentences, one a state, so that a translation can word each as a whole.
+    const char* sentence = nullptr;
     if (m_link.isOpen())
-        state = QStringLiteral("已打开");
+        sentence = QT_TR_NOOP("COM%1 → %2，%3 波特，已打开");
     else if (m_lost && m_recoverable)
-        state = QStringLiteral("设备已断开，等待重新连接");
+        sentence = QT_TR_NOOP("COM%1 → %2，%3 波特，设备已断开，等待重新连接");
     else if (m_lost)
-        state = QStringLiteral("设备已断开，请重新选择端口");
+        sentence = QT_TR_NOOP("COM%1 → %2，%3 波特，设备已断开，请重新选择端口");
     else
-        state = QStringLiteral("已关闭");
-    return QStringLiteral("COM%1 → %2，%3 波特，%4")
+        sentence = QT_TR_NOOP("COM%1 → %2，%3 波特，已关闭");
+    return tr(sentence)
         .arg(m_comNumber)
-        .arg(device.isEmpty() ? QStringLiteral("无对应设备") : device)
-        .arg(m_link.baudRate())
-        .arg(state);
+        .arg(device.isEmpty() ? tr("无对应设备") : device)
+        .arg(m_link.baudRate());
 }
 
 QString SerialSession::closedReason() const

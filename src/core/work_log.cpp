@@ -5,6 +5,7 @@
 #include "core/views.h"
 #include "text/gbk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -24,25 +25,35 @@ QString recoveryNotice(const LogJournal::OpenResult& opened, const QString& jour
 {
     switch (opened.recovery) {
     case LogJournal::Recovery::Recovered:
-        return QStringLiteral("上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt%2")
-            .arg(opened.recoveredBytes)
-            .arg(opened.incomplete
-                     ? QStringLiteral("；当时磁盘已满，有记录未能写入备份，补写的工作记录不完整")
-                     : QString());
+        if (opened.incomplete)
+            return QCoreApplication::translate(
+                       "core::WorkLog", "上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt；"
+                                        "当时磁盘已满，有记录未能写入备份，补写的工作记录不完整")
+                .arg(opened.recoveredBytes);
+        return QCoreApplication::translate(
+                   "core::WorkLog", "上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt")
+            .arg(opened.recoveredBytes);
     case LogJournal::Recovery::Later:
-        return QStringLiteral("上次运行未正常关闭，正在从日志备份补写其工作记录到LOG.txt");
+        return QCoreApplication::translate("core::WorkLog",
+                                           "上次运行未正常关闭，正在从日志备份补写其工作记录到LOG.txt");
     case LogJournal::Recovery::Failed:
-        return QStringLiteral("工作记录备份文件%1无法使用：%2").arg(journalPath, opened.detail);
+        return QCoreApplication::translate("core::WorkLog", "工作记录备份文件%1无法使用：%2")
+            .arg(journalPath, opened.detail);
     case LogJournal::Recovery::Refused:
-        return QStringLiteral("工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份")
+        return QCoreApplication::translate("core::WorkLog",
+                                           "工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份")
             .arg(journalPath, opened.detail);
     case LogJournal::Recovery::Unowned:
-        return QStringLiteral("另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt");
+        return QCoreApplication::translate("core::WorkLog",
+                                           "另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt");
     case LogJournal::Recovery::NoFolder: {
         const QString folder = QFileInfo(journalPath).path();
-        return QStringLiteral("工作文件夹%1%2，本次工作记录没有备份")
-            .arg(QDir::toNativeSeparators(folder),
-                 QFileInfo::exists(folder) ? QStringLiteral("不是文件夹") : QStringLiteral("不存在"));
+        return (QFileInfo::exists(folder)
+                    ? QCoreApplication::translate("core::WorkLog",
+                                                  "工作文件夹%1不是文件夹，本次工作记录没有备份")
+                    : QCoreApplication::translate("core::WorkLog",
+                                                  "工作文件夹%1不存在，本次工作记录没有备份"))
+            .arg(QDir::toNativeSeparators(folder));
     }
     case LogJournal::Recovery::None:
     case LogJournal::Recovery::AlreadyExported: // the killed run had exported its log
@@ -55,9 +66,10 @@ QString journalNews(const LogJournal::Event& event, const QString& journalPath)
 {
     switch (event.kind) {
     case LogJournal::Event::Kind::WriteFailed:
-        return QStringLiteral("工作记录备份无法写入（%1），磁盘有空间后补写").arg(event.reason);
+        return QCoreApplication::translate("core::WorkLog", "工作记录备份无法写入（%1），磁盘有空间后补写")
+            .arg(event.reason);
     case LogJournal::Event::Kind::WrittenAgain:
-        return QStringLiteral("工作记录备份已补写完整");
+        return QCoreApplication::translate("core::WorkLog", "工作记录备份已补写完整");
     case LogJournal::Event::Kind::Recovery:
         return recoveryNotice(event.recovery, journalPath);
     }

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
@@ -33,12 +34,18 @@ namespace ui {
 
 namespace {
 
-const char* const kCaption = "Korvena-TQX2740语音合成芯片-PC端演示程序 V3.0";
+const char* const kCaption = QT_TRANSLATE_NOOP("ui::Form1", "Korvena-TQX2740语音合成芯片-PC端演示程序 V3.0");
 
 // Rectangles of the design are in twips, 15 to a pixel at 96 dpi.
 constexpr int px(int twips)
 {
     return (twips + 7) / 15;
+}
+
+// An English caption marks its mnemonic with '&'; a screen reader names the control without it.
+QString withoutMnemonic(QString caption)
+{
+    return caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
 }
 
 QStringList numbered(int from, int to, int width)
@@ -65,7 +72,7 @@ void Form1::place(QWidget* widget, int left, int top, int width, int height, Acr
 Form1::Form1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowTitle(tr(kCaption));
     // The client area keeps its design size as its least; on a screen too small for it (or at
     // a large scale) it scrolls, while the status bar stays in sight under it. At the design
     // size and larger the scroll area shows no bar and no frame: the window looks as it always has.
@@ -105,12 +112,12 @@ Form1::~Form1() = default;
 
 void Form1::buildSendArea(QWidget* client)
 {
-    auto* frame = named(new QGroupBox(QStringLiteral("发送文本--（PC默认为GBK编码格式）"), client), "Frame1");
+    auto* frame = named(new QGroupBox(tr("发送文本--（PC默认为GBK编码格式）"), client), "Frame1");
     place(frame, 120, 120, 8415, 3852, Across::Grows, Down::GrowsWithSendText);
     auto* text3 = named(new ParagraphTextEdit(frame), "Text3");
     m_w.Text3 = text3;
     text3->setPlainText(QStringLiteral("欢迎光临\n"));
-    text3->setAccessibleName(QStringLiteral("发送文本"));
+    text3->setAccessibleName(withoutMnemonic(tr("发送文本")));
     text3->setTabChangesFocus(true);
     text3->installEventFilter(this);
     auto* layout = new QVBoxLayout(frame);
@@ -122,10 +129,10 @@ void Form1::buildSendArea(QWidget* client)
     m_textBoxes.push_back(std::move(textBox));
 
     // Controls under the frame's bottom edge: they exist, nobody sees them.
-    auto* command20 = named(new QPushButton(QStringLiteral("插入"), frame), "Command20");
-    auto* check2 = named(new QCheckBox(QStringLiteral("按姓名处理"), frame), "Check2");
-    auto* check3 = named(new QCheckBox(QStringLiteral("读标点符号"), frame), "Check3");
-    auto* check4 = named(new QCheckBox(QStringLiteral("1读成\"幺\""), frame), "Check4");
+    auto* command20 = named(new QPushButton(tr("插入"), frame), "Command20");
+    auto* check2 = named(new QCheckBox(tr("按姓名处理"), frame), "Check2");
+    auto* check3 = named(new QCheckBox(tr("读标点符号"), frame), "Check3");
+    auto* check4 = named(new QCheckBox(tr("1读成\"幺\""), frame), "Check4");
     // As the console has always shown them after start-up; nothing reads them.
     check2->setChecked(true);
     check3->setChecked(true);
@@ -134,7 +141,7 @@ void Form1::buildSendArea(QWidget* client)
                             static_cast<QWidget*>(check3), static_cast<QWidget*>(check4)})
         hidden->hide();
 
-    auto* label5 = named(new QLabel(QStringLiteral("背景音乐:"), client), "Label5");
+    auto* label5 = named(new QLabel(tr("背景音乐:"), client), "Label5");
     label5->hide();
 }
 
@@ -148,13 +155,17 @@ void Form1::buildCommandRow(QWidget* client)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     const std::tuple<const char*, const char*, QPushButton * Wired::*> buttons[] = {
-        {"Command6", "合成", &Wired::Command6},    {"Command7", "停止", &Wired::Command7},
-        {"Command8", "暂停", &Wired::Command8},    {"Command9", "恢复", &Wired::Command9},
-        {"Command28", "查询", &Wired::Command28},  {"Command11", "唤醒", &Wired::Command11},
-        {"Command5", "STANDBY", &Wired::Command5}, {"Command15", "清空", &Wired::Command15},
+        {"Command6", QT_TR_NOOP("合成"), &Wired::Command6},
+        {"Command7", QT_TR_NOOP("停止"), &Wired::Command7},
+        {"Command8", QT_TR_NOOP("暂停"), &Wired::Command8},
+        {"Command9", QT_TR_NOOP("恢复"), &Wired::Command9},
+        {"Command28", QT_TR_NOOP("查询"), &Wired::Command28},
+        {"Command11", QT_TR_NOOP("唤醒"), &Wired::Command11},
+        {"Command5", QT_TR_NOOP("STANDBY"), &Wired::Command5},
+        {"Command15", QT_TR_NOOP("清空"), &Wired::Command15},
     };
     for (const auto& [name, caption, slot] : buttons) {
-        auto* button = named(new QPushButton(QString::fromUtf8(caption), row), name);
+        auto* button = named(new QPushButton(tr(caption), row), name);
         button->setMinimumHeight(30);
         layout->addWidget(button);
         m_w.*slot = button;
@@ -174,11 +185,11 @@ void Form1::buildCommandRow(QWidget* client)
                        const QStringList& items) {
         auto* column = new QVBoxLayout;
         column->setSpacing(1);
-        auto* label = named(new QLabel(QString::fromUtf8(labelText), cache), labelName);
+        auto* label = named(new QLabel(tr(labelText), cache), labelName);
         auto* combo = named(new QComboBox(cache), comboName);
         combo->addItems(items);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        combo->setAccessibleName(QString::fromUtf8(labelText));
+        combo->setAccessibleName(withoutMnemonic(tr(labelText)));
         label->setBuddy(combo);
         column->addWidget(label);
         column->addWidget(combo);
@@ -186,29 +197,29 @@ void Form1::buildCommandRow(QWidget* client)
         m_values.push_back(std::make_unique<ComboListBox>(combo));
         return m_values.back().get();
     };
-    auto* command10 = named(new QPushButton(QStringLiteral("缓存存储"), cache), "Command10");
+    auto* command10 = named(new QPushButton(tr("缓存存储"), cache), "Command10");
     m_w.Command10 = command10;
     command10->setMinimumHeight(30);
     command10->setMaximumWidth(58);
     cacheLayout->addWidget(command10);
-    m_views.Combo6 = addList("Label11", "起始区段", "Combo6", numbered(0, 15, 1));
-    auto* command13 = named(new QPushButton(QStringLiteral("缓存播放"), cache), "Command13");
+    m_views.Combo6 = addList("Label11", QT_TR_NOOP("起始区段"), "Combo6", numbered(0, 15, 1));
+    auto* command13 = named(new QPushButton(tr("缓存播放"), cache), "Command13");
     m_w.Command13 = command13;
     command13->setMinimumHeight(30);
     command13->setMaximumWidth(58);
     cacheLayout->addWidget(command13);
-    m_views.Combo7 = addList("Label12", "重播次数", "Combo7", numbered(1, 15, 2));
+    m_views.Combo7 = addList("Label12", QT_TR_NOOP("重播次数"), "Combo7", numbered(1, 15, 2));
 }
 
 void Form1::buildLogArea(QWidget* client)
 {
-    auto* frame = named(new QGroupBox(QStringLiteral("工作记录："), client), "Frame2");
+    auto* frame = named(new QGroupBox(tr("工作记录："), client), "Frame2");
     m_frame2 = frame;
     place(frame, 120, 4920, 8415, 2535, Across::Grows, Down::GrowsWithLog);
     auto* text4 = named(new QPlainTextEdit(frame), "Text4");
     text4->setReadOnly(true);
     text4->setUndoRedoEnabled(false);
-    text4->setAccessibleName(QStringLiteral("工作记录："));
+    text4->setAccessibleName(withoutMnemonic(tr("工作记录：")));
     text4->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette palette = text4->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
@@ -224,8 +235,8 @@ void Form1::buildLogArea(QWidget* client)
     captionLine->setObjectName(QStringLiteral("logCaptionLine"));
     auto* captionLayout = new QHBoxLayout(captionLine);
     captionLayout->setContentsMargins(0, 0, 0, 0);
-    auto* check5 = named(new QCheckBox(QStringLiteral("加\"0x\"显示"), captionLine), "Check5");
-    auto* check1 = named(new QCheckBox(QStringLiteral("回传解释"), captionLine), "Check1");
+    auto* check5 = named(new QCheckBox(tr("加\"0x\"显示"), captionLine), "Check5");
+    auto* check1 = named(new QCheckBox(tr("回传解释"), captionLine), "Check1");
     // Off at every start: a log read by a program keeps its shape unless the user asks.
     auto* check6 = named(new QCheckBox(tr("显示时间"), captionLine), "Check6");
     m_w.Check5 = check5;
@@ -247,17 +258,17 @@ void Form1::buildLogArea(QWidget* client)
 
 void Form1::buildHexArea(QWidget* client)
 {
-    auto* frame = named(
-        new QGroupBox(QStringLiteral("发送编码--（用户自已自由定义要发送的16进制编码）（可测试任意编码格式）"
-                                     "（格式严格匹配，格式为：2位16进制数值+1个空格符）"),
-                      client),
-        "Frame3");
+    auto* frame =
+        named(new QGroupBox(tr("发送编码--（用户自已自由定义要发送的16进制编码）（可测试任意编码格式）"
+                               "（格式严格匹配，格式为：2位16进制数值+1个空格符）"),
+                            client),
+              "Frame3");
     place(frame, 0, 7560, 11940, 1965, Across::Grows, Down::MovesToBottom);
     auto* text5 = named(new ParagraphTextEdit(frame), "Text5");
     text5->setPlainText(
         QStringLiteral("FD 00 1E 01 01 BB B6 D3 AD B9 DB BF B4 D3 EF D2 F4 BA CF B3 C9 CF B5 CD B3 B5 "
                        "C4 D1 DD CA BE A3 A1\n"));
-    text5->setAccessibleName(QStringLiteral("发送编码"));
+    text5->setAccessibleName(withoutMnemonic(tr("发送编码")));
     text5->setTabChangesFocus(true);
     text5->installEventFilter(this);
     m_w.Text5 = text5;
@@ -270,20 +281,20 @@ void Form1::buildHexArea(QWidget* client)
     layout->addWidget(text5, 1);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(2);
-    m_w.Command29 = named(new QPushButton(QStringLiteral("直接播放"), frame), "Command29");
-    m_w.Command30 = named(new QPushButton(QStringLiteral("添加命令头播放(自动)"), frame), "Command30");
-    m_w.Command1 = named(new QPushButton(QStringLiteral("清空发送区"), frame), "Command1");
+    m_w.Command29 = named(new QPushButton(tr("直接播放"), frame), "Command29");
+    m_w.Command30 = named(new QPushButton(tr("添加命令头播放(自动)"), frame), "Command30");
+    m_w.Command1 = named(new QPushButton(tr("清空发送区"), frame), "Command1");
     for (QPushButton* button : {m_w.Command29, m_w.Command30, m_w.Command1})
         buttons->addWidget(button);
     layout->addLayout(buttons);
     auto* encoding = new QVBoxLayout;
     encoding->addStretch(1);
-    auto* label13 = named(new QLabel(QStringLiteral("编码选择："), frame), "Label13");
+    auto* label13 = named(new QLabel(tr("编码选择："), frame), "Label13");
     auto* combo5 = named(new QComboBox(frame), "Combo5");
     m_w.Combo5 = combo5;
     combo5->addItems({QStringLiteral("GB2312"), QStringLiteral("GBK"), QStringLiteral("BIG5"),
-                      QStringLiteral("Unicode小头"), QStringLiteral("Unicode大头")});
-    combo5->setAccessibleName(QStringLiteral("编码选择："));
+                      tr("Unicode小头"), tr("Unicode大头")});
+    combo5->setAccessibleName(withoutMnemonic(tr("编码选择：")));
     label13->setBuddy(combo5);
     encoding->addWidget(label13);
     encoding->addWidget(combo5);
@@ -294,30 +305,31 @@ void Form1::buildHexArea(QWidget* client)
 
 void Form1::buildSettings(QWidget* client)
 {
-    auto* frame = named(new QGroupBox(QStringLiteral("系统设置"), client), "Frame4");
+    auto* frame = named(new QGroupBox(tr("系统设置"), client), "Frame4");
     place(frame, 8880, 120, 2895, 1332, Across::MovesRight, Down::Stays);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(2);
-    auto* option3 = named(new QRadioButton(QStringLiteral("串口"), frame), "Option3");
-    auto* option4 = named(new QRadioButton(QStringLiteral("内部USB(SPI)"), frame), "Option4");
+    auto* option3 = named(new QRadioButton(tr("串口"), frame), "Option3");
+    auto* option4 = named(new QRadioButton(tr("内部USB(SPI)"), frame), "Option4");
     option3->setChecked(true);
     option4->setEnabled(false); // internal: the user cannot choose the bridge
     m_w.Option3 = option3;
     m_w.Option4 = option4;
     grid->addWidget(option3, 0, 0);
     grid->addWidget(option4, 0, 1);
-    auto* label9 = named(new QLabel(QStringLiteral("端口号"), frame), "Label9");
+    auto* label9 = named(new QLabel(tr("端口号"), frame), "Label9");
     auto* combo1 = named(new QComboBox(frame), "Combo1");
     m_w.Combo1 = combo1;
     combo1->addItems(serial::portListTexts());
-    combo1->setAccessibleName(QStringLiteral("端口号"));
+    combo1->setAccessibleName(withoutMnemonic(tr("端口号")));
     label9->setBuddy(combo1);
-    auto* label10 = named(new QLabel(QStringLiteral("波特率"), frame), "Label10");
+    auto* label10 = named(new QLabel(tr("波特率"), frame), "Label10");
     auto* combo2 = named(new QComboBox(frame), "Combo2");
     m_w.Combo2 = combo2;
-    combo2->addItems(serial::lineSpeedListTexts());
-    combo2->setAccessibleName(QStringLiteral("波特率"));
+    for (const serial::LineSpeed& speed : serial::kLineSpeeds)
+        combo2->addItem(tr("波特率%1").arg(speed.baudRate));
+    combo2->setAccessibleName(withoutMnemonic(tr("波特率")));
     label10->setBuddy(combo2);
     grid->addWidget(label9, 1, 0);
     grid->addWidget(combo1, 1, 1);
@@ -331,29 +343,29 @@ void Form1::buildSettings(QWidget* client)
     m_views.Combo2 = m_values.back().get();
 
     // Under the frame's bottom edge.
-    auto* command27 = named(new QPushButton(QStringLiteral("同时发送"), frame), "Command27");
+    auto* command27 = named(new QPushButton(tr("同时发送"), frame), "Command27");
     command27->hide();
-    auto* outputFrame = named(new QGroupBox(QStringLiteral("输出方式选择"), frame), "Frame7");
+    auto* outputFrame = named(new QGroupBox(tr("输出方式选择"), frame), "Frame7");
     auto* combo3 = named(new QComboBox(outputFrame), "Combo3");
-    combo3->addItems({QStringLiteral("DA输出"), QStringLiteral("PWM 输出(默认)")});
-    combo3->setAccessibleName(QStringLiteral("输出方式选择"));
+    combo3->addItems({tr("DA输出"), tr("PWM 输出(默认)")});
+    combo3->setAccessibleName(withoutMnemonic(tr("输出方式选择")));
     combo3->setCurrentIndex(1); // PWM, as start-up has always chosen; nothing reads it
-    named(new QPushButton(QStringLiteral("输出方式设置"), outputFrame), "Command26");
+    named(new QPushButton(tr("输出方式设置"), outputFrame), "Command26");
     outputFrame->hide();
 }
 
 void Form1::buildSpeechAttributes(QWidget* client)
 {
-    auto* frame = named(new QGroupBox(QStringLiteral("TTS属性"), client), "Frame5");
+    auto* frame = named(new QGroupBox(tr("TTS属性"), client), "Frame5");
     place(frame, 8880, 1560, 2895, 2412, Across::MovesRight, Down::Stays);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(6, 4, 6, 4);
     grid->setVerticalSpacing(3);
-    auto* label8 = named(new QLabel(QStringLiteral("发音人"), frame), "Label8");
+    auto* label8 = named(new QLabel(tr("发音人"), frame), "Label8");
     auto* combo4 = named(new QComboBox(frame), "Combo4");
     m_w.Combo4 = combo4;
     combo4->addItems(tools::voiceNames());
-    combo4->setAccessibleName(QStringLiteral("发音人"));
+    combo4->setAccessibleName(withoutMnemonic(tr("发音人")));
     label8->setBuddy(combo4);
     grid->addWidget(label8, 0, 0);
     grid->addWidget(combo4, 0, 1);
@@ -361,13 +373,13 @@ void Form1::buildSpeechAttributes(QWidget* client)
     m_views.Combo4 = m_values.back().get();
     const std::tuple<const char*, const char*, const char*, view::ValueControl**, QScrollBar * Wired::*>
         sliders[] = {
-            {"Label1", "音量", "HScroll1", &m_views.HScroll1, &Wired::HScroll1},
-            {"Label3", "语调", "HScroll3", &m_views.HScroll3, &Wired::HScroll3},
-            {"Label2", "语速", "HScroll2", &m_views.HScroll2, &Wired::HScroll2},
+            {"Label1", QT_TR_NOOP("音量"), "HScroll1", &m_views.HScroll1, &Wired::HScroll1},
+            {"Label3", QT_TR_NOOP("语调"), "HScroll3", &m_views.HScroll3, &Wired::HScroll3},
+            {"Label2", QT_TR_NOOP("语速"), "HScroll2", &m_views.HScroll2, &Wired::HScroll2},
         };
     int row = 1;
     for (const auto& [labelName, labelText, barName, slot, wired] : sliders) {
-        auto* label = named(new QLabel(QString::fromUtf8(labelText), frame), labelName);
+        auto* label = named(new QLabel(tr(labelText), frame), labelName);
         auto* bar = named(new QScrollBar(Qt::Horizontal, frame), barName);
         m_w.*wired = bar;
         bar->setRange(1, 11);
@@ -377,7 +389,7 @@ void Form1::buildSpeechAttributes(QWidget* client)
         // One change per drag: the value is taken when the thumb is let go. Arrow and page
         // clicks, keys and the wheel still change it one step at a time.
         bar->setTracking(false);
-        bar->setAccessibleName(QString::fromUtf8(labelText));
+        bar->setAccessibleName(withoutMnemonic(tr(labelText)));
         bar->setFocusPolicy(Qt::StrongFocus);
         label->setBuddy(bar);
         grid->addWidget(label, row, 0);
@@ -386,19 +398,19 @@ void Form1::buildSpeechAttributes(QWidget* client)
         *slot = m_values.back().get();
         ++row;
     }
-    m_w.Command34 = named(new QPushButton(QStringLiteral("控制标记恢复默认值[d]"), frame), "Command34");
+    m_w.Command34 = named(new QPushButton(tr("控制标记恢复默认值[d]"), frame), "Command34");
     grid->addWidget(m_w.Command34, row, 0, 1, 2);
 }
 
 void Form1::buildOther(QWidget* client)
 {
-    auto* frame = named(new QGroupBox(QStringLiteral("其它"), client), "Frame6");
+    auto* frame = named(new QGroupBox(tr("其它"), client), "Frame6");
     place(frame, 8880, 5040, 2895, 2415, Across::MovesRight, Down::MovesWithLog);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 6, 10, 8);
-    m_w.Command2 = named(new QPushButton(QStringLiteral("清空--工作记录"), frame), "Command2");
-    m_w.Command31 = named(new QPushButton(QStringLiteral("载入--演示文本"), frame), "Command31");
-    m_w.Command32 = named(new QPushButton(QStringLiteral("载入----提示音"), frame), "Command32");
+    m_w.Command2 = named(new QPushButton(tr("清空--工作记录"), frame), "Command2");
+    m_w.Command31 = named(new QPushButton(tr("载入--演示文本"), frame), "Command31");
+    m_w.Command32 = named(new QPushButton(tr("载入----提示音"), frame), "Command32");
     for (QPushButton* button : {m_w.Command2, m_w.Command31, m_w.Command32})
         layout->addWidget(button);
 }
@@ -407,11 +419,11 @@ void Form1::buildInternalAndHidden(QWidget* client)
 {
     // Internal controls: they exist with their handlers, but the window never makes them
     // available, so they are disabled and not shown.
-    auto* command14 = named(new QPushButton(QStringLiteral("内部测试"), client), "Command14");
-    auto* command3 = named(new QPushButton(QStringLiteral("内部连续播放"), client), "Command3");
+    auto* command14 = named(new QPushButton(tr("内部测试"), client), "Command14");
+    auto* command3 = named(new QPushButton(tr("内部连续播放"), client), "Command3");
     auto* text2 = named(new QPlainTextEdit(client), "Text2");
-    auto* command12 = named(new QPushButton(QStringLiteral("内部版本查询"), client), "Command12");
-    text2->setAccessibleName(QStringLiteral("连续播放秒数"));
+    auto* command12 = named(new QPushButton(tr("内部版本查询"), client), "Command12");
+    text2->setAccessibleName(withoutMnemonic(tr("连续播放秒数")));
     m_w.Command14 = command14;
     m_w.Command3 = command3;
     m_w.Text2 = text2;
@@ -431,9 +443,9 @@ void Form1::buildInternalAndHidden(QWidget* client)
 
     // Below the client area.
     auto* text1 = named(new QPlainTextEdit(QStringLiteral("30"), client), "Text1");
-    auto* label6 = named(new QLabel(QStringLiteral("每"), client), "Label6");
-    auto* label7 = named(new QLabel(QStringLiteral("秒"), client), "Label7");
-    auto* command4 = named(new QPushButton(QStringLiteral("重复播放--测试用"), client), "Command4");
+    auto* label6 = named(new QLabel(tr("每"), client), "Label6");
+    auto* label7 = named(new QLabel(tr("秒"), client), "Label7");
+    auto* command4 = named(new QPushButton(tr("重复播放--测试用"), client), "Command4");
     for (QWidget* w : {static_cast<QWidget*>(text1), static_cast<QWidget*>(label6),
                        static_cast<QWidget*>(label7), static_cast<QWidget*>(command4)})
         w->hide();
@@ -481,7 +493,7 @@ void Form1::buildStatusBar()
     auto* notice = new QToolButton(statusBar());
     notice->setObjectName(QStringLiteral("noticeStatus"));
     notice->setAutoRaise(true);
-    notice->setAccessibleName(QStringLiteral("提示"));
+    notice->setAccessibleName(withoutMnemonic(tr("提示")));
     statusBar()->addWidget(port, 1);
     statusBar()->addWidget(run);
     statusBar()->addWidget(chip);
@@ -631,7 +643,7 @@ void Form1::setPortDevices(const QStringList& devices)
     QComboBox* combo1 = m_w.Combo1;
     for (int i = 0; i < combo1->count(); ++i) {
         const QString device = i < devices.size() ? devices[i] : QString();
-        combo1->setItemData(i, device.isEmpty() ? QStringLiteral("无对应设备") : device, Qt::ToolTipRole);
+        combo1->setItemData(i, device.isEmpty() ? tr("无对应设备") : device, Qt::ToolTipRole);
     }
 }
 
@@ -693,9 +705,8 @@ void Form1::attach(core::ConsoleController* c)
     connect(&m_statsDebounce, &QTimer::timeout, c, &C::sendTextChanged);
 
     // The internal test's button stops the test while it runs, and says so.
-    connect(c, &core::ConsoleController::internalTestRunningChanged, m_w.Command14, [this](bool running) {
-        m_w.Command14->setText(running ? QStringLiteral("停止内部测试") : QStringLiteral("内部测试"));
-    });
+    connect(c, &core::ConsoleController::internalTestRunningChanged, m_w.Command14,
+            [this](bool running) { m_w.Command14->setText(running ? tr("停止内部测试") : tr("内部测试")); });
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/widget_views.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QComboBox>
@@ -362,8 +363,9 @@ void LabelStatusBar::showNotice(const QString& text)
     QStringList shortForms;
     for (const QString& notice : std::as_const(m_notices))
         shortForms << notice.section(QLatin1Char('\n'), 0, 0);
-    m_notice->setText(shortForms.join(QStringLiteral("；")));
-    m_notice->setToolTip(m_notices.join(QLatin1Char('\n')) + QStringLiteral("\n（点击关闭此提示）"));
+    m_notice->setText(shortForms.join(QCoreApplication::translate("ui::LabelStatusBar", "；")));
+    m_notice->setToolTip(m_notices.join(QLatin1Char('\n')) +
+                         QCoreApplication::translate("ui::LabelStatusBar", "\n（点击关闭此提示）"));
     m_notice->show();
 }
 

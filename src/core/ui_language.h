@@ -1,0 +1,24 @@
+#pragma once
+// The language the user reads: the first of QLocale::uiLanguages() (LANGUAGE, LC_ALL,
+// LC_MESSAGES, LANG). The console's window speaks Chinese unless that language is English;
+// tqx-say speaks English unless it is Chinese. Translations are Qt Linguist files (.qm) built
+// at build time, found beside the program or in ../share/tqx-console/translations.
+
+#include <QString>
+#include <QStringList>
+
+class QCoreApplication;
+
+namespace core {
+
+enum class UiLanguage { Chinese, English, Other };
+
+// From a list like QLocale::uiLanguages() gives: "en", "en-US", "zh-CN", "C", ...
+UiLanguage uiLanguageOf(const QStringList& uiLanguages);
+UiLanguage uiLanguage();
+
+// Loads translations/<name>.qm for the whole program; false when it is not there. Call after
+// the application object exists.
+bool installTranslation(const QString& name);
+
+} // namespace core

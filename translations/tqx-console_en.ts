@@ -1,0 +1,510 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>bridge::BridgeLink</name>
+    <message>
+        <source>USB连接失败</source>
+        <translation>The USB connection failed</translation>
+    </message>
+</context>
+<context>
+    <name>core</name>
+    <message>
+        <source>初始文本第%1行超过%2个字符，发送文本框只载入到该行第%2个字符为止，其后%3个字符未载入</source>
+        <translation>Line %1 of the initial text is longer than %2 characters: the text box holds it up to character %2; the %3 characters after it were not loaded</translation>
+    </message>
+    <message>
+        <source>初始文本超过%1行，发送文本框只载入了前%1行，其后%2个字符未载入</source>
+        <translation>The initial text has more than %1 lines: the text box holds the first %1; the %2 characters after them were not loaded</translation>
+    </message>
+</context>
+<context>
+    <name>core::ConsoleController</name>
+    <message>
+        <source>本帧未发出：%1</source>
+        <translation>This frame was not sent: %1</translation>
+    </message>
+    <message>
+        <source>初始文本文件%1是%2，不是普通文件，未读取</source>
+        <translation>The initial text file %1 is %2, not a regular file; it was not read</translation>
+    </message>
+    <message>
+        <source>初始文本文件%1有%2字节，超过%3 MiB的上限，未读取</source>
+        <translation>The initial text file %1 has %2 bytes, more than the limit of %3 MiB; it was not read</translation>
+    </message>
+    <message>
+        <source>无法读取或创建初始文本文件%1：%2</source>
+        <translation>The initial text file %1 could not be read or created: %2</translation>
+    </message>
+    <message>
+        <source>%1字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！长文本请在F320中直接测试！目前F320最多仅能缓存此字节数！大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！</source>
+        <translation>%1 bytes: this is the longest text a frame can carry (without the 5 bytes of the frame head)! Test long texts on the F320 directly! The F320 can hold no more than this many bytes! More would have to be sent in pieces, but the handshake takes 20 ms, longer than the shortest gap of 8 ms between frames: it cannot be tested!</translation>
+    </message>
+    <message>
+        <source>请输入大于等于1的整数</source>
+        <translation>Enter a whole number of 1 or more</translation>
+    </message>
+    <message>
+        <source>内部连续播放中，剩余 %1 秒</source>
+        <translation>Continuous playback running, %1 s left</translation>
+    </message>
+    <message>
+        <source>内部连续播放已结束，倒计时剩余 %1 秒</source>
+        <translation>Continuous playback ended, %1 s left on the countdown</translation>
+    </message>
+    <message>
+        <source>内部测试第%1阶段：%2（第 %3/%4 步），本轮还需 %5 秒</source>
+        <translation>Internal test, phase %1: %2 (step %3 of %4), %5 s left in this cycle</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>串口不存在或被占用,若电脑没有串口，请使用USB转串口设备</source>
+        <translation>The serial port does not exist or is in use. If the computer has no serial port, use a USB serial adapter</translation>
+    </message>
+    <message>
+        <source>编码太长：一帧最多可发送32767个字节</source>
+        <translation>Too many bytes: a frame carries at most 32767 bytes</translation>
+    </message>
+    <message>
+        <source>合成将发送 %1 个文本字节（超出一帧，截取前 %2 个字符），%3 个字符无法用所选编码表示</source>
+        <translation>Synthesize will send %1 text bytes (more than a frame: the first %2 characters are taken); %3 characters have no form in the chosen encoding</translation>
+    </message>
+    <message>
+        <source>合成将发送 %1 个文本字节（超出一帧，截取前 %2 个字符）</source>
+        <translation>Synthesize will send %1 text bytes (more than a frame: the first %2 characters are taken)</translation>
+    </message>
+    <message>
+        <source>合成将发送 %1 个文本字节，%2 个字符无法用所选编码表示</source>
+        <translation>Synthesize will send %1 text bytes; %2 characters have no form in the chosen encoding</translation>
+    </message>
+    <message>
+        <source>合成将发送 %1 个文本字节</source>
+        <translation>Synthesize will send %1 text bytes</translation>
+    </message>
+</context>
+<context>
+    <name>core::RememberedSettings</name>
+    <message>
+        <source>设置文件%1是指向不存在文件的链接，未读取，本次运行的设置不会保存</source>
+        <translation>The settings file %1 is a link to nothing; it was not read, and this run's settings will not be saved</translation>
+    </message>
+    <message>
+        <source>设置文件%1是%2，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存</source>
+        <translation>The settings file %1 is %2, not a regular file; it was not read, the defaults are used, and this run's settings will not be saved</translation>
+    </message>
+    <message>
+        <source>无法读取设置文件%1：%2，使用默认设置；本次运行的设置不会保存</source>
+        <translation>The settings file %1 could not be read: %2; the defaults are used, and this run's settings will not be saved</translation>
+    </message>
+    <message>
+        <source>设置文件%1已损坏，未读取，使用默认设置；本次运行的设置不会保存</source>
+        <translation>The settings file %1 is damaged; it was not read, the defaults are used, and this run's settings will not be saved</translation>
+    </message>
+    <message>
+        <source>设置文件%1只读，更改的设置未保存</source>
+        <translation>The settings file %1 is read-only: the changed settings were not saved</translation>
+    </message>
+    <message>
+        <source>无法保存设置文件%1，更改的设置未保存</source>
+        <translation>The settings file %1 could not be written: the changed settings were not saved</translation>
+    </message>
+</context>
+<context>
+    <name>core::SerialSession</name>
+    <message>
+        <source>COM%1 → %2，%3 波特，已打开</source>
+        <translation>COM%1 → %2, %3 baud, open</translation>
+    </message>
+    <message>
+        <source>COM%1 → %2，%3 波特，设备已断开，等待重新连接</source>
+        <translation>COM%1 → %2, %3 baud, device gone, waiting for it to come back</translation>
+    </message>
+    <message>
+        <source>COM%1 → %2，%3 波特，设备已断开，请重新选择端口</source>
+        <translation>COM%1 → %2, %3 baud, device gone, choose the port again</translation>
+    </message>
+    <message>
+        <source>COM%1 → %2，%3 波特，已关闭</source>
+        <translation>COM%1 → %2, %3 baud, closed</translation>
+    </message>
+    <message>
+        <source>无对应设备</source>
+        <translation>no device</translation>
+    </message>
+</context>
+<context>
+    <name>core::WorkLog</name>
+    <message>
+        <source>工作记录无法写入%1（%2）。
+本次工作记录已保存到：%3</source>
+        <translation>The work log could not be written to %1 (%2).
+This run's work log was saved to: %3</translation>
+    </message>
+    <message>
+        <source>工作记录无法写入%1（%2），也无法另存（%3）。本次工作记录未能保存。</source>
+        <translation>The work log could not be written to %1 (%2), nor saved elsewhere (%3). This run's work log was not saved.</translation>
+    </message>
+    <message>
+        <source>无备用目录</source>
+        <translation>no other folder</translation>
+    </message>
+    <message>
+        <source>上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt；当时磁盘已满，有记录未能写入备份，补写的工作记录不完整</source>
+        <translation>The last run did not close properly: its work log (%1 bytes) was added to LOG.txt from the journal; the disk was full then, so some lines never reached the journal and the recovered log is incomplete</translation>
+    </message>
+    <message>
+        <source>上次运行未正常关闭，其工作记录（%1 字节）已从日志备份补写到LOG.txt</source>
+        <translation>The last run did not close properly: its work log (%1 bytes) was added to LOG.txt from the journal</translation>
+    </message>
+    <message>
+        <source>上次运行未正常关闭，正在从日志备份补写其工作记录到LOG.txt</source>
+        <translation>The last run did not close properly: its work log is being added to LOG.txt from the journal</translation>
+    </message>
+    <message>
+        <source>工作记录备份文件%1无法使用：%2</source>
+        <translation>The journal %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份</source>
+        <translation>The journal %1 %2; it was neither read nor changed, and this run keeps no journal</translation>
+    </message>
+    <message>
+        <source>另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt</source>
+        <translation>Another console uses this folder: this run's work log goes to LOG.txt only when it closes</translation>
+    </message>
+    <message>
+        <source>工作文件夹%1不是文件夹，本次工作记录没有备份</source>
+        <translation>The working folder %1 is not a folder: this run keeps no journal</translation>
+    </message>
+    <message>
+        <source>工作文件夹%1不存在，本次工作记录没有备份</source>
+        <translation>The working folder %1 does not exist: this run keeps no journal</translation>
+    </message>
+    <message>
+        <source>工作记录备份无法写入（%1），磁盘有空间后补写</source>
+        <translation>The journal cannot be written (%1); it is completed once the disk has room</translation>
+    </message>
+    <message>
+        <source>工作记录备份已补写完整</source>
+        <translation>The journal is complete again</translation>
+    </message>
+</context>
+<context>
+    <name>session</name>
+    <message>
+        <source>上一帧：接收 %1 ms，播音 %2 秒</source>
+        <translation>Last frame: received in %1 ms, spoken for %2 s</translation>
+    </message>
+</context>
+<context>
+    <name>session::ChipStatus</name>
+    <message>
+        <source>芯片：未知</source>
+        <translation>Chip: unknown</translation>
+    </message>
+    <message>
+        <source>芯片：空闲</source>
+        <translation>Chip: idle</translation>
+    </message>
+    <message>
+        <source>芯片：播音中 %1 秒</source>
+        <translation>Chip: speaking for %1 s</translation>
+    </message>
+    <message>
+        <source>芯片：暂停</source>
+        <translation>Chip: paused</translation>
+    </message>
+    <message>
+        <source>芯片：待机</source>
+        <translation>Chip: standby</translation>
+    </message>
+    <message>
+        <source>芯片：无应答</source>
+        <translation>Chip: no answer</translation>
+    </message>
+</context>
+<context>
+    <name>ui::Form1</name>
+    <message>
+        <source>Korvena-TQX2740语音合成芯片-PC端演示程序 V3.0</source>
+        <translation>Korvena TQX2740 speech synthesis chip – PC demo console V3.0</translation>
+    </message>
+    <message>
+        <source>发送文本--（PC默认为GBK编码格式）</source>
+        <translation>Text to send (the PC uses GBK by default)</translation>
+    </message>
+    <message>
+        <source>发送文本</source>
+        <translation>Text to send</translation>
+    </message>
+    <message>
+        <source>插入</source>
+        <translation>Insert</translation>
+    </message>
+    <message>
+        <source>按姓名处理</source>
+        <translation>Read as names</translation>
+    </message>
+    <message>
+        <source>读标点符号</source>
+        <translation>Read punctuation</translation>
+    </message>
+    <message>
+        <source>1读成&quot;幺&quot;</source>
+        <translation>Read 1 as &quot;yao&quot;</translation>
+    </message>
+    <message>
+        <source>背景音乐:</source>
+        <translation>Background music:</translation>
+    </message>
+    <message>
+        <source>合成</source>
+        <translation>&amp;Synthesize</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>S&amp;top</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>&amp;Resume</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>&amp;Query</translation>
+    </message>
+    <message>
+        <source>唤醒</source>
+        <translation>&amp;Wake up</translation>
+    </message>
+    <message>
+        <source>STANDBY</source>
+        <translation>Standb&amp;y</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>&amp;Clear</translation>
+    </message>
+    <message>
+        <source>合成所选文本（未选时合成全部文本）。快捷键：Ctrl+Enter</source>
+        <translation>Synthesize the selected text (all of it when nothing is selected). Key: Ctrl+Enter</translation>
+    </message>
+    <message>
+        <source>停止播放。快捷键：Esc</source>
+        <translation>Stop speaking. Key: Esc</translation>
+    </message>
+    <message>
+        <source>缓存存储</source>
+        <translation>Store</translation>
+    </message>
+    <message>
+        <source>起始区段</source>
+        <translation>Segment</translation>
+    </message>
+    <message>
+        <source>缓存播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>重播次数</source>
+        <translation>Repeats</translation>
+    </message>
+    <message>
+        <source>工作记录：</source>
+        <translation>Work log:</translation>
+    </message>
+    <message>
+        <source>加&quot;0x&quot;显示</source>
+        <translation>0&amp;x</translation>
+    </message>
+    <message>
+        <source>回传解释</source>
+        <translation>&amp;Interpret</translation>
+    </message>
+    <message>
+        <source>显示时间</source>
+        <translation>Ti&amp;mes</translation>
+    </message>
+    <message>
+        <source>发送编码--（用户自已自由定义要发送的16进制编码）（可测试任意编码格式）（格式严格匹配，格式为：2位16进制数值+1个空格符）</source>
+        <translation>Bytes to send (any hex bytes of your own, in any encoding; strictly two hex digits and one space each)</translation>
+    </message>
+    <message>
+        <source>发送编码</source>
+        <translation>Bytes to send</translation>
+    </message>
+    <message>
+        <source>直接播放</source>
+        <translation>Send &amp;as typed</translation>
+    </message>
+    <message>
+        <source>添加命令头播放(自动)</source>
+        <translation>Send with a &amp;frame head (automatic)</translation>
+    </message>
+    <message>
+        <source>清空发送区</source>
+        <translation>Clear the &amp;bytes</translation>
+    </message>
+    <message>
+        <source>编码选择：</source>
+        <translation>E&amp;ncoding:</translation>
+    </message>
+    <message>
+        <source>Unicode小头</source>
+        <translation>Unicode little-endian</translation>
+    </message>
+    <message>
+        <source>Unicode大头</source>
+        <translation>Unicode big-endian</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>内部USB(SPI)</source>
+        <translation>USB (SPI)</translation>
+    </message>
+    <message>
+        <source>端口号</source>
+        <translation>P&amp;ort</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>&amp;Line speed</translation>
+    </message>
+    <message>
+        <source>波特率%1</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <source>同时发送</source>
+        <translation>Send together</translation>
+    </message>
+    <message>
+        <source>输出方式选择</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>DA输出</source>
+        <translation>DA output</translation>
+    </message>
+    <message>
+        <source>PWM 输出(默认)</source>
+        <translation>PWM output (default)</translation>
+    </message>
+    <message>
+        <source>输出方式设置</source>
+        <translation>Set output</translation>
+    </message>
+    <message>
+        <source>TTS属性</source>
+        <translation>Speech</translation>
+    </message>
+    <message>
+        <source>发音人</source>
+        <translation>&amp;Voice</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Vol&amp;ume</translation>
+    </message>
+    <message>
+        <source>语调</source>
+        <translation>Pitc&amp;h</translation>
+    </message>
+    <message>
+        <source>语速</source>
+        <translation>Sp&amp;eed</translation>
+    </message>
+    <message>
+        <source>控制标记恢复默认值[d]</source>
+        <translation>Reset mar&amp;ks [d]</translation>
+    </message>
+    <message>
+        <source>其它</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>清空--工作记录</source>
+        <translation>Clear the work lo&amp;g</translation>
+    </message>
+    <message>
+        <source>载入--演示文本</source>
+        <translation>Load the &amp;demo text</translation>
+    </message>
+    <message>
+        <source>载入----提示音</source>
+        <translation>Load the prompt tones</translation>
+    </message>
+    <message>
+        <source>内部测试</source>
+        <translation>Internal test</translation>
+    </message>
+    <message>
+        <source>内部连续播放</source>
+        <translation>Continuous playback</translation>
+    </message>
+    <message>
+        <source>内部版本查询</source>
+        <translation>Version query</translation>
+    </message>
+    <message>
+        <source>连续播放秒数</source>
+        <translation>Seconds of continuous playback</translation>
+    </message>
+    <message>
+        <source>每</source>
+        <translation>Every</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>重复播放--测试用</source>
+        <translation>Repeat (for tests)</translation>
+    </message>
+    <message>
+        <source>芯片状态</source>
+        <translation>Chip state</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>无对应设备</source>
+        <translation>no device</translation>
+    </message>
+    <message>
+        <source>停止内部测试</source>
+        <translation>Stop the internal test</translation>
+    </message>
+</context>
+<context>
+    <name>ui::LabelStatusBar</name>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>
+（点击关闭此提示）</source>
+        <translation>
+(click to dismiss)</translation>
+    </message>
+</context>
+</TS>
