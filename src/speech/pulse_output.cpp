@@ -351,8 +351,8 @@ void PulseOutput::onStall()
     {
         Locked locked(m_loop);
         dropContextLocked();
+        ++m_contextNumber; // what the old connection still says is stale
     }
-    ++m_contextNumber;
     if (wasConnected)
         Q_EMIT connectedChanged(false);
     m_reconnect->start();
