@@ -89,6 +89,11 @@ public:
     void setRememberedSettings(RememberedSettings* settings, bool restorePort);
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
+    // The clock of the watch for a lost serial device (SerialSession::setWatchTimer).
+    void setSerialWatchTimer(std::unique_ptr<demo::StepTimer> timer)
+    {
+        m_session.setWatchTimer(std::move(timer));
+    }
 
     // ---- window variables ----
     qint16 MaxTextBytes = 0;

@@ -10,22 +10,35 @@ namespace core {
 SerialSession::SerialSession(serial::SerialLink& link, std::function<bool()> interpretReplies,
                              QObject* parent)
     : QObject(parent), m_link(link), m_interpretReplies(std::move(interpretReplies)),
-      m_bursts(std::make_unique<serial::BurstGatherer>(link))
+      m_bursts(std::make_unique<serial::BurstGatherer>(link)),
+      m_lostWatch(std::make_unique<demo::QtStepTimer>())
 {
-    m_lostWatch.setInterval(1000);
-    connect(&m_lostWatch, &QTimer::timeout, this, &SerialSession::watchLostDevice);
     connect(&m_link, &serial::SerialLink::lost, this, &SerialSession::deviceLost);
     connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &SerialSession::burstGathered);
 }
 
 SerialSession::~SerialSession() = default;
 
+void SerialSession::setWatchTimer(std::unique_ptr<demo::StepTimer> timer)
+{
+    const bool watching = m_lost && m_recoverable && !m_link.isOpen();
+    m_lostWatch->cancel();
+    m_lostWatch = std::move(timer);
+    if (watching)
+        armWatch();
+}
+
+void SerialSession::armWatch()
+{
+    m_lostWatch->start(kWatchPeriodMs, [this] { watchLostDevice(); });
+}
+
 SerialSession::Opened SerialSession::choose(int comNumber)
 {
     if (m_link.isOpen())
         m_link.close();
     m_lost = false;
-    m_lostWatch.stop();
+    m_lostWatch->cancel();
     if (comNumber >= 1 && comNumber <= serial::kPortCount)
         m_comNumber = comNumber;
     return open();
@@ -59,7 +72,7 @@ void SerialSession::setBaudRate(int baudRate)
 
 void SerialSession::close()
 {
-    m_lostWatch.stop();
+    m_lostWatch->cancel();
     m_bursts->cancel();
     if (m_link.isOpen())
         m_link.close();
@@ -78,7 +91,7 @@ void SerialSession::deviceLost(const QString& reason)
                        .arg(m_lostDevice, reason));
     m_recoverable = m_portIdentity.checkable();
     if (m_recoverable)
-        m_lostWatch.start(); // about once a second
+        armWatch(); // about once a second
     else
         Q_EMIT logLine(QStringLiteral("COM%1（%2）不是可识别的USB串口设备，重新出现时无法确认是同一设备，"
                                       "不会自动重新打开；请重新选择端口")
@@ -89,21 +102,22 @@ void SerialSession::deviceLost(const QString& reason)
 
 void SerialSession::watchLostDevice()
 {
-    if (!m_lost || m_link.isOpen()) {
-        m_lostWatch.stop();
+    if (!m_lost || m_link.isOpen())
         return;
-    }
     // Another device under the same name (another adapter, another program's terminal) is
     // left alone; the watch goes on for the one that was lost.
-    if (!QFileInfo::exists(m_lostDevice) || !serial::sameDevice(m_portIdentity, m_identify(m_lostDevice)))
+    if (!QFileInfo::exists(m_lostDevice) || !serial::sameDevice(m_portIdentity, m_identify(m_lostDevice))) {
+        armWatch();
         return;
+    }
     serial::OpenError error;
     QString reason;
-    if (!m_link.open(m_lostDevice, m_link.baudRate(), &error, &reason))
+    if (!m_link.open(m_lostDevice, m_link.baudRate(), &error, &reason)) {
+        armWatch();
         return;
+    }
     m_lost = false;
     m_closedReason.clear();
-    m_lostWatch.stop();
     Q_EMIT logLine(
         QStringLiteral("串口设备已恢复：COM%1（%2），串口已重新打开").arg(m_comNumber).arg(m_lostDevice));
     tellStatus();

@@ -11,6 +11,7 @@
 // be another program's, so those are left for the user to choose again. With "回传解释"
 // cleared (interpretReplies() false) received bytes stay unread in the port.
 
+#include "demo/internal_test.h"
 #include "serial/device_identity.h"
 #include "serial/port_map.h"
 #include "serial/reply_interpreter.h"
@@ -18,7 +19,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -49,6 +49,10 @@ public:
     serial::DeviceIdentity identify(const QString& device) const { return m_identify(device); }
     // Of the device the port was last opened on.
     const serial::DeviceIdentity& portIdentity() const { return m_portIdentity; }
+    // The clock of the watch for a lost device: a single-shot timer, armed again after each look
+    // that does not find the device back (a precise QTimer unless a test gives its own).
+    void setWatchTimer(std::unique_ptr<demo::StepTimer> timer);
+    static constexpr int kWatchPeriodMs = 1000;
 
     // Closes the port (ending any watch) and takes comNumber as the port; 1..20, others keep
     // the current number. Then opens it.
@@ -85,6 +89,7 @@ Q_SIGNALS:
 private:
     void deviceLost(const QString& reason);
     void watchLostDevice();
+    void armWatch();
     void burstGathered();
     void tellStatus();
 
@@ -92,7 +97,7 @@ private:
     std::function<bool()> m_interpretReplies;
     serial::PortMap m_portMap;
     std::unique_ptr<serial::BurstGatherer> m_bursts;
-    QTimer m_lostWatch;
+    std::unique_ptr<demo::StepTimer> m_lostWatch;
     QString m_lostDevice;
     QString m_closedReason; // empty: closed for no reason worth telling, or open
     serial::DeviceIdentifier m_identify = serial::identifyDevice;

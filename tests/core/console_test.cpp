@@ -2,6 +2,7 @@
 
 #include "core/console_controller.h"
 #include "support/console_fixture.h"
+#include "support/held_step_timer.h"
 #include "support/hex_text.h"
 
 #include <QDir>
@@ -240,6 +241,9 @@ TEST(SerialPort, AVanishedDeviceIsToldOnceAndReopenedWhenItReturns)
     f.controller().setDeviceIdentifier([](const QString&) {
         return serial::DeviceIdentity{true, 0x0403, 0x6001, "A1B2", "1-2"};
     });
+    auto held = std::make_unique<testing_support::HeldStepTimer>();
+    testing_support::HeldStepTimer& watch = *held;
+    f.controller().setSerialWatchTimer(std::move(held));
     f.load();
     f.link.vanish();
     f.link.vanish(); // a second report of the same loss changes nothing
@@ -249,7 +253,8 @@ TEST(SerialPort, AVanishedDeviceIsToldOnceAndReopenedWhenItReturns)
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
 
     f.link.devices.insert(f.com1Device());
-    ASSERT_TRUE(testing_support::waitFor([&] { return f.link.isOpen(); }, 3000));
+    ASSERT_TRUE(watch.fire()); // the watch's next look
+    EXPECT_TRUE(f.link.isOpen());
     EXPECT_FALSE(f.controller().serialLost());
     EXPECT_EQ(f.controller().logText().count(QStringLiteral("串口设备已恢复")), 1);
 }

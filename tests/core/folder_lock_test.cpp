@@ -8,6 +8,7 @@
 #include "support/read_file.h"
 #include "text/gbk.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST(FolderLock, ALockThatNoRunningConsoleHoldsIsTakenOverAndTheJournalRecovered
             << c.name << " " << said.toStdString();
         // This console keeps the journal now.
         f.controller().Command8_Click();
-        EXPECT_TRUE(testing_support::waitFor([&] { return readFile(journal).contains("FD 00 01 03"); }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(journal).contains("FD 00 01 03"); }, 3000))
             << c.name;
         f.controller().Form_Unload();
         EXPECT_FALSE(QFile::exists(journal)) << c.name;

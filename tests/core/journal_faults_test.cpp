@@ -8,6 +8,7 @@
 #include "support/read_file.h"
 #include "text/gbk.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,12 +201,12 @@ void logWhileTheDiskIsFull(ConsoleFixture& f)
 {
     f.load();
     f.controller().Command7_Click();
-    ASSERT_TRUE(testing_support::waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return core::LogJournal::logBytes(journalPath(f.workDir())).contains("FD 00 01 02"); }));
     core::RegularFile::simulate({qint64(0), false});
     for (int i = 0; i < 50; ++i)
         f.controller().Command8_Click();
-    ASSERT_TRUE(testing_support::waitFor([&] { return f.noticed(QStringLiteral("工作记录备份无法写入")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.noticed(QStringLiteral("工作记录备份无法写入")); }));
     EXPECT_TRUE(f.noticed(kNoSpace));
 }
 
@@ -215,9 +216,8 @@ TEST(Journal, WhatAFullDiskRefusedIsWrittenOnceThereIsSpace)
     const SimulatedFaults noFaults({});
     logWhileTheDiskIsFull(f);
     core::RegularFile::simulate({qint64(1 << 20), false});
-    ASSERT_TRUE(
-        testing_support::waitFor([&] { return f.noticed(QStringLiteral("工作记录备份已补写完整")); }, 5000));
-    ASSERT_TRUE(testing_support::waitFor(
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.noticed(QStringLiteral("工作记录备份已补写完整")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return core::LogJournal::logBytes(journalPath(f.workDir())) ==
                    text::toGbk(f.controller().logText());
@@ -313,10 +313,10 @@ TEST(Journal, ALargeJournalIsRecoveredAfterTheStartUpAndTheSessionJournalFollows
     f.load();
     EXPECT_TRUE(f.noticed(QStringLiteral("正在从日志备份补写")));
     f.controller().Command7_Click();
-    ASSERT_TRUE(testing_support::waitFor(
-        [&] { return f.noticed(QStringLiteral("已从日志备份补写到LOG.txt")); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.noticed(QStringLiteral("已从日志备份补写到LOG.txt")); }, 20000));
     EXPECT_EQ(readFile(logPath(dir.path())), text::toGbk(QStringLiteral("导出数据\r\n")) + left + "\r\n");
-    ASSERT_TRUE(testing_support::waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return core::LogJournal::logBytes(journalPath(dir.path())) ==
                    text::toGbk(f.controller().logText());

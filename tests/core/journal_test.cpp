@@ -6,6 +6,7 @@
 #include "support/read_file.h"
 #include "text/gbk.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -60,7 +61,7 @@ TEST(Journal, FollowsTheLogAndItsClearing)
     f.controller().Command7_Click();
     f.controller().Command2_Click();
     f.controller().Command9_Click();
-    ASSERT_TRUE(testing_support::waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir()))
                 .contains("FD 00 01 04");
@@ -89,7 +90,7 @@ TEST(Journal, ASecondConsoleInTheSameFolderKeepsNoJournalAndSaysSo)
     second.controller().Command8_Click();
     second.controller().Form_Unload();
     // The second console's close leaves the first one's journal alone.
-    ASSERT_TRUE(testing_support::waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return readFile(core::LogJournal::journalPath(dir.path())).contains("FD 00 01 02"); }, 3000));
     first.controller().Form_Unload();
     EXPECT_FALSE(QFile::exists(core::LogJournal::journalPath(dir.path())));

@@ -1,23 +1,29 @@
 // The serial session on its own, over an in-memory link: choosing and opening a port, the
-// status text, a vanished device, and reply bursts handed on as lines.
+// status text, a vanished device, and reply bursts handed on as lines. The watch for a vanished
+// device runs on a held timer that the tests fire; one test runs it on the real one.
 
 #include "core/serial_session.h"
 #include "support/fake_serial_link.h"
-#include "support/pty_pair.h"
+#include "support/held_step_timer.h"
 #include "support/timer_events.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-using testing_support::waitFor;
-
 struct Session {
-    Session()
+    enum class Watch { Held, Real };
+    explicit Session(Watch clock = Watch::Held)
     {
+        if (clock == Watch::Held) {
+            auto held = std::make_unique<testing_support::HeldStepTimer>();
+            watch = held.get();
+            session.setWatchTimer(std::move(held));
+        }
         com1 = QDir(dir.path()).filePath(QStringLiteral("com1"));
         QFile(com1).open(QIODevice::WriteOnly); // the watch looks for the device's file
         link.devices.insert(com1);
@@ -48,6 +54,7 @@ struct Session {
     testing_support::FakeSerialLink link;
     bool interpret = true;
     core::SerialSession session{link, [this] { return interpret; }};
+    testing_support::HeldStepTimer* watch = nullptr; // owned by the session; none on the real clock
     QStringList logLines;
     QStringList replies;
     QString status;
@@ -94,9 +101,10 @@ serial::DeviceIdentity adapter(const char* serialNumber)
                                   QStringLiteral("1-2")};
 }
 
+// The one test on the real clock: the watch looks again about once a second by itself.
 TEST(SerialSession, AVanishedAdapterIsToldOnceAndTheSameOneReopened)
 {
-    Session s;
+    Session s(Session::Watch::Real);
     ASSERT_TRUE(s.openThenLose([](const QString&) { return adapter("A1B2"); }));
     s.link.vanish();
     EXPECT_TRUE(s.session.lost());
@@ -106,7 +114,7 @@ TEST(SerialSession, AVanishedAdapterIsToldOnceAndTheSameOneReopened)
     EXPECT_TRUE(s.status.endsWith(QStringLiteral("设备已断开，等待重新连接")));
 
     s.link.devices.insert(s.com1);
-    ASSERT_TRUE(waitFor([&] { return s.link.isOpen(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.link.isOpen(); }, 3000));
     EXPECT_FALSE(s.session.lost());
     EXPECT_EQ(s.link.device(), s.com1);
     EXPECT_EQ(s.logLines.last(), QStringLiteral("串口设备已恢复：COM1（%1），串口已重新打开").arg(s.com1));
@@ -133,7 +141,8 @@ TEST(SerialSession, AnotherOrAnUnidentifiableDeviceIsNotReopened)
         Session s;
         ASSERT_TRUE(s.openThenLose(c.identify)) << c.name;
         s.link.devices.insert(s.com1);
-        waitFor([] { return false; }, 1300); // past the watch's period: nothing reopens
+        for (int look = 0; look < 3 && s.watch->fire(); ++look) {
+        } // the watch looks again and again: nothing reopens
         EXPECT_FALSE(s.link.isOpen()) << c.name;
         EXPECT_TRUE(s.session.lost()) << c.name;
         EXPECT_EQ(s.logLines.size(), c.lines) << c.name;
@@ -147,7 +156,7 @@ TEST(SerialSession, ABurstBecomesReplyLinesInOrder)
     ASSERT_TRUE(s.session.choose(1).ok);
     s.session.setHexPrefix(QStringLiteral("0x"));
     s.link.deliver(QByteArray("AO"));
-    ASSERT_TRUE(waitFor([&] { return s.replies.size() >= 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.replies.size() >= 2; }, 3000));
     EXPECT_EQ(s.replies, (QStringList{QStringLiteral("<---- 返回：0x41  接收成功"),
                                       QStringLiteral("<---- 返回：0x4F  芯片空闲")}));
 }
@@ -158,13 +167,13 @@ TEST(SerialSession, WithInterpretationOffBytesWaitUnreadUntilItIsOnAgain)
     ASSERT_TRUE(s.session.choose(1).ok);
     s.interpret = false;
     s.link.deliver(QByteArray("A"));
-    waitFor([] { return false; }, 100); // nothing is to happen meanwhile
+    QTest::qWait(100); // nothing is to happen meanwhile
     EXPECT_TRUE(s.replies.isEmpty());
     EXPECT_EQ(s.link.bytesAvailable(), 1);
 
     s.interpret = true;
     s.session.readWaiting();
-    ASSERT_TRUE(waitFor([&] { return !s.replies.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.replies.isEmpty(); }, 3000));
     EXPECT_EQ(s.replies, QStringList{QStringLiteral("<---- 返回：41  接收成功")});
 }
 
@@ -185,11 +194,11 @@ TEST(SerialSession, TheWatchStopsOnceReopenedOrNeverStartsWhenAbandoned)
         Session s;
         ASSERT_TRUE(s.openThenLose(c.identify)) << c.name;
         s.link.devices.insert(s.com1);
-        if (c.reopens) {
-            ASSERT_TRUE(waitFor([&] { return s.link.isOpen(); }, 3000)) << c.name;
-        }
-        // Past the watch's period: nothing ticks.
-        EXPECT_EQ(testing_support::timerEventsDuring(1300), 0) << c.name;
+        EXPECT_EQ(s.watch->fire(), c.reopens) << c.name;
+        EXPECT_EQ(s.link.isOpen(), c.reopens) << c.name;
+        // Nothing ticks on: no watch armed, no other timer.
+        EXPECT_FALSE(s.watch->pending()) << c.name;
+        EXPECT_EQ(testing_support::timerEventsDuring(100), 0) << c.name;
         EXPECT_EQ(s.link.isOpen(), c.reopens) << c.name;
     }
 }
@@ -198,9 +207,10 @@ TEST(SerialSession, ClosingEndsTheWatchAndThePort)
 {
     Session s;
     ASSERT_TRUE(s.openThenLose([](const QString&) { return adapter("A1B2"); }));
+    ASSERT_TRUE(s.watch->pending());
     s.session.close();
     s.link.devices.insert(s.com1);
-    waitFor([] { return false; }, 1300); // past the watch's period: nothing reopens
+    EXPECT_FALSE(s.watch->fire()); // no watch left to look
     EXPECT_FALSE(s.link.isOpen());
 }
 

@@ -200,31 +200,38 @@ TEST(Synthesis, ATableWithoutABig5FormForACharacterSendsItAsAQuestionMark)
 
 TEST(ChipCache, StoreAndPlayFrames)
 {
+    // One console, in this order: the frames count on.
+    struct Case {
+        const char* name;
+        int encoding; // Combo5
+        int segment;  // Combo6
+        int times;    // Combo7: once + index
+        bool play;    // Command13, else the store (Command10)
+        const char* frame;
+    };
+    const Case cases[] = {
+        {"store in GBK from segment 3", 1, 3, 0, false, "FD 00 06 31 03 C4 E3 BA C3"},
+        {"store in UTF-16LE", 3, 3, 0, false, "FD 00 06 31 03 60 4F 7D 59"},
+        {"play once in GBK", 1, 3, 0, true, "FD 00 02 32 11"},
+        {"play fifteen times", 1, 3, 14, true, "FD 00 02 32 F1"},
+        {"play fifteen times in Big5", 2, 3, 14, true, "FD 00 02 32 F2"},
+    };
     ConsoleFixture f;
     f.load();
     f.w.Text3.setText(QStringLiteral("你好"));
-    f.w.Combo6.setCurrentIndex(3);
-    f.controller().Command10_Click();
-    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 06 31 03 C4 E3 BA C3"));
-    EXPECT_TRUE(f.w.Command6.isEnabled());
-
-    f.w.Combo5.setCurrentIndex(3);
-    f.controller().Combo5_Click();
-    f.w.Text3.setSelection(0, 0);
-    f.controller().Command10_Click();
-    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 06 31 03 60 4F 7D 59"));
-
-    f.w.Combo5.setCurrentIndex(1);
-    f.controller().Combo5_Click();
-    f.controller().Command13_Click();
-    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 02 32 11"));
-    f.w.Combo7.setCurrentIndex(14);
-    f.controller().Command13_Click();
-    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 02 32 F1"));
-    f.w.Combo5.setCurrentIndex(2);
-    f.controller().Combo5_Click();
-    f.controller().Command13_Click();
-    EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 02 32 F2"));
+    for (const Case& c : cases) {
+        f.w.Combo5.setCurrentIndex(c.encoding);
+        f.controller().Combo5_Click();
+        f.w.Combo6.setCurrentIndex(c.segment);
+        f.w.Combo7.setCurrentIndex(c.times);
+        f.w.Text3.setSelection(0, 0); // no selection: the whole text
+        if (c.play)
+            f.controller().Command13_Click();
+        else
+            f.controller().Command10_Click();
+        EXPECT_EQ(f.takeWritten(), support::fromHex(c.frame)) << c.name;
+        EXPECT_TRUE(f.w.Command6.isEnabled()) << c.name;
+    }
     EXPECT_EQ(f.controller().frameLastIndex(), 4);
 }
 

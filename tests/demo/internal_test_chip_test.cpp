@@ -9,14 +9,13 @@
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
 
+#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <ctime>
-
-using testing_support::waitFor;
 
 namespace {
 
@@ -79,10 +78,10 @@ TEST(InternalTestOnTheChip, AWholeCycleReachesTheChipAndTheWindowStaysServiced)
 
     StallProbe probe;
     controller.Command14_Click();
-    ASSERT_TRUE(waitFor([&] { return controller.logText().count(kPhase1Record) >= 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.logText().count(kPhase1Record) >= 2; }, 30000));
     controller.stopInternalTest();
     const int sent = int(controller.logText().count(QStringLiteral("发出一帧")));
-    ASSERT_TRUE(waitFor([&] { return received.count() >= sent; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() >= sent; }, 5000));
 
     EXPECT_LE(probe.longestMs, 16);
     EXPECT_EQ(received.count(), sent);
@@ -94,7 +93,7 @@ TEST(InternalTestOnTheChip, AWholeCycleReachesTheChipAndTheWindowStaysServiced)
     EXPECT_FALSE(controller.internalTestRunning());
 
     // Stopped means stopped: nothing more goes out.
-    waitFor([] { return false; }, 100);
+    QTest::qWait(100);
     EXPECT_EQ(controller.logText().count(QStringLiteral("发出一帧")), sent);
 }
 

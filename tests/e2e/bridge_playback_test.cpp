@@ -10,10 +10,9 @@
 #include "support/pty_pair.h"
 
 #include <QRegularExpression>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-using testing_support::waitFor;
 
 namespace {
 
@@ -84,12 +83,12 @@ TEST(BridgeConsole, TheLargestSynthesisGoesOutAsOneFrameOfReports)
     c.controller->Command6_Click();
     EXPECT_EQ(c.w.Text3.selLength(), 256);
     // The link sends while the event loop runs, one report after each acknowledgement.
-    ASSERT_TRUE(waitFor([&] { return !c.frameSizes().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.frameSizes().isEmpty(); }));
     EXPECT_EQ(c.frameSizes(), QList<int>{517});
     EXPECT_EQ(c.board.reportsReceived().size(), 17); // 16 full reports and the last one
     EXPECT_TRUE(c.link.writes.isEmpty());
     // The board's answers reach the log as they arrive.
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return c.controller->logText().contains(QStringLiteral("<-0xAA接收成功，芯片原状态空闲")); }));
 }
 
@@ -99,8 +98,8 @@ TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPiece)
     c.w.Text3.setText(QString(1200, QLatin1Char('a')));
     c.w.Text2.setText(QStringLiteral("60"));
     c.controller->Command3_Click();
-    ASSERT_TRUE(waitFor([&] { return c.frameSizes().size() >= 3; }, 5000));
-    waitFor([] { return false; }, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frameSizes().size() >= 3; }, 5000));
+    QTest::qWait(200);
     EXPECT_EQ(c.frameSizes(), (QList<int>{517, 517, 181}));
     EXPECT_FALSE(c.controller->playback().pending());
     EXPECT_EQ(c.w.Text3.selStart() + c.w.Text3.selLength(), 1200);
@@ -119,11 +118,11 @@ TEST(BridgeConsole, StopDuringARunFinishesThePieceInFlightAndSendsNothingElse)
     c.w.Text3.setText(QString(1200, QLatin1Char('a')));
     c.w.Text2.setText(QStringLiteral("60"));
     c.controller->Command3_Click();
-    ASSERT_TRUE(waitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
 
     c.controller->Command7_Click();
 
-    ASSERT_TRUE(waitFor([&] { return !c.frameSizes().isEmpty() && c.frameSizes().last() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.frameSizes().isEmpty() && c.frameSizes().last() == 4; }, 5000));
     EXPECT_EQ(c.frameSizes(), (QList<int>{517, 4}));
     // The stop frame follows the piece's last report at once, without waiting for its 0x5E.
     const QStringList written = writes(c.board);
@@ -142,11 +141,11 @@ TEST(ContinuousPlayback, TheCountdownEndingDuringAPieceLetsItFinishAndSendsNoMor
     c.w.Text3.setText(QString(1200, QLatin1Char('a')));
     c.w.Text2.setText(QStringLiteral("1"));
     c.controller->Command3_Click();
-    ASSERT_TRUE(waitFor([&] { return !c.controller->playback().counting(); }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.controller->playback().counting(); }, 2500));
     EXPECT_FALSE(c.controller->playback().pending());
 
     // The piece's 16 full reports and its last one are all answered; nothing went after them.
-    ASSERT_TRUE(waitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 17; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 17; }, 5000));
     EXPECT_EQ(writes(c.board).size(), 17);
     EXPECT_EQ(c.frameSizes(), QList<int>{517});
 }
@@ -159,7 +158,7 @@ TEST(ContinuousPlayback, TheSecondsBoxKeepsWhatWasTypedAndAPressStartsAgainFromI
     c.controller->Command3_Click();
     EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 10 秒"));
     // The short text is used up at the first acknowledgement; the countdown goes on.
-    ASSERT_TRUE(waitFor([&] { return c.w.status.run.endsWith(QStringLiteral("剩余 9 秒")); }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.w.status.run.endsWith(QStringLiteral("剩余 9 秒")); }, 2500));
     EXPECT_EQ(c.w.Text2.text(), QStringLiteral("10"));
 
     c.controller->Command3_Click();
@@ -175,7 +174,7 @@ TEST(ContinuousPlayback, CountdownOfOneSecondEndsTheRun)
     c.controller->Command3_Click();
     EXPECT_TRUE(c.controller->playback().pending());
     EXPECT_TRUE(c.controller->playback().counting());
-    ASSERT_TRUE(waitFor([&] { return !c.controller->playback().counting(); }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.controller->playback().counting(); }, 2500));
     EXPECT_FALSE(c.controller->playback().pending());
     EXPECT_LE(c.controller->playback().secondsLeft(), 0);
 }

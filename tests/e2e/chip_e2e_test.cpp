@@ -10,13 +10,12 @@
 #include "voice/spoken_voice.h"
 #include "support/hex_text.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-using testing_support::waitFor;
 
 namespace {
 
@@ -52,7 +51,17 @@ public:
     const QString& log() const { return controller->logText(); }
     bool waitForLog(const QString& text, int count = 1, int ms = 5000)
     {
-        return waitFor([&] { return log().count(text) >= count; }, ms);
+        return QTest::qWaitFor([&] { return log().count(text) >= count; }, ms);
+    }
+    // Until the chip is idle and every byte it sent has been read and handed on.
+    bool waitUntilQuiet(int ms = 5000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return chip.chip().state() == sim::VirtualChip::State::Idle && chip.unsentBytes() == 0 &&
+                       link.bytesWaitingInSystem() == 0 && link.bytesAvailable() == 0;
+            },
+            ms);
     }
 
     QTemporaryDir dir;
@@ -73,7 +82,7 @@ TEST(ChipEndToEnd, SynthesisReachesTheChipAndItsRepliesAreLogged)
     QSignalSpy frames(&c.chip, &sim::PtyChip::frameReceived);
     c.w.Text3.setText(QStringLiteral("你好"));
     c.controller->Command6_Click();
-    ASSERT_TRUE(waitFor([&] { return frames.count() >= 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 1; }));
     EXPECT_EQ(frames[0][0].toByteArray(), support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
     ASSERT_TRUE(c.waitForLog(kIdle));
     EXPECT_EQ(c.log(), QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n") +
@@ -141,8 +150,7 @@ TEST(ChipEndToEnd, ASilentChipLeavesOnlyTheRecordsAndTheConsoleResponsive)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &tick, [&] { ++ticks; });
     tick.start(10);
-    waitFor([] { return false; }, 500);
-    EXPECT_GT(ticks, 20); // the event loop kept running
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 20; }, 500)); // the event loop keeps running
     EXPECT_EQ(c.log().count(QStringLiteral("<----")), 0);
     EXPECT_EQ(c.log().count(QStringLiteral("发出一帧")), 2);
 }
@@ -150,10 +158,11 @@ TEST(ChipEndToEnd, ASilentChipLeavesOnlyTheRecordsAndTheConsoleResponsive)
 TEST(ChipEndToEnd, GarbageFromTheChipLogsOnlyRecognisedCodes)
 {
     ChipConsole c;
-    c.chip.chip().injectGarbage(1'000'000, 7);
+    constexpr qsizetype kGarbage = 1'000'000;
+    c.chip.chip().injectGarbage(kGarbage, 7);
     c.chip.pump();
-    waitFor([&] { return c.chip.unsentBytes() == 0 && c.link.bytesAvailable() == 0; }, 5000);
-    waitFor([] { return false; }, 200);
+    // Half a megabyte of it on its way through the console (the whole takes several seconds).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chip.unsentBytes() <= kGarbage - (512 << 10); }, 15000));
     const QStringList lines = c.log().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith(QStringLiteral("<---- 返回："))) << line.toStdString();
@@ -179,9 +188,9 @@ TEST(ChipEndToEnd, ContinuousPlaybackRepeatsUntilStoppedAndSurvivesPauseResume)
                 c.log().endsWith(QStringLiteral("----> FD 00 06 01 01 C4 E3 BA C3 \r\n")));
     c.controller->Command7_Click();
     EXPECT_FALSE(c.controller->playback().pending());
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(c.waitUntilQuiet());
     const int afterStop = int(c.log().count(QStringLiteral("发出一帧，字节数 9")));
-    waitFor([] { return false; }, 300);
+    QTest::qWait(300); // nothing more may go out meanwhile
     EXPECT_EQ(c.log().count(QStringLiteral("发出一帧，字节数 9")), afterStop);
     EXPECT_TRUE(c.controller->playback().counting()); // the countdown runs on
 }

@@ -12,11 +12,10 @@
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
 
+#include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-using testing_support::waitFor;
 
 namespace {
 
@@ -41,7 +40,7 @@ public:
     const QString& chipField() const { return w.status.chip; }
     bool waitForField(const QString& start, int ms = 5000)
     {
-        return waitFor([&] { return chipField().startsWith(start); }, ms);
+        return QTest::qWaitFor([&] { return chipField().startsWith(start); }, ms);
     }
     const QString& log() const { return controller->logText(); }
 
@@ -63,11 +62,11 @@ TEST(ChipStatusField, SpeakingCountsThenTheLastFrameIsShown)
     ASSERT_TRUE(c.waitForField(QStringLiteral("芯片：播音中 ")));
     const QString first = c.chipField();
     // The seconds count while it speaks.
-    ASSERT_TRUE(waitFor([&] { return c.chipField() != first; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chipField() != first; }, 5000));
     if (!c.log().contains(kIdle)) {
         EXPECT_TRUE(c.chipField().startsWith(QStringLiteral("芯片：播音中 "))) << c.chipField().toStdString();
     }
-    ASSERT_TRUE(waitFor([&] { return c.log().contains(kIdle); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.log().contains(kIdle); }, 10000));
     EXPECT_TRUE(kLastFrame.match(c.chipField()).hasMatch()) << c.chipField().toStdString();
     const session::Frame f = c.controller->sessionRecord().frame(0);
     EXPECT_EQ(f.verdict, session::Verdict::Accepted);
@@ -89,7 +88,7 @@ TEST(ChipStatusField, PauseStandbyAndWakeUp)
     // In standby the chip ignores the frame: unanswered, and still standby.
     c.controller->Command28_Click();
     const session::SessionRecord& record = c.controller->sessionRecord();
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return record.frame(record.size() - 1).verdict == session::Verdict::Unanswered; }, 5000));
     EXPECT_EQ(c.chipField(), QStringLiteral("芯片：待机"));
     c.controller->Command11_Click();
@@ -126,8 +125,9 @@ TEST(ChipStatusField, TheBridgeIsPairedFromItsLastReport)
     EXPECT_EQ(w.status.chip, QStringLiteral("芯片：未知"));
     w.Text3.setText(QString(100, QChar(0x4E00))); // 205 bytes: six full reports and a last one
     controller.Command6_Click();
-    ASSERT_TRUE(waitFor([&] { return w.status.chip.startsWith(QStringLiteral("芯片：播音中 ")); }, 5000));
-    ASSERT_TRUE(waitFor([&] { return kLastFrame.match(w.status.chip).hasMatch(); }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.status.chip.startsWith(QStringLiteral("芯片：播音中 ")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kLastFrame.match(w.status.chip).hasMatch(); }, 10000))
         << w.status.chip.toStdString();
     const session::Frame f = controller.sessionRecord().frame(0);
     ASSERT_TRUE(f.answer);

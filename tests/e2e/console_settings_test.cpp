@@ -1,6 +1,7 @@
 // The console program with remembered settings it cannot use: a FIFO where the file is meant is
 // never waited on (the window comes up, one notice says why), and --fresh does not even look.
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -45,7 +46,8 @@ ConsoleRun runConsole(const QTemporaryDir& dir, const QStringList& arguments)
         return run;
     // The settings are read before the window is built, the journal after: a console that
     // waited on the settings file would never get here.
-    testing_support::waitFor([&] { return readFile(log).contains("FD 00 01 02"); }, 10000);
+    (void)QTest::qWaitFor([&] { return readFile(log).contains("FD 00 01 02"); },
+                          10000); // then ended either way
     ::kill(pid_t(console.processId()), SIGTERM);
     run.ended = console.waitForFinished(10000);
     if (!run.ended) {

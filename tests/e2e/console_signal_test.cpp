@@ -2,6 +2,7 @@
 
 #include "text/gbk.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -52,7 +53,7 @@ TEST_P(ConsoleSignal, EndsTheProgramWithOneExportOfEverything)
     ASSERT_TRUE(console.waitForStarted(5000));
     // The recovery has been written once LOG.txt holds the left journal: the start-up is under
     // way and takes signals.
-    ASSERT_TRUE(testing_support::waitFor([&] { return readFile(log).contains("FD 00 01 02"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(log).contains("FD 00 01 02"); }, 10000));
     ::kill(pid_t(console.processId()), GetParam().signal);
     const bool ended = console.waitForFinished(10000);
     if (!ended) {

@@ -10,11 +10,10 @@
 #include "sim/simulated_bridge.h"
 #include "support/pty_pair.h"
 
+#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-using testing_support::waitFor;
 
 namespace {
 
@@ -49,7 +48,7 @@ public:
     int records() const { return int(log().count(kRecord)); }
     bool waitForLog(const QString& text, int count = 1, int ms = 5000)
     {
-        return waitFor([&] { return log().count(text) >= count; }, ms);
+        return QTest::qWaitFor([&] { return log().count(text) >= count; }, ms);
     }
     // The option buttons: the bridge's is checked or not, the serial port's is the other one.
     void choose(bool bridge, void (core::ConsoleController::*handler)())
@@ -101,18 +100,18 @@ TEST(Emulator, ContinuousPlaybackOfThreeSecondsRepeatsCountsDownAndEnds)
     c.controller->Command3_Click();
     EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 3 秒"));
 
-    ASSERT_TRUE(waitFor([&] { return c.w.status.run == QStringLiteral("内部连续播放中，剩余 2 秒"); }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.w.status.run == QStringLiteral("内部连续播放中，剩余 2 秒"); }, 2500));
     EXPECT_EQ(c.w.Text2.text(), QStringLiteral("3")) << "the box keeps what was typed";
     EXPECT_GE(c.records(), 2) << "a repeat at every idle reply";
 
-    ASSERT_TRUE(waitFor([&] { return !c.controller->playback().counting(); }, 3500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.controller->playback().counting(); }, 3500));
     EXPECT_FALSE(c.controller->playback().pending());
     EXPECT_EQ(c.w.Text2.text(), QStringLiteral("3"));
     EXPECT_EQ(c.w.status.run, QString());
     // The speech in progress plays out; nothing follows it.
     ASSERT_TRUE(c.waitForLog(QStringLiteral("<---- 返回：4F  芯片空闲\r\n"), c.records()));
     const int records = c.records();
-    waitFor([] { return false; }, 300);
+    QTest::qWait(300);
     EXPECT_EQ(c.records(), records);
 }
 
@@ -131,12 +130,12 @@ TEST(Emulator, StopEndsContinuousPlaybackEarlyWhileTheCountdownRunsOn)
     EmulatorConsole c;
     c.w.Text2.setText(QStringLiteral("60"));
     c.controller->Command3_Click();
-    ASSERT_TRUE(waitFor([&] { return c.records() >= 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.records() >= 2; }));
     c.controller->Command7_Click();
-    ASSERT_TRUE(
-        waitFor([&] { return c.w.status.run.startsWith(QStringLiteral("内部连续播放已结束，倒计时剩余")); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.w.status.run.startsWith(QStringLiteral("内部连续播放已结束，倒计时剩余")); }));
     const int records = c.records();
-    waitFor([] { return false; }, 300);
+    QTest::qWait(300);
     EXPECT_EQ(c.records(), records);
     EXPECT_TRUE(c.controller->playback().counting());
 
@@ -144,7 +143,7 @@ TEST(Emulator, StopEndsContinuousPlaybackEarlyWhileTheCountdownRunsOn)
     const QString left = c.w.Text2.text();
     c.controller->Command3_Click();
     EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 %1 秒").arg(left));
-    ASSERT_TRUE(waitFor([&] { return c.records() >= records + 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.records() >= records + 2; }));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/read_file.h"
 #include "text/gbk.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ TEST(FileFaults, AFullDiskAtCloseLeavesLogAsItWasAndNamesTheReason)
         f.controller().Command7_Click();
     const QString text = f.controller().logText();
     ASSERT_GT(text::toGbk(text).size(), 13000);
-    ASSERT_TRUE(testing_support::waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return core::LogJournal::logBytes(core::LogJournal::journalPath(f.workDir())) ==
                    text::toGbk(text);

@@ -11,6 +11,7 @@
 #include "support/pty_pair.h"
 #include "support/hex_text.h"
 
+#include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,8 +32,6 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 using testing_support::PtyPair;
-using testing_support::waitFor;
-
 namespace {
 
 // COM1 is a symbolic link to a pseudo terminal, so that a device can vanish and come back under
@@ -128,10 +127,10 @@ TEST(SerialEndToEnd, AVersionTextSentAtLinePaceIsOneLine)
                 done = true;
             });
             const bool logged =
-                waitFor([&] { return done && s.controller->logText().contains("\r\n"); }, 3000);
+                QTest::qWaitFor([&] { return done && s.controller->logText().contains("\r\n"); }, 3000);
             chip.join();
             ASSERT_TRUE(logged) << baud << " baud";
-            waitFor([] { return false; }, 20); // a cut-off rest would show up as a second burst
+            QTest::qWait(20); // a cut-off rest would show up as a second burst
             // A writer that the machine held up longer than the quiet gap did not send at line
             // pace; such a try says nothing and is repeated.
             if (longest >= serial::burstGapMicros(baud))
@@ -153,7 +152,7 @@ TEST(SerialEndToEnd, AChipThatNeverFallsQuietStillGetsItsLines)
     std::thread chip([&] { writeAtLinePace(s.pty->master(), "A", 115200, &stop); });
     // Every burst logs its first two bytes; bursts end by the cap while the chip talks on.
     const bool twoBursts =
-        waitFor([&] { return s.controller->logText().count(QStringLiteral("接收成功")) >= 4; }, 3000);
+        QTest::qWaitFor([&] { return s.controller->logText().count(QStringLiteral("接收成功")) >= 4; }, 3000);
     stop = true;
     chip.join();
     EXPECT_TRUE(twoBursts);
@@ -164,10 +163,10 @@ TEST(SerialEndToEnd, RepliesFarApartStayTwoBursts)
     SerialConsole s;
     s.controller->Form_Load();
     s.pty->write("S");
-    ASSERT_TRUE(waitFor([&] { return s.controller->logText().contains(QStringLiteral("\r\n")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->logText().contains(QStringLiteral("\r\n")); }));
     s.pty->write("S1");
-    ASSERT_TRUE(waitFor([&] { return s.controller->logText().count(QStringLiteral("\r\n")) >= 2; }));
-    waitFor([] { return false; }, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->logText().count(QStringLiteral("\r\n")) >= 2; }));
+    QTest::qWait(50);
     EXPECT_EQ(s.controller->logText(),
               QStringLiteral("<---- 返回：58  软件版本号：S\r\n<---- 返回：58  软件版本号：S1\r\n"));
 }
@@ -188,7 +187,7 @@ qint64 flood(SerialConsole& s, char byte, qint64 total)
             idleRounds = 0;
         } else {
             ++idleRounds;
-            waitFor([] { return false; }, 2); // a window in which nothing may be taken
+            QTest::qWait(2); // a window in which nothing may be taken
         }
         QCoreApplication::processEvents();
     }
@@ -211,10 +210,10 @@ TEST(SerialFloods, UnreadRepliesStayBoundedWhileInterpretationIsOff)
     // Ticked again: what waited is read (NUL bytes log nothing), and replies are read again.
     s.w.Check1.setChecked(true);
     s.controller->Check1_Click();
-    ASSERT_TRUE(waitFor([&] { return s.link.bytesAvailable() == 0; }, 5000));
-    waitFor([] { return false; }, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.link.bytesAvailable() == 0; }, 5000));
+    QTest::qWait(50);
     s.pty->write("O");
-    ASSERT_TRUE(waitFor([&] { return !s.controller->logText().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.controller->logText().isEmpty(); }));
     EXPECT_EQ(s.controller->logText(), QStringLiteral("<---- 返回：4F  芯片空闲\r\n"));
 }
 
@@ -224,8 +223,8 @@ TEST(SerialFloods, AFloodOfVersionCodesMakesShortLines)
     s.controller->Form_Load();
     const qint64 taken = flood(s, 'S', 4 << 20);
     EXPECT_EQ(taken, 4 << 20); // with the replies read, the console takes all
-    ASSERT_TRUE(waitFor([&] { return s.link.bytesAvailable() == 0; }, 5000));
-    waitFor([] { return false; }, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.link.bytesAvailable() == 0; }, 5000));
+    QTest::qWait(50);
     const QStringList lines = s.controller->logText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     const QString head = QStringLiteral("<---- 返回：58  软件版本号：") + QString(64, QLatin1Char('S'));
@@ -246,7 +245,8 @@ TEST(SerialEndToEnd, FramesReachTheOtherEndAndRepliesAreLogged)
     s.controller->Command6_Click();
     EXPECT_EQ(s.pty->readExactly(9), support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
     s.pty->write("AO");
-    ASSERT_TRUE(waitFor([&] { return s.controller->logText().contains(QStringLiteral("芯片空闲")); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return s.controller->logText().contains(QStringLiteral("芯片空闲")); }));
     EXPECT_TRUE(s.controller->logText().endsWith(
         QStringLiteral("<---- 返回：41  接收成功\r\n<---- 返回：4F  芯片空闲\r\n")));
 }
@@ -265,11 +265,12 @@ TEST(SerialEndToEnd, ABurstSplitAcrossTwoWritesAt4800BaudIsReadTogether)
         QElapsedTimer t;
         s.pty->write("S");
         t.start();
-        waitFor([&] { return t.elapsed() >= 2; }, 100);
+        QTest::qWait(2);
         const qint64 interval = t.nsecsElapsed() / 1000;
         s.pty->write("V1.0");
-        ASSERT_TRUE(waitFor([&] { return s.controller->logText().contains(QStringLiteral("V1.0")); }));
-        waitFor([] { return false; }, 50);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return s.controller->logText().contains(QStringLiteral("V1.0")); }));
+        QTest::qWait(50);
         // A second piece that the machine held up longer than the quiet gap was not sent inside
         // one gathering; such a try says nothing and is repeated.
         if (interval >= serial::burstGapMicros(4800))
@@ -287,12 +288,12 @@ TEST(SerialEndToEnd, RepliesStayUnreadWhileInterpretationIsOff)
     s.controller->Form_Load();
     s.w.Check1.setChecked(false);
     s.pty->write("A");
-    waitFor([] { return false; }, 100);
+    QTest::qWait(100);
     EXPECT_TRUE(s.controller->logText().isEmpty());
     s.w.Check1.setChecked(true);
     s.pty->write("O");
-    ASSERT_TRUE(waitFor([&] { return !s.controller->logText().isEmpty(); }));
-    waitFor([] { return false; }, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.controller->logText().isEmpty(); }));
+    QTest::qWait(50);
     // Both bytes are read by the next burst.
     EXPECT_EQ(s.controller->logText(),
               QStringLiteral("<---- 返回：41  接收成功\r\n<---- 返回：4F  芯片空闲\r\n"));
@@ -315,9 +316,9 @@ TEST(SerialFaults, AVanishedDeviceIsClosedOnceToldOnceAndLeavesTheConsoleIdle)
     s.controller->Form_Load();
     s.pty->closeMaster();
     s.detach();
-    ASSERT_TRUE(waitFor([&] { return s.controller->serialLost(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialLost(); }));
     const double cpuBefore = cpuSeconds();
-    waitFor([] { return false; }, 1000);
+    QTest::qWait(1000);
     const double cpuUsed = cpuSeconds() - cpuBefore;
     EXPECT_FALSE(s.link.isOpen());
     EXPECT_EQ(s.controller->logText().count(QStringLiteral("串口设备已断开")), 1);
@@ -338,8 +339,8 @@ TEST(SerialFaults, VanishingWhileALargeFrameIsWrittenIsHandledOnce)
     s.controller->Command6_Click();
     s.pty->closeMaster();
     s.detach();
-    ASSERT_TRUE(waitFor([&] { return s.controller->serialLost(); }));
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialLost(); }));
+    QTest::qWait(300);
     EXPECT_EQ(s.controller->logText().count(QStringLiteral("串口设备已断开")), 1);
     EXPECT_EQ(s.controller->logText().count(QStringLiteral("发出一帧，字节数 4096")), 1);
 }
@@ -356,21 +357,21 @@ TEST(SerialFaults, TheSameAdapterComingBackIsReopenedAnotherIsNot)
     s.controller->Form_Load();
     s.pty->closeMaster();
     s.detach();
-    ASSERT_TRUE(waitFor([&] { return s.controller->serialLost(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialLost(); }));
     EXPECT_TRUE(s.w.status.port.contains(QStringLiteral("等待重新连接")));
 
     // Another adapter of the same kind under the name: left alone.
     plugged = QStringLiteral("C3D4");
     auto other = std::make_unique<PtyPair>();
     s.attach(*other);
-    waitFor([] { return false; }, 1500); // the watch looks about once a second
+    QTest::qWait(1500); // the watch looks about once a second
     EXPECT_FALSE(s.link.isOpen());
 
     // The lost one plugged in again under the same name: the watch reopens it by itself.
     plugged = QStringLiteral("A1B2");
     auto back = std::make_unique<PtyPair>();
     s.attach(*back);
-    ASSERT_TRUE(waitFor([&] { return s.link.isOpen(); }, 4000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.link.isOpen(); }, 4000));
     EXPECT_EQ(s.controller->logText().count(QStringLiteral("串口设备已恢复")), 1);
     s.controller->Command8_Click();
     EXPECT_EQ(back->readExactly(4), support::fromHex("FD 00 01 03"));
@@ -392,7 +393,7 @@ TEST(SerialFaults, APseudoTerminalWhoseNameIsReusedIsNotTaken)
     s.controller->Form_Load();
     ASSERT_TRUE(s.link.isOpen());
     s.pty->closeMaster();
-    ASSERT_TRUE(waitFor([&] { return s.controller->serialLost(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialLost(); }));
     EXPECT_TRUE(s.controller->logText().contains(QStringLiteral("不会自动重新打开；请重新选择端口")));
     EXPECT_TRUE(s.w.status.port.contains(QStringLiteral("请重新选择端口")));
 
@@ -410,13 +411,13 @@ TEST(SerialFaults, APseudoTerminalWhoseNameIsReusedIsNotTaken)
         if (taken.back()->ok() && taken.back()->path() == name)
             got = std::move(taken.back());
         else
-            waitFor([] { return false; }, 20);
+            QTest::qWait(20);
     }
     if (!got)
         GTEST_SKIP() << name.toStdString() << " was not handed out again within 10 s";
     PtyPair& reused = *got;
     const speed_t speedBefore = reused.speed();
-    waitFor([] { return false; }, 1500); // the watch would look about once a second
+    QTest::qWait(1500); // the watch would look about once a second
     EXPECT_FALSE(s.link.isOpen());
     EXPECT_EQ(reused.speed(), speedBefore); // nobody set the other program's terminal
     EXPECT_FALSE(s.controller->logText().contains(QStringLiteral("串口设备已恢复")));

@@ -17,6 +17,7 @@
 #include "support/pty_pair.h"
 #include "text/gbk.h"
 
+#include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,8 +35,6 @@
 #include <sys/stat.h>
 
 using testing_support::PtyPair;
-using testing_support::waitFor;
-
 namespace {
 
 constexpr int kBoundMs = 30000;
@@ -80,7 +79,7 @@ QByteArray recordSession()
     const auto act = [&](const std::function<void()>& handler, const QString& lastReply) {
         const qsizetype from = console.logText().size();
         handler();
-        return waitFor([&] { return console.logText().indexOf(lastReply, from) >= 0; }, kBoundMs);
+        return QTest::qWaitFor([&] { return console.logText().indexOf(lastReply, from) >= 0; }, kBoundMs);
     };
     const QString accepted = QStringLiteral("41  接收成功\r\n");
     const QString idle = QStringLiteral("4F  芯片空闲\r\n");
@@ -143,7 +142,7 @@ Finished runSay(const QStringList& args, const QByteArray& input = {})
     p.closeWriteChannel();
     QByteArray out;
     QByteArray err;
-    waitFor(
+    (void)QTest::qWaitFor( // a program still running is killed below
         [&] {
             out += p.readAllStandardOutput();
             err += p.readAllStandardError();
@@ -265,7 +264,7 @@ TEST(Replay, AChipEndThatRefusesOneFrameExitsOneNamingIt)
     RefusingChip chip(frame::control(frame::Command::Pause));
     QProcess p;
     p.start(QStringLiteral(TQX_SAY_PATH), {"--replay", kKeptLog, "--port", chip.path(), "--settle", "60"});
-    ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, kBoundMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, kBoundMs));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 1) << out.toStdString() << p.readAllStandardError().toStdString();
     int pauseRecord = 0;
@@ -416,14 +415,14 @@ TEST(Replay, CtrlCEndsTheWaitForAFileThatNothingWritesYet)
     // The program holds the FIFO open, waiting for its writer (an open() that waited for one
     // would never get there, deaf to Ctrl+C).
     const QString fds = QStringLiteral("/proc/%1/fd").arg(p.processId());
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::Files))
             if (fd.symLinkTarget() == fifo)
                 return true;
         return false;
     }));
     ::kill(pid_t(p.processId()), SIGINT);
-    ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 5000));
     EXPECT_EQ(p.exitCode(), 130);
 }
 
@@ -445,14 +444,14 @@ TEST(Replay, CtrlCSendsTheStopFrame)
     p.write(text::toGbk(log));
     p.closeWriteChannel();
     QByteArray out;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             out += p.readAllStandardOutput();
             return out.contains("41  接收成功");
         },
         kBoundMs));
     ::kill(pid_t(p.processId()), SIGINT);
-    ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, kBoundMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, kBoundMs));
     out += p.readAllStandardOutput();
     EXPECT_EQ(p.exitCode(), 130);
     EXPECT_TRUE(

@@ -5,6 +5,7 @@
 #include "support/pty_pair.h"
 #include "text/gbk.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -24,8 +25,6 @@
 #include <unistd.h>
 
 using testing_support::PtyPair;
-using testing_support::waitFor;
-
 namespace {
 
 constexpr int kBoundMs = 20000;
@@ -67,12 +66,12 @@ public:
     }
     bool waitForOutput(const QString& text)
     {
-        return waitFor([&] { return out().contains(text); }, kBoundMs);
+        return QTest::qWaitFor([&] { return out().contains(text); }, kBoundMs);
     }
     void interrupt(int signal = SIGINT) { ::kill(pid_t(m_process.processId()), signal); }
     Finished finish()
     {
-        waitFor([&] { return m_process.state() == QProcess::NotRunning; }, kBoundMs);
+        (void)QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, kBoundMs);
         Finished f;
         if (m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit)
             f.exitCode = m_process.exitCode();
@@ -557,7 +556,7 @@ TEST(SayPort, AReaderThatGoesAwayStopsTheChip)
     // The synthesis frame, then the stop frame.
     EXPECT_EQ(pty.readExactly(13, kBoundMs), QByteArray::fromHex("FD 00 06 01 01 C4 E3 BA C3 FD 00 01 02"));
     pty.write("A");
-    EXPECT_TRUE(waitFor([&] { return say.state() == QProcess::NotRunning; }, kBoundMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return say.state() == QProcess::NotRunning; }, kBoundMs));
     EXPECT_EQ(say.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(say.exitCode(), 130);
     if (say.state() != QProcess::NotRunning) {
@@ -583,7 +582,7 @@ TEST(SayPort, CtrlCEndsTheRunWhileNobodyReadsTheOutput)
     const int capacity = ::fcntl(outPipe[0], F_GETPIPE_SZ);
     ASSERT_GT(capacity, 0);
     int floodsAfterFull = 0;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             pty.write(QByteArray(4096, 'A'));
             int queued = 0;
@@ -598,7 +597,7 @@ TEST(SayPort, CtrlCEndsTheRunWhileNobodyReadsTheOutput)
     ::kill(pid_t(say.processId()), SIGINT);
     EXPECT_EQ(pty.readExactly(4, kBoundMs), QByteArray::fromHex("FD000102"));
     pty.write("AO");
-    EXPECT_TRUE(waitFor([&] { return say.state() == QProcess::NotRunning; }, kBoundMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return say.state() == QProcess::NotRunning; }, kBoundMs));
     EXPECT_EQ(say.exitCode(), 130);
     if (say.state() != QProcess::NotRunning) {
         say.kill();

@@ -7,13 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using testing_support::PtyPair;
-using testing_support::waitFor;
-
 namespace {
 
 TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
@@ -30,7 +29,7 @@ TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
 
     QSignalSpy ready(&link, &serial::SerialLink::readyRead);
     pty.write("AO");
-    ASSERT_TRUE(waitFor([&] { return link.bytesAvailable() >= 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link.bytesAvailable() >= 2; }));
     EXPECT_GE(ready.count(), 1);
     EXPECT_EQ(link.readAll(), "AO");
 }
@@ -95,9 +94,9 @@ TEST(QtSerialLink, VanishedDeviceIsLostOnceAndTheStreamOfErrorsStops)
     QSignalSpy lost(&link, &serial::SerialLink::lost);
     QSignalSpy ready(&link, &serial::SerialLink::readyRead);
     pty.closeMaster();
-    ASSERT_TRUE(waitFor([&] { return lost.count() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() > 0; }));
     // Give a storm of errors time to show; there must be none.
-    waitFor([] { return false; }, 300);
+    QTest::qWait(300);
     EXPECT_EQ(lost.count(), 1);
     EXPECT_FALSE(link.isOpen());
     EXPECT_LT(ready.count(), 3);

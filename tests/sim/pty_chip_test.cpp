@@ -7,6 +7,7 @@
 #include "voice/spoken_voice.h"
 #include "support/hex_text.h"
 
+#include <QTest>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -18,13 +19,11 @@
 
 namespace {
 
-using testing_support::waitFor;
-
 // Collects everything the port receives while the event loop runs.
 QByteArray readPort(QSerialPort& port, int count, int ms = 3000)
 {
     QByteArray got;
-    waitFor(
+    (void)QTest::qWaitFor( // what has come by then is the answer
         [&] {
             got += port.readAll();
             return got.size() >= count;
@@ -55,7 +54,7 @@ public:
     QByteArray read(int count, int ms = 3000)
     {
         QByteArray got;
-        waitFor(
+        (void)QTest::qWaitFor( // what has come by then is the answer
             [&] {
                 char buffer[4096];
                 for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
@@ -202,7 +201,7 @@ TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
     ASSERT_EQ(made, 1);
     ASSERT_TRUE(out);
     QSignalSpy& synthesized = *synthesizedSpy;
-    ASSERT_TRUE(testing_support::waitFor([&] { return synthesized.count() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synthesized.count() == 1; }, 10000));
     const double soundMs = out->appendedMs();
     // The WAV file holds the very sound that sets the time.
     EXPECT_EQ(QFileInfo(dir.filePath(QStringLiteral("0001.wav"))).size(),
@@ -217,7 +216,7 @@ TEST(PtyChip, WithAVoiceTheIdleReplyComesWhenTheSoundHasPlayedOut)
     at(start);
     slave.write(support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
     EXPECT_EQ(slave.read(1), support::fromHex("41"));
-    ASSERT_TRUE(testing_support::waitFor([&] { return synthesized.count() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return synthesized.count() == 2; }, 10000));
     const double secondMs = out->appendedMs(); // espeak-ng's sounds differ by a few samples
     at(start + 100);
     slave.write(support::fromHex("FD 00 01 03"));

@@ -11,14 +11,15 @@
 #include "support/console_fixture.h"
 #include "support/no_hid_backend.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-
-using testing_support::waitFor;
 
 namespace {
 
@@ -68,16 +69,34 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
     const QString record = QStringLiteral("发出一帧，字节数 9\r\n");
     // Counted as the chip takes them: counting in the growing log at every tick would cost more
     // than the rounds themselves.
-    ASSERT_TRUE(waitFor([&] { return chip.chip().framesAccepted() >= quint64(rounds); }, rounds * 20));
+    // Waited for on the chip's signal: a poll that sleeps 10 ms between its looks (QTest::qWaitFor)
+    // would hold every one of the rounds up by as much.
+    {
+        QEventLoop loop;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&chip, &sim::PtyChip::frameReceived, &loop, [&] {
+            if (chip.chip().framesAccepted() >= quint64(rounds))
+                loop.quit();
+        });
+        bound.start(rounds * 20);
+        loop.exec();
+    }
+    ASSERT_GE(chip.chip().framesAccepted(), quint64(rounds));
     // End the run without a frame of its own, so that every reply still has a burst to itself.
     c.playback().stop();
-    waitFor(
-        [&] { return chip.chip().state() == sim::VirtualChip::State::Idle && link.bytesAvailable() == 0; },
-        2000);
-    waitFor([] { return false; }, 300);
+    // Until the chip is idle and every byte it sent has been read and logged.
+    const auto replyLinesLogged = [&] { return c.logText().count(QStringLiteral("<---- 返回：")); };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return chip.chip().state() == sim::VirtualChip::State::Idle && link.bytesWaitingInSystem() == 0 &&
+                   link.bytesAvailable() == 0 && quint64(replyLinesLogged()) == repliesSent;
+        },
+        5000));
 
     const qsizetype records = c.logText().count(record);
-    const qsizetype replyLines = c.logText().count(QStringLiteral("<---- 返回："));
+    const qsizetype replyLines = replyLinesLogged();
     EXPECT_GE(records, rounds);
     EXPECT_EQ(quint64(records), chip.chip().framesAccepted());
     EXPECT_EQ(quint64(replyLines), repliesSent);
@@ -130,7 +149,7 @@ TEST(Soak, TenInternalTestCyclesOnAReplacedClock)
     f.load();
     const qint64 rssBefore = residentBytes();
     f.controller().Command14_Click();
-    ASSERT_TRUE(waitFor([&] { return clock->held; }, 120'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock->held; }, 120'000));
     f.controller().stopInternalTest();
     EXPECT_FALSE(f.controller().internalTestRunning());
     EXPECT_EQ(clock->totalMs, 10 * cycleMs);

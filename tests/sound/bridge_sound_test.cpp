@@ -7,6 +7,7 @@
 #include "sound_support.h"
 #include "voice/spoken_voice.h"
 
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ protected:
     bool waitForBoardIdle(int ms)
     {
         bool idle = false;
-        return waitFor(
+        return QTest::qWaitFor(
             [&] {
                 QByteArray report;
                 while (!idle && device->read(report, 0) > 0) {
@@ -113,11 +114,11 @@ TEST_F(TwoChips, OneIsHeardTheOtherKeepsItsTimeSilentlyAndThenIsHeardWithTheSame
     // The serial chip first, heard; the board's chip begins while it is heard.
     const QByteArray frame = synthesisFrame(kNiHao + kNiHao + kNiHao);
     ASSERT_EQ(::write(serialLine(), frame.constData(), size_t(frame.size())), frame.size());
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard().empty(); }, 10000));
     const qint64 boardStartNs = nowNs();
     boardSays(kNiHao);
     ASSERT_TRUE(waitForBoardIdle(10000));
-    ASSERT_TRUE(waitFor([&] { return serialIdleNs != 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serialIdleNs != 0; }, 10000));
     ASSERT_TRUE(recorder->waitUntilRecorded(serialIdleNs + 100'000'000));
 
     const std::vector<double> written = wavSeconds(wavDir.path());

@@ -11,6 +11,7 @@
 #include "support/no_hid_backend.h"
 #include "voice/spoken_voice.h"
 
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ protected:
     }
     bool waitForIdle(size_t count, int ms)
     {
-        return waitFor([&] { return idleNs.size() >= count; }, ms);
+        return QTest::qWaitFor([&] { return idleNs.size() >= count; }, ms);
     }
     double lagMs(size_t idle, const Heard& heard) const
     {
@@ -100,7 +101,8 @@ TEST_F(ConsoleSound, TwentySynthesesAreEachHeardInFullAndEachEndsInOneIdleReply)
         synthesize(texts[qsizetype(n % 2)]);
         ASSERT_TRUE(waitForIdle(n + 1, 10000)) << "synthesis " << n + 1 << " reports idle";
         const qint64 next = nowNs() + qint64(kGapMs) * 1'000'000;
-        waitFor([&] { return nowNs() >= next; }, kGapMs + 100); // silence that tells utterances apart
+        (void)QTest::qWaitFor([&] { return nowNs() >= next; },
+                              kGapMs + 100); // silence that tells utterances apart
     }
     EXPECT_EQ(idleNs.size(), kTimes) << "one idle reply per synthesis";
     ASSERT_TRUE(recorder->waitUntilRecorded(idleNs.back() + 100'000'000));
@@ -127,12 +129,12 @@ TEST_F(ConsoleSound, TwentySynthesesAreEachHeardInFullAndEachEndsInOneIdleReply)
 TEST_F(ConsoleSound, APauseInAnUtteranceIsHeardAsSilenceAndMovesItsIdleReply)
 {
     synthesize(QStringLiteral("你好你好你好"));
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000)) << "the sound begins";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard().empty(); }, 10000)) << "the sound begins";
     const qint64 startNs = recorder->heardNs(recorder->heard().front().first);
     ASSERT_TRUE(recorder->waitUntilRecorded(startNs + 500'000'000));
     controller->Command8_Click(); // 暂停
     const qint64 pausedNs = nowNs();
-    waitFor([&] { return nowNs() - pausedNs >= 800'000'000; }, 1000); // the pause being tested
+    (void)QTest::qWaitFor([&] { return nowNs() - pausedNs >= 800'000'000; }, 1000); // the pause being tested
     EXPECT_TRUE(idleNs.empty()) << "no idle reply while paused";
     controller->Command9_Click(); // 恢复
     ASSERT_TRUE(waitForIdle(1, 10000));
@@ -156,18 +158,18 @@ TEST_F(ConsoleSound, APauseInAnUtteranceIsHeardAsSilenceAndMovesItsIdleReply)
 TEST_F(ConsoleSound, ANewSynthesisAndAStopCutTheSoundBeingPlayed)
 {
     synthesize(QStringLiteral("你好你好你好你好"));
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard().empty(); }, 10000));
     qint64 startNs = recorder->heardNs(recorder->heard().front().first);
     ASSERT_TRUE(recorder->waitUntilRecorded(startNs + 500'000'000));
     const size_t idleBefore = idleNs.size();
     const qint64 replacedNs = nowNs();
     synthesize(QStringLiteral("谢谢"));
-    ASSERT_TRUE(waitFor([&] { return idleNs.size() > idleBefore; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idleNs.size() > idleBefore; }, 10000));
     const qint64 secondIdleNs = idleNs.back();
     ASSERT_TRUE(recorder->waitUntilRecorded(secondIdleNs + 400'000'000));
 
     synthesize(QStringLiteral("你好你好你好你好"));
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard(secondIdleNs + 300'000'000).empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard(secondIdleNs + 300'000'000).empty(); }, 10000));
     startNs = recorder->heardNs(recorder->heard(secondIdleNs + 300'000'000).front().first);
     ASSERT_TRUE(recorder->waitUntilRecorded(startNs + 500'000'000));
     const qint64 stoppedNs = nowNs();
@@ -191,7 +193,7 @@ TEST_F(ConsoleSound, ANewSynthesisAndAStopCutTheSoundBeingPlayed)
 TEST_F(ConsoleSound, TheChipTakenAwayWhileItSpeaksEndsCleanlyAndSilencesIt)
 {
     synthesize(QStringLiteral("你好你好你好你好"));
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard().empty(); }, 10000));
     controller.reset();
     chip.reset(); // the voice with it, in the middle of its sound
     const qint64 goneNs = nowNs();

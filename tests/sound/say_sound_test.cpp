@@ -6,6 +6,7 @@
 
 #include "sound_support.h"
 
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,11 +54,11 @@ protected:
     void sayLine(const QString& text) { say.write(text.toUtf8() + '\n'); }
     bool waitForIdle(size_t count, int ms)
     {
-        return waitFor([&] { return idleNs.size() >= count; }, ms);
+        return QTest::qWaitFor([&] { return idleNs.size() >= count; }, ms);
     }
     bool waitForExit(int ms)
     {
-        return waitFor([&] { return say.state() == QProcess::NotRunning; }, ms);
+        return QTest::qWaitFor([&] { return say.state() == QProcess::NotRunning; }, ms);
     }
 
     // Each heard utterance against its WAV file and its idle reply; the figures go to the log.
@@ -123,7 +124,8 @@ TEST_F(SaySound, AServerKilledInAnUtteranceCostsItsSoundNotItsIdleReplyAndTheSou
     startSay();
     sayLine(longText);
     // Killed a second into the sound.
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000)) << "the first line is heard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard().empty(); }, 10000))
+        << "the first line is heard";
     const qint64 soundStartNs = recorder->heardNs(recorder->heard().front().first);
     ASSERT_TRUE(recorder->waitUntilRecorded(soundStartNs + 1'000'000'000));
     daemon.kill();
@@ -144,7 +146,7 @@ TEST_F(SaySound, AServerKilledInAnUtteranceCostsItsSoundNotItsIdleReplyAndTheSou
     ASSERT_TRUE(daemon.start(&why)) << why.toStdString();
     ASSERT_TRUE(again.start());
     const qint64 backNs = nowNs();
-    waitFor([&] { return nowNs() - backNs >= 5'000'000'000; }, 6000);
+    (void)QTest::qWaitFor([&] { return nowNs() - backNs >= 5'000'000'000; }, 6000);
     sayLine(QStringLiteral("你好"));
     say.closeWriteChannel();
     ASSERT_TRUE(waitForIdle(2, 10000)) << out.toStdString();
@@ -165,7 +167,7 @@ TEST_F(SaySound, AServerThatHangsInAnUtteranceCostsItsSoundNotItsIdleReply)
 {
     startSay();
     sayLine(QStringLiteral("你好你好你好你好"));
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard().empty(); }, 10000));
     const qint64 soundStartNs = recorder->heardNs(recorder->heard().front().first);
     ASSERT_TRUE(recorder->waitUntilRecorded(soundStartNs + 500'000'000));
     daemon.freeze();
@@ -188,7 +190,7 @@ TEST_F(SaySound, EndingWhileTheChipSpeaksIsACleanEnd)
 {
     startSay();
     sayLine(QStringLiteral("你好你好你好你好"));
-    ASSERT_TRUE(waitFor([&] { return !recorder->heard().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder->heard().empty(); }, 10000));
     say.terminate();
     ASSERT_TRUE(waitForExit(5000));
     EXPECT_EQ(say.exitStatus(), QProcess::NormalExit)

@@ -11,6 +11,7 @@
 
 #include "support/pty_pair.h"
 
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,8 +28,6 @@
 #include <vector>
 
 namespace sound_test {
-
-using testing_support::waitFor;
 
 inline constexpr int kRate = 22050;
 inline constexpr char kSink[] = "tqx";
@@ -133,7 +132,7 @@ public:
             *why = QStringLiteral("pulseaudio cannot run here: %1").arg(m_daemon.errorString());
             return false;
         }
-        const bool up = waitFor(
+        const bool up = QTest::qWaitFor(
             [&] {
                 return m_daemon.state() != QProcess::Running || pactl({QStringLiteral("info")}).has_value();
             },
@@ -228,7 +227,7 @@ public:
         if (!m_parec.waitForStarted(5000))
             return false;
         std::optional<qint64> latency;
-        const bool settled = waitFor(
+        const bool settled = QTest::qWaitFor(
             [&] {
                 latency = m_daemon.sinkLatencyNs();
                 return !m_samples.empty() && latency && *latency < 100'000'000;
@@ -257,7 +256,8 @@ public:
     // Waits until what was heard at `ns` has been recorded.
     bool waitUntilRecorded(qint64 ns, int ms = 3000) const
     {
-        return waitFor([&] { return !m_samples.empty() && heardNs(qint64(m_samples.size())) >= ns; }, ms);
+        return QTest::qWaitFor([&] { return !m_samples.empty() && heardNs(qint64(m_samples.size())) >= ns; },
+                               ms);
     }
     std::vector<Heard> heard(qint64 fromNs = 0) const
     {

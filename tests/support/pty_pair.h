@@ -3,6 +3,7 @@
 // with QSerialPort; the test reads and writes the master. Waits run the event loop and are
 // bounded.
 
+#include <QTest>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -17,24 +18,6 @@
 #include <unistd.h>
 
 namespace testing_support {
-
-// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
-inline bool waitFor(const std::function<bool()>& done, int ms = 3000)
-{
-    if (done())
-        return true;
-    QDeadlineTimer deadline(ms);
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    tick.start();
-    loop.exec();
-    return done();
-}
 
 class PtyPair {
 public:
@@ -86,7 +69,7 @@ public:
     QByteArray readExactly(int count, int ms = 3000)
     {
         QByteArray out;
-        waitFor(
+        (void)QTest::qWaitFor( // what has come by then is the answer
             [&] {
                 out += drain();
                 return out.size() >= count;

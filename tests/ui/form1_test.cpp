@@ -411,7 +411,9 @@ private Q_SLOTS:
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
         const auto quietFor300Ms = [] {
-            QTest::qWait(300); // the single shots of what just happened (preview, lists) go by
+            // The single shots of what just happened (preview, lists) go by: the loop falls quiet.
+            if (!QTest::qWaitFor([] { return testing_support::timerEventsDuring(50) == 0; }, 3000))
+                return false;
             return testing_support::timerEventsDuring(300) == 0;
         };
         QVERIFY(quietFor300Ms());
