@@ -30,16 +30,8 @@ bool ConsoleController::FindTheHid()
 
 void ConsoleController::bridgeAcknowledged()
 {
-    if (!m_playback.pending())
-        return;
-    // Move on to the rest of the text; synthesis trims it to what one frame carries.
-    view::TextBox& box = *m_v.Text3;
-    const int start = box.selStart() + box.selLength();
-    box.setSelection(start, box.length() - start);
-    if (box.selLength() != 0)
-        Command6_Click();
-    m_playback.setPending(box.selStart() + box.selLength() < box.length());
-    runStateChanged();
+    if (m_playback.onBridgeAcknowledged())
+        runStateChanged();
 }
 
 void ConsoleController::Text2_Change()
@@ -57,22 +49,13 @@ void ConsoleController::Text2_Change()
 
 void ConsoleController::Command3_Click()
 {
-    // The box keeps what the user typed; the countdown shows in the status bar only.
-    const QString seconds = m_v.Text2->text();
-    if (!seconds.isEmpty())
-        m_playback.startCountdown(seconds.toDouble());
-    if (m_playback.secondsLeft() > 0) {
-        Command6_Click();
-        m_playback.setPending(true);
-    } else {
+    if (!m_playback.start(m_v.Text2->text()))
         m_v.messages->showMessage(tr(kSecondsMessage));
-    }
     updateRunStatus();
 }
 
 void ConsoleController::Timer1_Timer()
 {
-    m_playback.countDown();
     updateRunStatus();
 }
 

@@ -7,6 +7,7 @@
 #include "support/memory_views.h"
 #include "sim/simulated_bridge.h"
 #include "support/fake_serial_link.h"
+#include "support/held_step_timer.h"
 #include "support/pty_pair.h"
 
 #include <QRegularExpression>
@@ -29,6 +30,14 @@ public:
         w.messages.shown.clear(); // no serial port here: that message is not this test's business
         w.Option4.setChecked(true);
         controller->Option4_Click();
+    }
+    // The countdown moves only when the test ticks it.
+    testing_support::HeldStepTimer& holdCountdown()
+    {
+        auto held = std::make_unique<testing_support::HeldStepTimer>();
+        testing_support::HeldStepTimer& timer = *held;
+        controller->setPlaybackTimer(std::move(held));
+        return timer;
     }
     QList<int> frameSizes() const
     {
@@ -122,7 +131,8 @@ TEST(BridgeConsole, StopDuringARunFinishesThePieceInFlightAndSendsNothingElse)
 
     c.controller->Command7_Click();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.frameSizes().isEmpty() && c.frameSizes().last() == 4; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !c.frameSizes().isEmpty() && c.frameSizes().last() == 4; }, 5000));
     EXPECT_EQ(c.frameSizes(), (QList<int>{517, 4}));
     // The stop frame follows the piece's last report at once, without waiting for its 0x5E.
     const QStringList written = writes(c.board);
@@ -137,11 +147,14 @@ TEST(BridgeConsole, StopDuringARunFinishesThePieceInFlightAndSendsNothingElse)
 TEST(ContinuousPlayback, TheCountdownEndingDuringAPieceLetsItFinishAndSendsNoMore)
 {
     BridgeConsole c;
-    c.board.setAckDelayMs(100); // the first piece takes 1.6 s, longer than the countdown
+    testing_support::HeldStepTimer& countdown = c.holdCountdown();
+    c.board.setAckDelayMs(50); // a board that takes its time over each report
     c.w.Text3.setText(QString(1200, QLatin1Char('a')));
     c.w.Text2.setText(QStringLiteral("1"));
     c.controller->Command3_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.controller->playback().counting(); }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
+    ASSERT_TRUE(countdown.fire());
+    EXPECT_FALSE(c.controller->playback().counting());
     EXPECT_FALSE(c.controller->playback().pending());
 
     // The piece's 16 full reports and its last one are all answered; nothing went after them.
@@ -153,12 +166,14 @@ TEST(ContinuousPlayback, TheCountdownEndingDuringAPieceLetsItFinishAndSendsNoMor
 TEST(ContinuousPlayback, TheSecondsBoxKeepsWhatWasTypedAndAPressStartsAgainFromIt)
 {
     BridgeConsole c;
+    testing_support::HeldStepTimer& countdown = c.holdCountdown();
     c.w.Text3.setText(QStringLiteral("你好"));
     c.w.Text2.setText(QStringLiteral("10"));
     c.controller->Command3_Click();
     EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 10 秒"));
-    // The short text is used up at the first acknowledgement; the countdown goes on.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.w.status.run.endsWith(QStringLiteral("剩余 9 秒")); }, 2500));
+    ASSERT_TRUE(countdown.fire());
+    // The short text may be used up at the first acknowledgement; the countdown goes on.
+    EXPECT_TRUE(c.w.status.run.endsWith(QStringLiteral("剩余 9 秒"))) << c.w.status.run.toStdString();
     EXPECT_EQ(c.w.Text2.text(), QStringLiteral("10"));
 
     c.controller->Command3_Click();

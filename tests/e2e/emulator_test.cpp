@@ -100,7 +100,8 @@ TEST(Emulator, ContinuousPlaybackOfThreeSecondsRepeatsCountsDownAndEnds)
     c.controller->Command3_Click();
     EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 3 秒"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.w.status.run == QStringLiteral("内部连续播放中，剩余 2 秒"); }, 2500));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.w.status.run == QStringLiteral("内部连续播放中，剩余 2 秒"); }, 2500));
     EXPECT_EQ(c.w.Text2.text(), QStringLiteral("3")) << "the box keeps what was typed";
     EXPECT_GE(c.records(), 2) << "a repeat at every idle reply";
 
