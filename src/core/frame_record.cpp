@@ -23,7 +23,7 @@ QString hexItems(QByteArrayView bytes, const QString& hexPrefix)
 QString sentFrameRecord(QByteArrayView bytes, int count, const QString& hexPrefix)
 {
     const qsizetype shown = std::clamp<qsizetype>(count, 0, bytes.size());
-    return QStringLiteral("发出一帧，字节数 ") + QString::number(count) + QStringLiteral("\r\n----> ") +
+    return kSentFrameLead + QString::number(count) + QStringLiteral("\r\n") + kSentBytesLead +
            hexItems(bytes.first(shown), hexPrefix) + QStringLiteral("\r\n");
 }
 

@@ -11,6 +11,9 @@ namespace core {
 // The work log's time before a record (a frame's on its first line): "[", the local time in
 // this form, "] ". LOG.txt is read back with the same form (core/log_reader.h).
 inline const QString kRecordTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+// The beginnings of the record's two lines.
+inline const QString kSentFrameLead = QStringLiteral("发出一帧，字节数 ");
+inline const QString kSentBytesLead = QStringLiteral("----> ");
 
 // The items of the second line: "FD 00 01 02 " (or "0xFD 0x00 …" with the prefix "0x").
 QString hexItems(QByteArrayView bytes, const QString& hexPrefix);

@@ -30,12 +30,12 @@ QString logFilePath(const QString& workingDir)
 
 QByteArray exportBlockPrefix()
 {
-    return text::toGbk(QStringLiteral("导出数据\r\n"));
+    return text::toGbk(kExportBlockLine + QStringLiteral("\r\n"));
 }
 
 QByteArray exportBlock(const QString& logText)
 {
-    return text::toGbk(QStringLiteral("导出数据\r\n") + logText + QStringLiteral("\r\n"));
+    return text::toGbk(kExportBlockLine + QStringLiteral("\r\n") + logText + QStringLiteral("\r\n"));
 }
 
 QByteArray blockFingerprint(qint64 blockLength, const BlockReader& read)

@@ -30,6 +30,9 @@ struct BlockMark {
 // Gives `length` bytes of a block from `offset` within it (fewer only on a read failure).
 using BlockReader = std::function<QByteArray(qint64 offset, qint64 length)>;
 
+// The line that begins every block.
+inline const QString kExportBlockLine = QStringLiteral("导出数据");
+
 QString logFilePath(const QString& workingDir);
 QByteArray exportBlock(const QString& logText);
 // "导出数据" CR LF in code page 936: the start of every block.

@@ -1,7 +1,9 @@
 #include "core/log_reader.h"
 
 #include "core/frame_record.h"
+#include "core/log_export.h"
 #include "protocol/reply_codes.h"
+#include "serial/reply_interpreter.h"
 #include "text/gbk.h"
 
 #include <QDateTime>
@@ -13,11 +15,6 @@ namespace core {
 
 namespace {
 
-// The words of the writers (frame_record.cpp, reply_interpreter.cpp, log_export.cpp).
-const QString kBlockLine = QStringLiteral("导出数据");
-const QString kRecordLead = QStringLiteral("发出一帧，字节数 ");
-const QString kBytesLead = QStringLiteral("----> ");
-const QString kReplyLead = QStringLiteral("<---- 返回：");
 const QString kHexPrefix = QStringLiteral("0x");
 constexpr std::uint8_t kVersionCode = 0x53;
 // The largest frame: the head, the 16-bit length and what it counts.
@@ -100,9 +97,9 @@ std::optional<qint64> readTimestamp(QStringView line)
 
 std::optional<LoggedReply> readReplyLine(QStringView line)
 {
-    if (!line.startsWith(kReplyLead))
+    if (!line.startsWith(serial::kSerialReplyLead))
         return std::nullopt;
-    QStringView rest = line.sliced(kReplyLead.size());
+    QStringView rest = line.sliced(serial::kSerialReplyLead.size());
     if (rest.startsWith(kHexPrefix))
         rest = rest.sliced(kHexPrefix.size());
     for (const ReplyRow& row : replyRows()) {
@@ -168,8 +165,8 @@ void LogReader::textLine(const QString& text, bool tooLong)
     const QStringView line = withoutTimestamp(text, &timeMs);
     if (m_expectBytes) {
         m_expectBytes = false;
-        if (line.startsWith(kBytesLead)) {
-            byteLine(line.sliced(kBytesLead.size()), tooLong);
+        if (line.startsWith(kSentBytesLead)) {
+            byteLine(line.sliced(kSentBytesLead.size()), tooLong);
             return;
         }
         if (m_current && !m_current->damaged()) {
@@ -178,17 +175,17 @@ void LogReader::textLine(const QString& text, bool tooLong)
         }
         // The line is read for what it is.
     }
-    if (QStringView(text).trimmed() == kBlockLine) {
+    if (QStringView(text).trimmed() == kExportBlockLine) {
         close();
         ++m_block;
         m_record = 0;
         return;
     }
-    if (line.startsWith(kRecordLead)) {
-        startRecord(line.sliced(kRecordLead.size()), timeMs);
+    if (line.startsWith(kSentFrameLead)) {
+        startRecord(line.sliced(kSentFrameLead.size()), timeMs);
         return;
     }
-    if (!m_current || !line.startsWith(kReplyLead))
+    if (!m_current || !line.startsWith(serial::kSerialReplyLead))
         return;
     const std::optional<LoggedReply> reply = readReplyLine(line);
     if (reply) {

@@ -2,6 +2,7 @@
 // speaks the TEXT arguments or standard input through the same frame builders, encoders, size
 // rule and reply reading as the console, and prints every frame and reply.
 
+#include "core/ui_language.h"
 #include "say/input_lines.h"
 #include "say/interrupt_signals.h"
 #include "say/port_open.h"
@@ -39,7 +40,8 @@ std::optional<text::ConversionTable> loadTable(int encoding)
     text::ConversionTable table = text::ConversionTable::load(dir);
     if (table.status() == text::ConversionTable::Status::Ok)
         return table;
-    complain(QStringLiteral("Big5 and UTF-16 need %1, which is %2 in %3 (use --encoding gbk)")
+    complain(QCoreApplication::translate("tqx-say",
+                                         "Big5 and UTF-16 need %1, which is %2 in %3 (use --encoding gbk)")
                  .arg(QString::fromLatin1(text::kTableFileName),
                       table.status() == text::ConversionTable::Status::Missing ? QStringLiteral("missing")
                                                                                : QStringLiteral("damaged"),
@@ -55,6 +57,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tqx-say"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
+    // English, as it always was, unless the user reads Chinese: then its messages and --help.
+    if (core::uiLanguage() == core::UiLanguage::Chinese)
+        core::installTranslation(QStringLiteral("tqx-say_zh_CN"));
 
     const say::ParseResult parsed = say::parseCommandLine(QCoreApplication::arguments());
     switch (parsed.outcome) {
@@ -74,7 +79,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         rawArguments << QByteArray(argv[i]);
     for (const int text : say::textsNotUtf8(options, rawArguments))
-        complain(QStringLiteral("TEXT %1 is not valid UTF-8; its bad bytes go out as ?").arg(text));
+        complain(
+            QCoreApplication::translate("tqx-say", "TEXT %1 is not valid UTF-8; its bad bytes go out as ?")
+                .arg(text));
 
     // --replay reads its file first: a file with nothing to send never reaches the chip.
     std::optional<say::ReplayScript> script;
@@ -110,7 +117,8 @@ int main(int argc, char** argv)
                          });
         QString error;
         if (!chip->open(&error)) {
-            complain(QStringLiteral("the virtual chip could not start: ") + error);
+            complain(
+                QCoreApplication::translate("tqx-say", "the virtual chip could not start: %1").arg(error));
             return say::kExitPort;
         }
         device = chip->slavePath();
@@ -121,7 +129,7 @@ int main(int argc, char** argv)
         serial::OpenError openError = serial::OpenError::None;
         QString reason;
         if (!link.open(device, options.baudRate, &openError, &reason)) {
-            complain(QStringLiteral("cannot open %1: %2").arg(device, reason));
+            complain(QCoreApplication::translate("tqx-say", "cannot open %1: %2").arg(device, reason));
             return say::kExitPort;
         }
     } else {
@@ -129,8 +137,9 @@ int main(int argc, char** argv)
         if (!opened.ok) {
             complain(opened.message);
             if (opened.error == serial::OpenError::Permission)
-                complain(QStringLiteral("to use serial ports, add yourself to the dialout group "
-                                        "(sudo usermod -aG dialout $USER) and log in again"));
+                complain(QCoreApplication::translate("tqx-say",
+                                                     "to use serial ports, add yourself to the dialout group "
+                                                     "(sudo usermod -aG dialout $USER) and log in again"));
             return say::kExitPort;
         }
     }
@@ -145,8 +154,9 @@ int main(int argc, char** argv)
         [&firstWavFailure](int code) {
             if (code == say::kExitDone && !firstWavFailure.isEmpty()) {
                 complain(
-                    QStringLiteral("not every WAV file asked for was written whole; the first failure: ") +
-                    firstWavFailure);
+                    QCoreApplication::translate(
+                        "tqx-say", "not every WAV file asked for was written whole; the first failure: %1")
+                        .arg(firstWavFailure));
                 code = say::kExitChip;
             }
             QCoreApplication::exit(code);
@@ -176,7 +186,8 @@ int main(int argc, char** argv)
         });
         QObject::connect(&session, &say::Session::queueLow, &input, [&] { input.setPaused(false); });
         QObject::connect(&input, &say::InputLines::badLine, &session, [&](int number) {
-            complain(QStringLiteral("line %1 of standard input is not valid %2; its bad bytes go out as ?")
+            complain(QCoreApplication::translate(
+                         "tqx-say", "line %1 of standard input is not valid %2; its bad bytes go out as ?")
                          .arg(number)
                          .arg(options.inputEncoding == say::InputEncoding::Gbk ? QStringLiteral("GBK")
                                                                                : QStringLiteral("UTF-8")));

@@ -3,6 +3,7 @@
 #include "say/interrupt_signals.h"
 #include "say/say_options.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -36,7 +37,7 @@ ReplayScript unusable(const QString& problem)
 ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
 {
     const bool standardInput = path == kStdinText;
-    const QString name = standardInput ? QStringLiteral("standard input") : path;
+    const QString name = standardInput ? QCoreApplication::translate("tqx-say", "standard input") : path;
     // Interrupts are blocked for the whole program (main); one that waits here ends the reading.
     const InterruptSignals interrupts;
     // Not blocking in open(): a FIFO with no writer yet would hold the program there, deaf to
@@ -45,12 +46,13 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
                                  : ::open(QFile::encodeName(path).constData(),
                                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return unusable(QStringLiteral("cannot read %1: %2").arg(name, systemReason()));
+        return unusable(
+            QCoreApplication::translate("tqx-say", "cannot read %1: %2").arg(name, systemReason()));
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         if (!standardInput)
             ::close(fd);
-        return unusable(QStringLiteral("%1 is a folder, not a LOG.txt").arg(name));
+        return unusable(QCoreApplication::translate("tqx-say", "%1 is a folder, not a LOG.txt").arg(name));
     }
 
     core::LogReader reader;
@@ -78,7 +80,7 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
             const QString reason = systemReason();
             if (!standardInput)
                 ::close(fd);
-            return unusable(QStringLiteral("cannot read %1: %2").arg(name, reason));
+            return unusable(QCoreApplication::translate("tqx-say", "cannot read %1: %2").arg(name, reason));
         }
         if (n == 0) {
             reader.finish();
@@ -94,13 +96,17 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
     if (script.outcome != ReplayScript::Outcome::Ok)
         return script;
     if (block && *block > reader.blocks())
-        return unusable(QStringLiteral("%1 has %2 block(s); there is no block %3")
+        return unusable(QCoreApplication::translate("tqx-say", "%1 has %2 block(s); there is no block %3")
                             .arg(name)
                             .arg(reader.blocks())
                             .arg(*block));
     if (script.frames.isEmpty())
-        return unusable(block ? QStringLiteral("block %1 of %2 holds no frame record").arg(*block).arg(name)
-                              : QStringLiteral("%1 holds no frame record (发出一帧，字节数 …)").arg(name));
+        return unusable(
+            block ? QCoreApplication::translate("tqx-say", "block %1 of %2 holds no frame record")
+                        .arg(*block)
+                        .arg(name)
+                  : QCoreApplication::translate("tqx-say", "%1 holds no frame record (发出一帧，字节数 …)")
+                        .arg(name));
     return script;
 }
 

@@ -55,7 +55,7 @@ ReplaySession::ReplaySession(serial::SerialLink& link, const Options& options,
     connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ReplaySession::burstComplete);
     // With the device gone the frames still to come can never reach the line: a port failure.
     connect(&m_link, &serial::SerialLink::lost, this, [this](const QString& reason) {
-        finish(kExitPort, QStringLiteral("the device went away: ") + reason);
+        finish(kExitPort, QCoreApplication::translate("tqx-say", "the device went away: %1").arg(reason));
     });
 }
 
@@ -119,7 +119,8 @@ void ReplaySession::next()
     const core::LoggedFrame& f = m_frames[m_index];
     if (m_options.paced && f.timeMs < 0 && !m_warnedUnpaced) {
         m_warnedUnpaced = true;
-        complain(QStringLiteral("--paced: record %1 of block %2 (line %3) has no time; frames without one go "
+        complain(QCoreApplication::translate(
+                     "tqx-say", "--paced: record %1 of block %2 (line %3) has no time; frames without one go "
                                 "out as soon as the one before is done")
                      .arg(f.record)
                      .arg(f.block)
@@ -147,7 +148,8 @@ void ReplaySession::send()
     }
     tell(false);
     if (!m_link.write(f.bytes)) {
-        finish(kExitPort, QStringLiteral("could not write to ") + m_link.device());
+        finish(kExitPort,
+               QCoreApplication::translate("tqx-say", "could not write to %1").arg(m_link.device()));
         return;
     }
     if (f.replies.isEmpty()) {
@@ -233,7 +235,8 @@ void ReplaySession::onReply(const core::LoggedReply& reply)
         return;
     case Wait::Stopped:
         if (reply.code == reply::kReceived || reply.code == reply::kReceiveFailed)
-            finish(kExitInterrupt, QStringLiteral("interrupted; the chip was told to stop"));
+            finish(kExitInterrupt,
+                   QCoreApplication::translate("tqx-say", "interrupted; the chip was told to stop"));
         return;
     case Wait::Nothing:
         return;
@@ -248,7 +251,8 @@ void ReplaySession::expired()
         conclude();
         return;
     case Wait::Stopped:
-        finish(kExitInterrupt, QStringLiteral("interrupted; the chip did not answer the stop frame"));
+        finish(kExitInterrupt,
+               QCoreApplication::translate("tqx-say", "interrupted; the chip did not answer the stop frame"));
         return;
     case Wait::Nothing:
         return;

@@ -19,6 +19,22 @@ namespace say {
 
 namespace {
 
+// Qt's own texts of the help and of its usage errors, translated with tqx-say's (Qt's
+// translations are not installed everywhere).
+[[maybe_unused]] const char* const kQtParserTexts[] = {
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays version information."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays help on commandline options."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Displays help including Qt specific options."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown option '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown options: %1."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Missing value after '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unexpected value after '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "[options]"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Usage: %1"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Options:"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Arguments:"),
+};
+
 struct ControlOption {
     const char* name;
     frame::Command command;
@@ -26,13 +42,17 @@ struct ControlOption {
 };
 
 constexpr std::array<ControlOption, 7> kControls{{
-    {"stop", frame::Command::Stop, "Stop speaking (FD 00 01 02)."},
-    {"pause", frame::Command::Pause, "Pause the speech (FD 00 01 03)."},
-    {"resume", frame::Command::Resume, "Resume paused speech (FD 00 01 04)."},
-    {"status", frame::Command::StatusQuery, "Ask whether the chip is speaking or idle (FD 00 01 21)."},
-    {"standby", frame::Command::Standby, "Put the chip into standby (FD 00 01 22)."},
-    {"wake", frame::Command::WakeUp, "Wake the chip up from standby (FD 00 01 FF)."},
-    {"version-query", frame::Command::VersionQuery, "Ask for the chip's software version (FD 00 01 58)."},
+    {"stop", frame::Command::Stop, QT_TRANSLATE_NOOP("tqx-say", "Stop speaking (FD 00 01 02).")},
+    {"pause", frame::Command::Pause, QT_TRANSLATE_NOOP("tqx-say", "Pause the speech (FD 00 01 03).")},
+    {"resume", frame::Command::Resume, QT_TRANSLATE_NOOP("tqx-say", "Resume paused speech (FD 00 01 04).")},
+    {"status", frame::Command::StatusQuery,
+     QT_TRANSLATE_NOOP("tqx-say", "Ask whether the chip is speaking or idle (FD 00 01 21).")},
+    {"standby", frame::Command::Standby,
+     QT_TRANSLATE_NOOP("tqx-say", "Put the chip into standby (FD 00 01 22).")},
+    {"wake", frame::Command::WakeUp,
+     QT_TRANSLATE_NOOP("tqx-say", "Wake the chip up from standby (FD 00 01 FF).")},
+    {"version-query", frame::Command::VersionQuery,
+     QT_TRANSLATE_NOOP("tqx-say", "Ask for the chip's software version (FD 00 01 58).")},
 }};
 
 // The speech attributes of the window's sliders, as levels 0..10 (5 is the chip's default).
@@ -43,9 +63,9 @@ struct MarkupOption {
 };
 
 constexpr std::array<MarkupOption, 3> kMarkups{{
-    {"volume", 'v', "Volume level 0-10 ([v]), sent before the text."},
-    {"speed", 's', "Speed level 0-10 ([s]), sent before the text."},
-    {"pitch", 't', "Pitch level 0-10 ([t]), sent before the text."},
+    {"volume", 'v', QT_TRANSLATE_NOOP("tqx-say", "Volume level 0-10 ([v]), sent before the text.")},
+    {"speed", 's', QT_TRANSLATE_NOOP("tqx-say", "Speed level 0-10 ([s]), sent before the text.")},
+    {"pitch", 't', QT_TRANSLATE_NOOP("tqx-say", "Pitch level 0-10 ([t]), sent before the text.")},
 }};
 
 constexpr int kMaxLevel = tools::kSliderMax - tools::kSliderMin;
@@ -129,108 +149,151 @@ private:
     QCommandLineParser m_parser;
     QCommandLineOption m_port{
         "port",
-        "Serial device of the chip, e.g. /dev/ttyUSB0; a bare NAME is ./NAME if it exists, else /dev/NAME.",
+        QCoreApplication::translate("tqx-say", "Serial device of the chip, e.g. /dev/ttyUSB0; a bare NAME is "
+                                               "./NAME if it exists, else /dev/NAME."),
         "DEVICE"};
-    QCommandLineOption m_emulator{"emulator", "Talk to the virtual chip instead of a real one."};
+    QCommandLineOption m_emulator{
+        "emulator",
+        QCoreApplication::translate("tqx-say", "Talk to the virtual chip instead of a real one.")};
     const sim::ChipOptions m_chip{sim::ChipOptions::Scope::WithEmulator};
-    QCommandLineOption m_baud{"baud", "Line speed: " + baudList() + " (default 9600).", "RATE", "9600"};
+    QCommandLineOption m_baud{
+        "baud", QCoreApplication::translate("tqx-say", "Line speed: %1 (default 9600).").arg(baudList()),
+        "RATE", "9600"};
     QCommandLineOption m_inputEncoding{
-        "input-encoding", "Encoding of standard input: utf-8 or gbk (default utf-8).", "NAME", "utf-8"};
-    QCommandLineOption m_encoding{"encoding",
-                                  "Encoding of the text in the frames: " + encodingList() + " (default gbk).",
-                                  "NAME", "gbk"};
+        "input-encoding",
+        QCoreApplication::translate("tqx-say", "Encoding of standard input: utf-8 or gbk (default utf-8)."),
+        "NAME", "utf-8"};
+    QCommandLineOption m_encoding{
+        "encoding",
+        QCoreApplication::translate("tqx-say", "Encoding of the text in the frames: %1 (default gbk).")
+            .arg(encodingList()),
+        "NAME", "gbk"};
     QCommandLineOption m_frame{"frame",
-                               "Send these bytes as they are: hex pairs, each followed by one separator, "
-                               "e.g. \"FD 00 01 21\".",
+                               QCoreApplication::translate(
+                                   "tqx-say",
+                                   "Send these bytes as they are: hex pairs, each followed by one separator, "
+                                   "e.g. \"FD 00 01 21\"."),
                                "HEX"};
-    QCommandLineOption m_cacheStore{"cache-store", "Store the text in the chip's cache from segment 0-15 on.",
-                                    "SEGMENT"};
+    QCommandLineOption m_cacheStore{
+        "cache-store",
+        QCoreApplication::translate("tqx-say", "Store the text in the chip's cache from segment 0-15 on."),
+        "SEGMENT"};
     QCommandLineOption m_cachePlay{
-        "cache-play", "Speak what the chip's cache holds, 1-15 times, read in the --encoding.", "TIMES"};
-    QCommandLineOption m_voice{"voice", "Voice, sent before the text: " + voiceList() + ".", "VOICE"};
-    QCommandLineOption m_wait{"wait",
-                              "Wait until the last frame is accepted, or until it is also spoken "
-                              "(default idle).",
-                              "accepted|idle", "idle"};
-    QCommandLineOption m_timeout{"timeout", "Seconds to wait for each reply (default 10).", "SECONDS", "10"};
-    QCommandLineOption m_json{"json",
-                              "Print one JSON object a line, with the time in milliseconds; each reply "
-                              "names the frame it answers, and a summary line ends the run."};
-    QCommandLineOption m_summary{"summary",
-                                 "At the end, print the frames accepted, refused and unanswered, how fast "
-                                 "they were accepted and how long the chip spoke, on standard error."};
-    QCommandLineOption m_replay{"replay",
-                                "Send the frames of a LOG.txt the console wrote (- for standard input) and "
-                                "compare the chip's replies with the recorded ones.",
-                                "FILE"};
-    QCommandLineOption m_block{"block", "With --replay: only the N-th export block (from 1).", "N"};
-    QCommandLineOption m_settle{"settle",
-                                "With --replay: milliseconds after a frame's replies in which any further "
-                                "reply is a difference (default 300).",
-                                "MS", "300"};
-    QCommandLineOption m_paced{"paced",
-                               "With --replay: send the frames with the gaps of their recorded times."};
+        "cache-play",
+        QCoreApplication::translate("tqx-say",
+                                    "Speak what the chip's cache holds, 1-15 times, read in the --encoding."),
+        "TIMES"};
+    QCommandLineOption m_voice{
+        "voice", QCoreApplication::translate("tqx-say", "Voice, sent before the text: %1.").arg(voiceList()),
+        "VOICE"};
+    QCommandLineOption m_wait{
+        "wait",
+        QCoreApplication::translate("tqx-say",
+                                    "Wait until the last frame is accepted, or until it is also spoken "
+                                    "(default idle)."),
+        "accepted|idle", "idle"};
+    QCommandLineOption m_timeout{
+        "timeout", QCoreApplication::translate("tqx-say", "Seconds to wait for each reply (default 10)."),
+        "SECONDS", "10"};
+    QCommandLineOption m_json{
+        "json", QCoreApplication::translate(
+                    "tqx-say", "Print one JSON object a line, with the time in milliseconds; each reply "
+                               "names the frame it answers, and a summary line ends the run.")};
+    QCommandLineOption m_summary{
+        "summary", QCoreApplication::translate(
+                       "tqx-say", "At the end, print the frames accepted, refused and unanswered, how fast "
+                                  "they were accepted and how long the chip spoke, on standard error.")};
+    QCommandLineOption m_replay{
+        "replay",
+        QCoreApplication::translate(
+            "tqx-say", "Send the frames of a LOG.txt the console wrote (- for standard input) and "
+                       "compare the chip's replies with the recorded ones."),
+        "FILE"};
+    QCommandLineOption m_block{
+        "block",
+        QCoreApplication::translate("tqx-say", "With --replay: only the N-th export block (from 1)."), "N"};
+    QCommandLineOption m_settle{
+        "settle",
+        QCoreApplication::translate(
+            "tqx-say", "With --replay: milliseconds after a frame's replies in which any further "
+                       "reply is a difference (default 300)."),
+        "MS", "300"};
+    QCommandLineOption m_paced{
+        "paced", QCoreApplication::translate(
+                     "tqx-say", "With --replay: send the frames with the gaps of their recorded times.")};
     QList<QCommandLineOption> m_controls;
     QList<QCommandLineOption> m_markups;
 };
 
 CommandLine::CommandLine()
 {
-    m_parser.setApplicationDescription(
-        QStringLiteral("Make the TQX2740 chip speak a text, or send it a command, from the command line.\n"
-                       "With no TEXT, standard input is spoken line by line (also where TEXT is -)."));
+    m_parser.setApplicationDescription(QCoreApplication::translate(
+        "tqx-say", "Make the TQX2740 chip speak a text, or send it a command, from the command line.\n"
+                   "With no TEXT, standard input is spoken line by line (also where TEXT is -)."));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
     m_parser.addOptions({m_port, m_emulator});
     m_parser.addOptions(m_chip.options());
     m_parser.addOptions({m_baud, m_inputEncoding, m_encoding});
     for (const ControlOption& c : kControls) {
-        m_controls << QCommandLineOption(QString::fromLatin1(c.name), QString::fromLatin1(c.help));
+        m_controls << QCommandLineOption(QString::fromLatin1(c.name),
+                                         QCoreApplication::translate("tqx-say", c.help));
         m_parser.addOption(m_controls.last());
     }
     m_parser.addOptions({m_frame, m_cacheStore, m_cachePlay});
     for (const MarkupOption& m : kMarkups) {
-        m_markups << QCommandLineOption(QString::fromLatin1(m.name), QString::fromLatin1(m.help),
+        m_markups << QCommandLineOption(QString::fromLatin1(m.name),
+                                        QCoreApplication::translate("tqx-say", m.help),
                                         QStringLiteral("LEVEL"));
         m_parser.addOption(m_markups.last());
     }
     m_parser.addOptions(
         {m_voice, m_wait, m_timeout, m_json, m_summary, m_replay, m_block, m_settle, m_paced});
-    m_parser.addPositionalArgument(QStringLiteral("TEXT"),
-                                   QStringLiteral("Text to speak; - for standard input."),
-                                   QStringLiteral("[TEXT...]"));
+    m_parser.addPositionalArgument(
+        QStringLiteral("TEXT"),
+        QCoreApplication::translate("tqx-say", "Text to speak; - for standard input."),
+        QStringLiteral("[TEXT...]"));
 }
 
 std::optional<QString> CommandLine::combinationError(const Options& o, const QString& controlName) const
 {
     if (o.emulator == !o.port.isEmpty())
-        return o.emulator ? QStringLiteral("--port and --emulator cannot be used together")
-                          : QStringLiteral("say where the chip is: --port DEVICE or --emulator");
+        return o.emulator
+                   ? QCoreApplication::translate("tqx-say", "--port and --emulator cannot be used together")
+                   : QCoreApplication::translate("tqx-say",
+                                                 "say where the chip is: --port DEVICE or --emulator");
     if (const QString chipOption = m_chip.firstGiven(m_parser); !chipOption.isEmpty() && !o.emulator)
-        return chipOption + " applies to the virtual chip only (--emulator)";
+        return QCoreApplication::translate("tqx-say", "%1 applies to the virtual chip only (--emulator)")
+            .arg(chipOption);
     if (o.texts.count(kStdinText) > 1)
-        return QStringLiteral("standard input (-) can be read only once");
+        return QCoreApplication::translate("tqx-say", "standard input (-) can be read only once");
     if (!controlName.isEmpty()) {
         if (!o.texts.isEmpty())
-            return controlName + QStringLiteral(" takes no text");
+            return QCoreApplication::translate("tqx-say", "%1 takes no text").arg(controlName);
         if (!o.markupTags.isEmpty() || o.cacheStoreSegment || o.cachePlayTimes)
-            return controlName + QStringLiteral(" cannot be combined with text, markup or cache options");
+            return QCoreApplication::translate("tqx-say",
+                                               "%1 cannot be combined with text, markup or cache options")
+                .arg(controlName);
     }
     for (const QCommandLineOption* option : {&m_block, &m_settle, &m_paced}) {
         if (m_parser.isSet(*option) && !o.replayFile)
-            return "--" + option->names().first() + " applies to --replay only";
+            return QCoreApplication::translate("tqx-say", "--%1 applies to --replay only")
+                .arg(option->names().first());
     }
     if (o.replayFile) {
         if (!o.texts.isEmpty())
-            return QStringLiteral("--replay takes no text");
+            return QCoreApplication::translate("tqx-say", "--replay takes no text");
         if (!controlName.isEmpty() || !o.markupTags.isEmpty() || o.cacheStoreSegment || o.cachePlayTimes)
-            return QStringLiteral("--replay sends the file's frames only: no control, frame, markup or cache "
-                                  "options");
+            return QCoreApplication::translate(
+                "tqx-say", "--replay sends the file's frames only: no control, frame, markup or cache "
+                           "options");
         if (m_parser.isSet(m_wait))
-            return QStringLiteral("--replay waits for the replies the file records, not for --wait");
+            return QCoreApplication::translate(
+                "tqx-say", "--replay waits for the replies the file records, not for --wait");
     }
     if (o.cachePlayTimes && !o.texts.isEmpty() && !o.cacheStoreSegment)
-        return QStringLiteral("--cache-play takes no text (add --cache-store SEGMENT to store it first)");
+        return QCoreApplication::translate(
+            "tqx-say", "--cache-play takes no text (add --cache-store SEGMENT to store it first)");
     return std::nullopt;
 }
 
@@ -256,12 +319,13 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     o.mute = chip->mute;
     o.wavDir = chip->wavDir;
     if (m_parser.isSet(m_port) && o.port.isEmpty())
-        return usage(QStringLiteral("--port needs a device"));
+        return usage(QCoreApplication::translate("tqx-say", "--port needs a device"));
     const std::optional<int> baud = integerIn(m_parser.value(m_baud), 1, 1 << 30);
     const auto speed = std::find_if(serial::kLineSpeeds.begin(), serial::kLineSpeeds.end(),
                                     [&](const serial::LineSpeed& s) { return baud && s.baudRate == *baud; });
     if (speed == serial::kLineSpeeds.end())
-        return usage("--baud takes " + baudList() + ", not '" + m_parser.value(m_baud) + "'");
+        return usage(QCoreApplication::translate("tqx-say", "--baud takes %1, not '%2'")
+                         .arg(baudList(), m_parser.value(m_baud)));
     o.baudRate = speed->baudRate;
 
     const QString input = m_parser.value(m_inputEncoding).toLower();
@@ -270,13 +334,15 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     else if (input == u"gbk")
         o.inputEncoding = InputEncoding::Gbk;
     else
-        return usage("--input-encoding takes utf-8 or gbk, not '" + m_parser.value(m_inputEncoding) + "'");
+        return usage(QCoreApplication::translate("tqx-say", "--input-encoding takes utf-8 or gbk, not '%1'")
+                         .arg(m_parser.value(m_inputEncoding)));
 
     const QString encoding = m_parser.value(m_encoding).toLower();
     const auto named = std::find_if(kEncodings.begin(), kEncodings.end(),
                                     [&](const EncodingName& e) { return encoding == QLatin1String(e.name); });
     if (named == kEncodings.end())
-        return usage("--encoding takes " + encodingList() + ", not '" + m_parser.value(m_encoding) + "'");
+        return usage(QCoreApplication::translate("tqx-say", "--encoding takes %1, not '%2'")
+                         .arg(encodingList(), m_parser.value(m_encoding)));
     o.encoding = int(named->encoding);
 
     QString controlName;
@@ -285,20 +351,22 @@ ParseResult CommandLine::parse(const QStringList& arguments)
             continue;
         const QString name = "--" + QString::fromLatin1(kControls[i].name);
         if (!controlName.isEmpty())
-            return usage(controlName + " and " + name + " cannot be used together");
+            return usage(QCoreApplication::translate("tqx-say", "%1 and %2 cannot be used together")
+                             .arg(controlName, name));
         controlName = name;
         o.frame = frame::control(kControls[i].command);
     }
     if (m_parser.isSet(m_frame)) {
         if (!controlName.isEmpty())
-            return usage(controlName + " and --frame cannot be used together");
+            return usage(QCoreApplication::translate("tqx-say", "%1 and --frame cannot be used together")
+                             .arg(controlName));
         if (m_parser.values(m_frame).size() > 1)
-            return usage(QStringLiteral("--frame can be given once"));
+            return usage(QCoreApplication::translate("tqx-say", "--frame can be given once"));
         const tools::HexParse hex = tools::parseHex(m_parser.value(m_frame));
         if (!hex.ok)
             return usage("--frame: " + tools::kHexFormatMessage + " ('" + m_parser.value(m_frame) + "')");
         if (hex.bytes.isEmpty())
-            return usage(QStringLiteral("--frame needs at least one byte"));
+            return usage(QCoreApplication::translate("tqx-say", "--frame needs at least one byte"));
         controlName = QStringLiteral("--frame");
         o.frame = hex.bytes;
     }
@@ -318,7 +386,7 @@ ParseResult CommandLine::parse(const QStringList& arguments)
             continue;
         *r.target = integerIn(m_parser.value(r.option), r.min, r.max);
         if (!*r.target)
-            return usage(QStringLiteral("--%1 takes a number from %2 to %3, not '%4'")
+            return usage(QCoreApplication::translate("tqx-say", "--%1 takes a number from %2 to %3, not '%4'")
                              .arg(r.option.names().first())
                              .arg(r.min)
                              .arg(r.max)
@@ -330,7 +398,7 @@ ParseResult CommandLine::parse(const QStringList& arguments)
             continue;
         const std::optional<int> level = integerIn(m_parser.value(option), 0, kMaxLevel);
         if (!level)
-            return usage(QStringLiteral("--%1 takes a level from 0 to %2, not '%3'")
+            return usage(QCoreApplication::translate("tqx-say", "--%1 takes a level from 0 to %2, not '%3'")
                              .arg(QString::fromLatin1(kMarkups[i].name))
                              .arg(kMaxLevel)
                              .arg(m_parser.value(option)));
@@ -353,7 +421,8 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     bool ok = false;
     const double seconds = m_parser.value(m_timeout).toDouble(&ok);
     if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds)
-        return usage(QStringLiteral("--timeout takes a number of seconds above 0, up to %1, not '%2'")
+        return usage(QCoreApplication::translate(
+                         "tqx-say", "--timeout takes a number of seconds above 0, up to %1, not '%2'")
                          .arg(kMaxTimeoutSeconds)
                          .arg(m_parser.value(m_timeout)));
     o.timeoutMs = std::max(1, int(std::lround(seconds * 1000)));
@@ -361,9 +430,10 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     o.summary = m_parser.isSet(m_summary);
     if (m_parser.isSet(m_replay)) {
         if (m_parser.values(m_replay).size() > 1)
-            return usage(QStringLiteral("--replay can be given once"));
+            return usage(QCoreApplication::translate("tqx-say", "--replay can be given once"));
         if (m_parser.value(m_replay).isEmpty())
-            return usage(QStringLiteral("--replay needs a file (- for standard input)"));
+            return usage(
+                QCoreApplication::translate("tqx-say", "--replay needs a file (- for standard input)"));
         o.replayFile = m_parser.value(m_replay);
     }
     if (m_parser.isSet(m_block)) {
@@ -373,9 +443,10 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     }
     const std::optional<int> settle = integerIn(m_parser.value(m_settle), 0, kMaxTimeoutSeconds * 1000);
     if (!settle)
-        return usage(QStringLiteral("--settle takes milliseconds from 0 to %1, not '%2'")
-                         .arg(kMaxTimeoutSeconds * 1000)
-                         .arg(m_parser.value(m_settle)));
+        return usage(
+            QCoreApplication::translate("tqx-say", "--settle takes milliseconds from 0 to %1, not '%2'")
+                .arg(kMaxTimeoutSeconds * 1000)
+                .arg(m_parser.value(m_settle)));
     o.settleMs = *settle;
     o.paced = m_parser.isSet(m_paced);
 

@@ -10,6 +10,7 @@
 #include "text/encoder.h"
 #include "text/frame_cut.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <climits>
@@ -47,7 +48,7 @@ Session::Session(serial::SerialLink& link, const Options& options, text::Convers
     connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &Session::burstComplete);
     // With the device gone the frames still to come can never reach the line: a port failure.
     connect(&m_link, &serial::SerialLink::lost, this, [this](const QString& reason) {
-        finish(kExitPort, QStringLiteral("the device went away: ") + reason);
+        finish(kExitPort, QCoreApplication::translate("tqx-say", "the device went away: %1").arg(reason));
     });
 }
 
@@ -169,7 +170,8 @@ std::optional<QByteArray> Session::encode(QStringView piece)
     if (encoded.status == text::EncodeResult::Status::Ok)
         return encoded.bytes;
     finish(kExitChip,
-           QStringLiteral("the text cannot be converted: %1 has no record for one of its characters")
+           QCoreApplication::translate(
+               "tqx-say", "the text cannot be converted: %1 has no record for one of its characters")
                .arg(QString::fromLatin1(text::kTableFileName)));
     return std::nullopt;
 }
@@ -184,9 +186,10 @@ bool Session::storeTexts()
     QList<Step> stores;
     for (QStringView rest(all); !rest.isEmpty(); ++segment) {
         if (segment >= frame::kCacheSegments) {
-            finish(kExitUsage, QStringLiteral("the text needs more cache segments than %1 to %2")
-                                   .arg(first)
-                                   .arg(frame::kCacheSegments - 1));
+            finish(kExitUsage,
+                   QCoreApplication::translate("tqx-say", "the text needs more cache segments than %1 to %2")
+                       .arg(first)
+                       .arg(frame::kCacheSegments - 1));
             return false;
         }
         const int n = text::nextFrameLength(rest, frame::kSerialMaxTextBytes, m_options.encoding);
@@ -206,7 +209,8 @@ void Session::send(const Step& step)
     m_current = step;
     m_wait = Wait::Answer;
     if (!write(step.frame)) {
-        finish(kExitPort, QStringLiteral("could not write to ") + m_link.device());
+        finish(kExitPort,
+               QCoreApplication::translate("tqx-say", "could not write to %1").arg(m_link.device()));
         return;
     }
     m_timer.start(m_options.timeoutMs);
@@ -254,7 +258,8 @@ void Session::onReply(std::uint8_t code)
     switch (m_wait) {
     case Wait::Answer:
         if (code == reply::kReceiveFailed) {
-            finish(kExitChip, QStringLiteral("the chip refused the frame (45  接收失败)"));
+            finish(kExitChip,
+                   QCoreApplication::translate("tqx-say", "the chip refused the frame (45  接收失败)"));
             return;
         }
         if (m_current.answer == Answer::Version ? code == reply::kVersion : code == reply::kReceived) {
@@ -279,7 +284,8 @@ void Session::onReply(std::uint8_t code)
         return;
     case Wait::Stopped:
         if (code == reply::kReceived || code == reply::kReceiveFailed)
-            finish(kExitInterrupt, QStringLiteral("interrupted; the chip was told to stop"));
+            finish(kExitInterrupt,
+                   QCoreApplication::translate("tqx-say", "interrupted; the chip was told to stop"));
         return;
     case Wait::Nothing:
         return;
@@ -305,13 +311,16 @@ void Session::expired()
     switch (m_wait) {
     case Wait::Answer:
     case Wait::StatusAnswer:
-        finish(kExitChip, QStringLiteral("no answer from the chip within ") + seconds(m_options.timeoutMs));
+        finish(kExitChip, QCoreApplication::translate("tqx-say", "no answer from the chip within %1")
+                              .arg(seconds(m_options.timeoutMs)));
         return;
     case Wait::Idle:
-        finish(kExitChip, QStringLiteral("the chip took the text but did not report idle in time"));
+        finish(kExitChip, QCoreApplication::translate(
+                              "tqx-say", "the chip took the text but did not report idle in time"));
         return;
     case Wait::Stopped:
-        finish(kExitInterrupt, QStringLiteral("interrupted; the chip did not answer the stop frame"));
+        finish(kExitInterrupt,
+               QCoreApplication::translate("tqx-say", "interrupted; the chip did not answer the stop frame"));
         return;
     case Wait::Nothing:
         return;

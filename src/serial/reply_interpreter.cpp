@@ -6,7 +6,6 @@ namespace serial {
 
 QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
 {
-    static const QString kLead = QStringLiteral("<---- 返回：");
     QList<ReplyLine> out;
     const qsizetype examined = std::min<qsizetype>(burst.size(), 2);
     for (qsizetype i = 0; i < examined; ++i) {
@@ -24,7 +23,7 @@ QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
             if (burst.size() > kVersionTextBytes)
                 line.meaning += QStringLiteral("…（共%1字节）").arg(burst.size());
         }
-        line.line = kLead + hexPrefix + text->first(4) + line.meaning;
+        line.line = kSerialReplyLead + hexPrefix + text->first(4) + line.meaning;
         line.idle = code == reply::kIdle;
         out << line;
     }

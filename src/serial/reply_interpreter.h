@@ -10,6 +10,9 @@
 
 namespace serial {
 
+// The beginning of every line of a serial reply.
+inline const QString kSerialReplyLead = QStringLiteral("<---- 返回：");
+
 struct ReplyLine {
     QString line;          // without the CR LF
     std::uint8_t code = 0; // the byte that made the line

@@ -2,6 +2,8 @@
 
 #include "sim/time_scale.h"
 
+#include <QCoreApplication>
+
 namespace sim {
 
 namespace {
@@ -12,29 +14,40 @@ enum Index { TimeScale, Mute, WavDir };
 
 ChipOptions::ChipOptions(Scope scope)
 {
-    const QString with = scope == Scope::WithEmulator ? QStringLiteral("With --emulator: ") : QString();
-    m_options = {
-        QCommandLineOption(QStringLiteral("time-scale"),
-                           with + QStringLiteral("speed of the virtual chip's clock against real time, %1 to "
-                                                 "%2 (default 1).")
-                                      .arg(kMinTimeScale)
-                                      .arg(kMaxTimeScale),
-                           QStringLiteral("factor"), QStringLiteral("1")),
-        QCommandLineOption(QStringLiteral("mute"),
-                           with + QStringLiteral("the virtual chip does not speak aloud.")),
-        QCommandLineOption(QStringLiteral("wav-dir"),
-                           with + QStringLiteral("also write each utterance of the virtual chip to DIR as a "
-                                                 "numbered WAV file."),
-                           QStringLiteral("DIR")),
+    // Whole sentences for each scope, so that a translation can word each as a whole.
+    const bool with = scope == Scope::WithEmulator;
+    const auto text = [](const char* sentence) {
+        return QCoreApplication::translate("sim::ChipOptions", sentence);
     };
-    if (with.isEmpty()) {
-        // A sentence of its own: its first letter is a capital.
-        for (QCommandLineOption& option : m_options) {
-            QString description = option.description();
-            description[0] = description[0].toUpper();
-            option.setDescription(description);
-        }
-    }
+    m_options = {
+        QCommandLineOption(
+            QStringLiteral("time-scale"),
+            (with ? text(QT_TRANSLATE_NOOP(
+                        "sim::ChipOptions",
+                        "With --emulator: speed of the virtual chip's clock against real time, %1 to %2 "
+                        "(default 1)."))
+                  : text(QT_TRANSLATE_NOOP(
+                        "sim::ChipOptions",
+                        "Speed of the virtual chip's clock against real time, %1 to %2 (default 1).")))
+                .arg(kMinTimeScale)
+                .arg(kMaxTimeScale),
+            QStringLiteral("factor"), QStringLiteral("1")),
+        QCommandLineOption(
+            QStringLiteral("mute"),
+            with ? text(QT_TRANSLATE_NOOP("sim::ChipOptions",
+                                          "With --emulator: the virtual chip does not speak aloud."))
+                 : text(QT_TRANSLATE_NOOP("sim::ChipOptions", "The virtual chip does not speak aloud."))),
+        QCommandLineOption(
+            QStringLiteral("wav-dir"),
+            with ? text(QT_TRANSLATE_NOOP(
+                       "sim::ChipOptions",
+                       "With --emulator: also write each utterance of the virtual chip to DIR as a numbered "
+                       "WAV file."))
+                 : text(QT_TRANSLATE_NOOP(
+                       "sim::ChipOptions",
+                       "Also write each utterance of the virtual chip to DIR as a numbered WAV file.")),
+            QStringLiteral("DIR")),
+    };
 }
 
 QString ChipOptions::firstGiven(const QCommandLineParser& parser) const
@@ -60,7 +73,7 @@ std::optional<ChipVoiceOptions> ChipOptions::read(const QCommandLineParser& pars
     chip.wavDir = parser.value(m_options[WavDir]);
     // An empty folder name would quietly write no file at all.
     if (parser.isSet(m_options[WavDir]) && chip.wavDir.isEmpty()) {
-        *error = QStringLiteral("--wav-dir needs a folder");
+        *error = QCoreApplication::translate("sim::ChipOptions", "--wav-dir needs a folder");
         return std::nullopt;
     }
     return chip;

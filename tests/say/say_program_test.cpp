@@ -743,3 +743,47 @@ TEST(SayUsage, APortAnotherProgramHoldsIsNamedAsSuch)
 }
 
 } // namespace
+
+namespace {
+
+// tqx-say in the language the user reads: English, as always, unless that is Chinese.
+Finished runSayIn(const char* lang, const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QString::fromLatin1(lang));
+    env.insert(QStringLiteral("LANGUAGE"), QString());
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TQX_SAY_PATH), args);
+    Finished f;
+    if (!process.waitForFinished(kBoundMs))
+        return f;
+    f.exitCode = process.exitCode();
+    f.out = QString::fromUtf8(process.readAllStandardOutput());
+    f.err = QString::fromUtf8(process.readAllStandardError());
+    return f;
+}
+
+TEST(SayLanguage, ChineseWhenTheUserReadsChineseEnglishOtherwise)
+{
+    const Finished zh = runSayIn("zh_CN.UTF-8", {"--help"});
+    EXPECT_EQ(zh.exitCode, 0);
+    EXPECT_TRUE(zh.out.contains(QStringLiteral("用法："))) << zh.out.toStdString();
+    EXPECT_TRUE(zh.out.contains(QStringLiteral("与虚拟芯片通信，而不是真实芯片。"))) << zh.out.toStdString();
+    EXPECT_TRUE(zh.out.contains(QStringLiteral("--emulator"))) << "option names stay as they are";
+    const Finished zhError = runSayIn("zh_CN.UTF-8", {"--emulator", "--baud", "5", "x"});
+    EXPECT_EQ(zhError.exitCode, 2);
+    EXPECT_TRUE(zhError.err.contains(QStringLiteral("--baud 可取 4800, 9600, 57600, 115200，不能是“5”")))
+        << zhError.err.toStdString();
+
+    for (const char* lang : {"C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+        const Finished en = runSayIn(lang, {"--help"});
+        EXPECT_TRUE(en.out.contains(QStringLiteral("Usage:"))) << lang;
+        EXPECT_TRUE(en.out.contains(QStringLiteral("Talk to the virtual chip instead of a real one.")))
+            << lang;
+    }
+}
+
+} // namespace
