@@ -113,7 +113,7 @@ void chooseLineSpeed(SerialConsole& s, int baud)
 TEST(SerialEndToEnd, AVersionTextSentAtLinePaceIsOneLine)
 {
     const QString whole = QStringLiteral("<---- 返回：58  软件版本号：SV1.0.23\r\n");
-    for (const int baud : {4800, 9600, 115200}) {
+    for (const int baud : {4800, 9600, 57600, 115200}) {
         SerialConsole s;
         s.controller->Form_Load();
         chooseLineSpeed(s, baud);
