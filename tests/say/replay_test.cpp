@@ -207,6 +207,21 @@ private:
     QTimer m_tick;
 };
 
+// Frames as the log shows them: the record, then the replies that came before the next record.
+QString logOf(const QList<std::pair<QByteArray, QStringList>>& frames)
+{
+    QString log = QStringLiteral("导出数据\r\n");
+    for (const auto& [bytes, replies] : frames) {
+        QString hex;
+        for (char c : bytes)
+            hex += QStringLiteral("%1 ").arg(quint8(c), 2, 16, QChar(u'0')).toUpper();
+        log += QStringLiteral("发出一帧，字节数 %1\r\n----> %2\r\n").arg(bytes.size()).arg(hex);
+        for (const QString& reply : replies)
+            log += QStringLiteral("<---- 返回：") + reply + QStringLiteral("\r\n");
+    }
+    return log + QStringLiteral("\r\n");
+}
+
 TEST(ReplayData, TheKeptLogIsTheSessionTheConsoleRecordsToday)
 {
     const QByteArray fresh = recordSession();
@@ -313,6 +328,30 @@ TEST(Replay, DamagedRecordsAreNamedByLineSkippedAndExitOne)
     EXPECT_TRUE(f.out.contains(QStringLiteral(" 0 different, 0 unanswered"))) << f.out.toStdString();
 }
 
+TEST(Replay, BlockChoosesOneRunOfTheConsole)
+{
+    // Two runs of the console: the kept session, then a block of one status query.
+    const QByteArray second =
+        text::toGbk(logOf({{frame::control(frame::Command::StatusQuery),
+                            {QStringLiteral("41  接收成功"), QStringLiteral("4F  芯片空闲")}}}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("LOG.txt"));
+    ASSERT_TRUE(writeFile(file, readFile(kKeptLog) + second));
+    const int kept = int(core::readLog(readFile(kKeptLog)).size());
+
+    const Finished all = runSay(QStringList{"--replay", file, "--json"} + kFastEmulator);
+    EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+    EXPECT_TRUE(all.out.contains(QStringLiteral("{\"block\":2,\"record\":1,\"sent\":\"FD 00 01 21\"")))
+        << all.out.toStdString();
+    EXPECT_TRUE(all.out.contains(QStringLiteral("\"frames\":%1,").arg(kept + 1))) << all.out.toStdString();
+
+    const Finished two = runSay(QStringList{"--replay", file, "--block", "2", "--json"} + kFastEmulator);
+    EXPECT_EQ(two.exitCode, 0) << two.err.toStdString();
+    const QStringList lines = two.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << two.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"block\":2,\"record\":1,"))) << lines[0].toStdString();
+}
+
 TEST(Replay, FilesWithNothingToSendAndPortsThatDoNotOpen)
 {
     QTemporaryDir dir;
@@ -365,21 +404,6 @@ TEST(Replay, PacedFramesKeepTheRecordedGapsDividedByTheTimeScale)
     const Finished unpaced =
         runSay({"--replay", file, "--json", "--emulator", "--mute", "--time-scale", "20"});
     EXPECT_EQ(unpaced.exitCode, 0);
-}
-
-// Frames as the log shows them: the record, then the replies that came before the next record.
-QString logOf(const QList<std::pair<QByteArray, QStringList>>& frames)
-{
-    QString log = QStringLiteral("导出数据\r\n");
-    for (const auto& [bytes, replies] : frames) {
-        QString hex;
-        for (char c : bytes)
-            hex += QStringLiteral("%1 ").arg(quint8(c), 2, 16, QChar(u'0')).toUpper();
-        log += QStringLiteral("发出一帧，字节数 %1\r\n----> %2\r\n").arg(bytes.size()).arg(hex);
-        for (const QString& reply : replies)
-            log += QStringLiteral("<---- 返回：") + reply + QStringLiteral("\r\n");
-    }
-    return log + QStringLiteral("\r\n");
 }
 
 TEST(Replay, AnIdleReplyAfterTheNextFrameIsWaitedForAsTheTextsAndBelongsToIt)
