@@ -93,6 +93,7 @@ public:
     // Every frame sent and every reply, paired (the status bar's chip field and the timeline
     // read it); sessionChanged() after each change.
     const session::SessionRecord& sessionRecord() const { return m_record; }
+    session::Micros sessionNow() const { return m_now(); }
     // What the last runs chose (not owned; outlives the controller): start-up takes the
     // encoding, the line speed and the seconds of continuous playback from it, and the port
     // when restorePort holds and the same device is there; each choice the user makes later is

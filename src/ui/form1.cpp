@@ -6,6 +6,7 @@
 #include "tools/markup.h"
 #include "ui/internal_row.h"
 #include "ui/keyboard_focus.h"
+#include "ui/timeline_window.h"
 #include "ui/widget_views.h"
 
 #include <QCheckBox>
@@ -411,7 +412,9 @@ void Form1::buildOther(QWidget* client)
     m_w.Command2 = named(new QPushButton(tr("清空--工作记录"), frame), "Command2");
     m_w.Command31 = named(new QPushButton(tr("载入--演示文本"), frame), "Command31");
     m_w.Command32 = named(new QPushButton(tr("载入----提示音"), frame), "Command32");
-    for (QPushButton* button : {m_w.Command2, m_w.Command31, m_w.Command32})
+    m_timelineButton = named(new QPushButton(tr("时间线"), frame), "timelineButton");
+    m_timelineButton->setToolTip(tr("会话时间线：每帧的发送、接收与播音时间。快捷键：Ctrl+T"));
+    for (QPushButton* button : {m_w.Command2, m_w.Command31, m_w.Command32, m_timelineButton})
         layout->addWidget(button);
 }
 
@@ -580,6 +583,9 @@ void Form1::buildKeys()
                 m_w.Command6->click();
         });
     }
+    auto* timeline = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    timeline->setContext(Qt::WindowShortcut);
+    connect(timeline, &QShortcut::activated, this, &Form1::showTimeline);
 }
 
 void Form1::keyPressEvent(QKeyEvent* event)
@@ -647,6 +653,22 @@ void Form1::setPortDevices(const QStringList& devices)
     }
 }
 
+void Form1::showTimeline()
+{
+    if (!m_controller)
+        return;
+    if (!m_timeline) {
+        core::ConsoleController* c = m_controller;
+        m_timeline = new TimelineWindow(
+            c->sessionRecord(), [c] { return c->sessionNow(); }, this);
+        connect(c, &core::ConsoleController::sessionChanged, m_timeline, &TimelineWindow::sessionChanged);
+    }
+    m_timeline->show();
+    m_timeline->refresh();
+    m_timeline->raise();
+    m_timeline->activateWindow();
+}
+
 void Form1::attach(core::ConsoleController* c)
 {
     m_controller = c;
@@ -703,6 +725,8 @@ void Form1::attach(core::ConsoleController* c)
     connect(m_w.Text3, &QPlainTextEdit::textChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
     connect(m_w.Text3, &QPlainTextEdit::selectionChanged, &m_statsDebounce, qOverload<>(&QTimer::start));
     connect(&m_statsDebounce, &QTimer::timeout, c, &C::sendTextChanged);
+
+    connect(m_timelineButton, &QPushButton::clicked, this, &Form1::showTimeline);
 
     // The internal test's button stops the test while it runs, and says so.
     connect(c, &core::ConsoleController::internalTestRunningChanged, m_w.Command14,

@@ -28,6 +28,7 @@ class RememberedSettings;
 namespace ui {
 
 class PlainTextBox;
+class TimelineWindow;
 class PlainLogBox;
 class DialogMessages;
 class KeyboardFocus;
@@ -54,6 +55,9 @@ public:
     // Takes the window's geometry from the remembered settings (call before the window is
     // shown) and writes it there whenever the user moves or resizes the window.
     void rememberGeometry(core::RememberedSettings* settings);
+    // 时间线 (and Ctrl+T): opens the session timeline, or brings it to the front.
+    void showTimeline();
+    TimelineWindow* timelineWindow() const { return m_timeline; }
     // The program is ending on a signal: from now on no message box is shown; messages go to
     // standard error.
     void endWithoutDialogs();
@@ -119,6 +123,8 @@ private:
     PlainTextBox* m_text3 = nullptr;
     std::unique_ptr<PlainLogBox> m_text4;
     core::ConsoleController* m_controller = nullptr;
+    QPushButton* m_timelineButton = nullptr;
+    TimelineWindow* m_timeline = nullptr; // made when first opened
     QTimer m_statsDebounce;
     core::RememberedSettings* m_remembered = nullptr;
     QTimer m_geometrySave;

@@ -1,0 +1,147 @@
+// The session timeline with 10⁵ frames: the longest stall of the event loop while the window
+// follows a fast session (a frame with its 41 and 4F every millisecond), the time to paint the
+// plot and to export the table, and the session record's bytes a frame. Prints medians of five
+// runs.
+//   QT_QPA_PLATFORM=offscreen build/default/bin/bench_probe_timeline
+
+#include "session/session_record.h"
+#include "ui/timeline_plot.h"
+#include "ui/timeline_table_model.h"
+#include "ui/timeline_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 100'000;
+constexpr int kRuns = 5;
+constexpr int kFollowMs = 3000;
+
+QElapsedTimer g_clock;
+
+session::Micros now()
+{
+    return g_clock.nsecsElapsed() / 1000;
+}
+
+const QByteArray kSynthesis = QByteArray::fromHex("FD000B0101C4E3BAC3CAC0BDE7C4E3BAC3");
+const QString kLabel = QStringLiteral("你好世界你好世界");
+
+// One round of continuous playback as the console records it: the frame, its 41, its 4F.
+void addRound(session::SessionRecord& record, session::Micros at)
+{
+    record.sent(kSynthesis, at, 1'766'000'000'000 + at / 1000,
+                at + session::lineMicros(kSynthesis.size(), 9600), kLabel);
+    record.replied(0x41, at + 15'000);
+    record.replied(0x4F, at + 15'000 + 400'000);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The longest gap between the ticks of a 1 ms timer while `work` runs on its own timer.
+double longestGapMs(int forMs, const std::function<void()>& work)
+{
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    qint64 last = 0;
+    qint64 worst = 0;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        const qint64 t = g_clock.nsecsElapsed();
+        if (last > 0)
+            worst = std::max(worst, t - last);
+        last = t;
+    });
+    QTimer feed;
+    feed.setTimerType(Qt::PreciseTimer);
+    feed.setInterval(1);
+    QObject::connect(&feed, &QTimer::timeout, &feed, work);
+    QEventLoop loop;
+    QTimer::singleShot(forMs, &loop, &QEventLoop::quit);
+    probe.start();
+    feed.start();
+    loop.exec();
+    return double(worst) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    g_clock.start();
+
+    std::vector<double> gaps, idleGaps, paints, paintsSmall, csvs;
+    double bytesPerFrame = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        session::SessionRecord record;
+        session::Micros t = now() - session::Micros(kFrames) * 500'000;
+        for (int i = 0; i < kFrames; ++i, t += 500'000)
+            addRound(record, t);
+        bytesPerFrame = double(record.memoryBytes()) / double(record.size());
+
+        ui::TimelineWindow window(record, now);
+        window.show();
+        window.refresh();
+        app.processEvents();
+
+        // The floor: the same probe with the window shown and nothing happening.
+        idleGaps.push_back(longestGapMs(500, [] {}));
+        // A fast session: a round every millisecond, the window following it.
+        gaps.push_back(longestGapMs(kFollowMs, [&] {
+            addRound(record, now());
+            window.sessionChanged();
+        }));
+
+        QImage image(window.plot()->size(), QImage::Format_RGB32);
+        QElapsedTimer paint;
+        paint.start();
+        for (int i = 0; i < 20; ++i) {
+            QPainter p(&image);
+            window.plot()->render(p, image.size());
+        }
+        paints.push_back(double(paint.nsecsElapsed()) / 20e6);
+
+        QElapsedTimer csv;
+        csv.start();
+        const QByteArray bytes = window.model()->csv();
+        csvs.push_back(double(csv.nsecsElapsed()) / 1e6);
+        if (bytes.isEmpty())
+            return 1;
+
+        session::SessionRecord small;
+        for (int i = 0; i < 10; ++i)
+            addRound(small, now() - (10 - i) * 500'000);
+        ui::TimelinePlot smallPlot(small, now);
+        smallPlot.resize(window.plot()->size());
+        smallPlot.refresh();
+        QElapsedTimer paintSmall;
+        paintSmall.start();
+        for (int i = 0; i < 20; ++i) {
+            QPainter p(&image);
+            smallPlot.render(p, image.size());
+        }
+        paintsSmall.push_back(double(paintSmall.nsecsElapsed()) / 20e6);
+    }
+    std::printf("frames in the record: %d (+ ~%d added while following)\n", kFrames, kFollowMs);
+    std::printf("longest event-loop gap, following a round a ms: median %.2f ms (idle window: %.2f ms)\n",
+                median(gaps), median(idleGaps));
+    std::printf("plot paint: %.2f ms with 1e5 frames, %.2f ms with 10 (ratio %.2f)\n", median(paints),
+                median(paintsSmall), median(paints) / median(paintsSmall));
+    std::printf("table CSV of 1e5 frames: %.0f ms\n", median(csvs));
+    std::printf("session record: %.1f bytes a frame\n", bytesPerFrame);
+    return 0;
+}

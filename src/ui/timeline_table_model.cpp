@@ -1,0 +1,200 @@
+#include "ui/timeline_table_model.h"
+
+#include "protocol/frame.h"
+#include "protocol/reply_codes.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <array>
+
+namespace ui {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ui::TimelineTableModel", text);
+}
+
+// The column names: the CSV keeps these, the table shows their translations.
+constexpr std::array<const char*, TimelineTableModel::ColumnCount> kColumns{
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "序号"),
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "发送时间"),
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "字节数"),
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "接收(ms)"),
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "播音(秒)"),
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "应答"),
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "文本"),
+};
+
+struct CommandName {
+    frame::Command command;
+    const char* name;
+};
+
+constexpr std::array kCommandNames{
+    CommandName{frame::Command::Stop, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "停止")},
+    CommandName{frame::Command::Pause, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "暂停")},
+    CommandName{frame::Command::Resume, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "恢复")},
+    CommandName{frame::Command::StatusQuery, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "查询")},
+    CommandName{frame::Command::Standby, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "待机")},
+    CommandName{frame::Command::CachePlay, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "缓存播放")},
+    CommandName{frame::Command::VersionQuery, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "版本查询")},
+    CommandName{frame::Command::WakeUp, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "唤醒")},
+};
+
+QString csvField(const QString& s)
+{
+    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
+        return s;
+    QString quoted = s;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+QString commandName(std::uint8_t command)
+{
+    for (const CommandName& c : kCommandNames)
+        if (std::uint8_t(c.command) == command)
+            return tr(c.name);
+    return QString();
+}
+
+QString wallClockText(qint64 wallMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+TimelineTableModel::TimelineTableModel(const session::SessionRecord& record, QObject* parent)
+    : QAbstractTableModel(parent), m_record(record), m_rows(record.size()), m_open(record.oldestOpen()),
+      m_clears(record.clears())
+{
+}
+
+int TimelineTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows);
+}
+
+int TimelineTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString TimelineTableModel::cell(qsizetype row, int column) const
+{
+    return cellOf(m_record.frame(row), row, column);
+}
+
+QStringList TimelineTableModel::cells(qsizetype row) const
+{
+    const session::Frame f = m_record.frame(row);
+    QStringList list;
+    list.reserve(ColumnCount);
+    for (int column = 0; column < ColumnCount; ++column)
+        list << cellOf(f, row, column);
+    return list;
+}
+
+QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int column) const
+{
+    switch (column) {
+    case Number:
+        return QString::number(row + 1);
+    case Sent:
+        return wallClockText(f.wallMs);
+    case Bytes:
+        return QString::number(f.bytes);
+    case AcceptMs:
+        if (const std::optional<session::Micros> us = f.acceptMicros())
+            return QString::number(double(*us) / 1000.0, 'f', 1);
+        return QString();
+    case SpokenSeconds:
+        if (const std::optional<session::Micros> us = f.spokenMicros())
+            return QString::number(double(*us) / 1e6, 'f', 2);
+        return QString();
+    case Replies: {
+        QStringList codes;
+        for (const session::Reply& r : m_record.replies(row))
+            codes << QString::number(r.code, 16).rightJustified(2, u'0').toUpper();
+        if (f.verdict == session::Verdict::Unanswered)
+            codes << tr("无应答");
+        return codes.join(u' ');
+    }
+    case Text:
+        return f.label.isEmpty() ? commandName(f.command) : f.label;
+    default:
+        return QString();
+    }
+}
+
+QVariant TimelineTableModel::data(const QModelIndex& index, int role) const
+{
+    // Between a clear of the record and the refresh that follows, rows may be gone.
+    if (!index.isValid() || index.row() >= m_rows || index.row() >= m_record.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+        return cell(index.row(), index.column());
+    if (role == Qt::TextAlignmentRole && index.column() != Text && index.column() != Replies)
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant TimelineTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return {};
+    if (section < 0 || section >= ColumnCount)
+        return {};
+    return tr(kColumns[size_t(section)]);
+}
+
+void TimelineTableModel::refresh()
+{
+    if (m_record.clears() != m_clears || m_record.size() < m_rows) {
+        beginResetModel();
+        m_rows = m_record.size();
+        m_clears = m_record.clears();
+        m_open = m_record.oldestOpen();
+        endResetModel();
+        return;
+    }
+    const qsizetype size = m_record.size();
+    const qsizetype changedFrom = std::min(m_open, m_rows);
+    if (size > m_rows) {
+        beginInsertRows({}, int(m_rows), int(size - 1));
+        m_rows = size;
+        endInsertRows();
+    }
+    if (changedFrom < m_rows)
+        Q_EMIT dataChanged(index(int(changedFrom), 0), index(int(m_rows - 1), ColumnCount - 1));
+    m_open = m_record.oldestOpen();
+}
+
+QStringList TimelineTableModel::csvHeader()
+{
+    QStringList header;
+    for (const char* name : kColumns)
+        header << QString::fromUtf8(name);
+    return header;
+}
+
+QByteArray TimelineTableModel::csv() const
+{
+    QString out = csvHeader().join(u',') + QStringLiteral("\r\n");
+    for (qsizetype row = 0; row < m_rows; ++row) {
+        const QStringList fields = cells(row);
+        for (int column = 0; column < ColumnCount; ++column) {
+            if (column > 0)
+                out += u',';
+            out += csvField(fields[column]);
+        }
+        out += QStringLiteral("\r\n");
+    }
+    return out.toUtf8();
+}
+
+} // namespace ui

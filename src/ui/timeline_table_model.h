@@ -1,0 +1,52 @@
+#pragma once
+// The frames of the session record as a table: 序号, 发送时间, 字节数, 接收(ms), 播音(秒), 应答,
+// 文本. The model keeps nothing of its own per frame: every cell is read from the record when
+// the view asks for it, so 10⁵ frames cost the table no more than the rows in view.
+
+#include "session/session_record.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+namespace ui {
+
+class TimelineTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number, Sent, Bytes, AcceptMs, SpokenSeconds, Replies, Text, ColumnCount };
+
+    explicit TimelineTableModel(const session::SessionRecord& record, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The record changed: new rows are added, rows that may have changed are told, and after
+    // a clear the table starts again.
+    void refresh();
+
+    // A cell as text, as the table shows it and the CSV holds it.
+    QString cell(qsizetype row, int column) const;
+    // The cells of a row, the frame read once.
+    QStringList cells(qsizetype row) const;
+    // The column names of the CSV, whatever the window's language.
+    static QStringList csvHeader();
+    // The frames as CSV (RFC 4180, CR LF line ends), header first.
+    QByteArray csv() const;
+
+private:
+    QString cellOf(const session::Frame& f, qsizetype row, int column) const;
+
+    const session::SessionRecord& m_record;
+    qsizetype m_rows = 0;
+    qsizetype m_open = 0; // the oldest row that may still change
+    quint64 m_clears = 0;
+};
+
+// What a frame without text of its own is called: 停止, 查询, …; empty for a text frame.
+QString commandName(std::uint8_t command);
+// "2026-12-24 21:08:55.123" in local time.
+QString wallClockText(qint64 wallMs);
+
+} // namespace ui

@@ -1,0 +1,236 @@
+#include "ui/timeline_window.h"
+
+#include "ui/timeline_plot.h"
+#include "ui/timeline_table_model.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QSplitter>
+#include <QSvgGenerator>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+constexpr int kTickMs = 250;
+
+bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TimelineWindow::TimelineWindow(const session::SessionRecord& record, std::function<session::Micros()> now,
+                               QWidget* parent)
+    : QWidget(parent, Qt::Window), m_record(record)
+{
+    setObjectName(QStringLiteral("timelineWindow"));
+    setWindowTitle(tr("会话时间线"));
+    m_plot = new TimelinePlot(record, std::move(now), this);
+    m_plot->setObjectName(QStringLiteral("timelinePlot"));
+    m_model = new TimelineTableModel(record, this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("timelineTable"));
+    m_table->setAccessibleName(tr("帧表"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    // Fixed row heights: the view never measures 10⁵ rows.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setColumnWidth(
+        TimelineTableModel::Sent,
+        m_table->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-24 21:08:55.123")) + 12);
+    auto* copy = new QShortcut(QKeySequence::Copy, m_table, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this, &TimelineWindow::copySelection);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && m_table->hasFocus())
+                    m_plot->showFrame(current.row());
+            });
+
+    m_follow = new QCheckBox(tr("跟随"), this);
+    m_follow->setObjectName(QStringLiteral("timelineFollow"));
+    m_follow->setChecked(true);
+    connect(m_follow, &QCheckBox::toggled, m_plot, &TimelinePlot::setFollowing);
+    connect(m_plot, &TimelinePlot::followingChanged, m_follow, &QCheckBox::setChecked);
+    m_exportImage = new QPushButton(tr("导出图片…"), this);
+    m_exportImage->setObjectName(QStringLiteral("timelineExportImage"));
+    m_exportTable = new QPushButton(tr("导出表格…"), this);
+    m_exportTable->setObjectName(QStringLiteral("timelineExportTable"));
+    connect(m_exportImage, &QPushButton::clicked, this, &TimelineWindow::chooseImageFile);
+    connect(m_exportTable, &QPushButton::clicked, this, &TimelineWindow::chooseTableFile);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(m_plot);
+    splitter->addWidget(m_table);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_follow);
+    buttons->addStretch(1);
+    buttons->addWidget(m_exportImage);
+    buttons->addWidget(m_exportTable);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+    resize(1200, 520);
+    splitter->setSizes({560, 640});
+
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &TimelineWindow::refresh);
+    m_tick.setInterval(kTickMs);
+    connect(&m_tick, &QTimer::timeout, this, &TimelineWindow::refresh);
+}
+
+void TimelineWindow::sessionChanged()
+{
+    // Rows that are gone are taken away at once; the rest waits for the next refresh.
+    if (m_record.clears() != m_clearsSeen || m_record.size() < m_model->rowCount()) {
+        refresh();
+        return;
+    }
+    if (!m_refresh.isActive())
+        m_refresh.start();
+}
+
+void TimelineWindow::refresh()
+{
+    m_refresh.stop();
+    m_clearsSeen = m_record.clears();
+    m_model->refresh();
+    m_plot->refresh();
+    if (m_plot->following() && m_model->rowCount() > 0)
+        m_table->scrollToBottom();
+    // Bars grow with the present only while something is open: a frame waits, or speech runs.
+    const bool open = m_record.oldestOpen() < m_record.size() - 1 || m_record.nextDeadline() ||
+                      m_record.state() == session::ChipState::Speaking;
+    if (open && isVisible())
+        m_tick.start();
+    else
+        m_tick.stop();
+}
+
+bool TimelineWindow::exportImage(const QString& path, QString* error) const
+{
+    const QSize size = m_plot->size().expandedTo(QSize(320, 200));
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QSvgGenerator svg;
+            svg.setOutputDevice(&buffer);
+            svg.setSize(size);
+            svg.setViewBox(QRect(QPoint(0, 0), size));
+            svg.setTitle(tr("会话时间线"));
+            QPainter painter(&svg);
+            m_plot->render(painter, size);
+        }
+        return writeWhole(path, bytes, error);
+    }
+    QImage image(size, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        m_plot->render(painter, size);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        if (error)
+            *error = tr("无法生成 PNG 图片");
+        return false;
+    }
+    return writeWhole(path, bytes, error);
+}
+
+bool TimelineWindow::exportTable(const QString& path, QString* error) const
+{
+    return writeWhole(path, m_model->csv(), error);
+}
+
+void TimelineWindow::chooseImageFile()
+{
+    // open(), not exec(): the dialog is window-modal without an event loop of its own.
+    auto* dialog = new QFileDialog(this, tr("导出图片"), QString(), tr("PNG 图片 (*.png);;SVG 图片 (*.svg)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    dialog->selectFile(QStringLiteral("timeline.png"));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+        dialog->setDefaultSuffix(filter.contains(QStringLiteral("*.svg")) ? QStringLiteral("svg")
+                                                                          : QStringLiteral("png"));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        QString error;
+        if (!exportImage(path, &error))
+            tellFailure(tr("图片未能保存到 %1").arg(path), error);
+    });
+    dialog->open();
+}
+
+void TimelineWindow::chooseTableFile()
+{
+    auto* dialog = new QFileDialog(this, tr("导出表格"), QString(), tr("CSV 表格 (*.csv)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->selectFile(QStringLiteral("timeline.csv"));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        QString error;
+        if (!exportTable(path, &error))
+            tellFailure(tr("表格未能保存到 %1").arg(path), error);
+    });
+    dialog->open();
+}
+
+void TimelineWindow::tellFailure(const QString& what, const QString& error)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), what + QStringLiteral("：") + error,
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void TimelineWindow::copySelection() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    lines << TimelineTableModel::csvHeader().join(u'\t');
+    for (const int row : rows) {
+        lines << m_model->cells(row).join(u'\t');
+    }
+    QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+}
+
+} // namespace ui

@@ -1,0 +1,64 @@
+#pragma once
+// 会话时间线: the session record drawn on a time axis (timeline_plot.h) beside a table of the
+// same frames (timeline_table_model.h), following the session live. 导出图片… saves the plot as
+// shown, as PNG or SVG; 导出表格… the whole table as CSV in UTF-8. The record changes often in a
+// fast session: the window takes the changes at most every kRefreshMs, never per frame.
+
+#include "session/session_record.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QPushButton;
+class QTableView;
+
+namespace ui {
+
+class TimelinePlot;
+class TimelineTableModel;
+
+class TimelineWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 100;
+
+    TimelineWindow(const session::SessionRecord& record, std::function<session::Micros()> now,
+                   QWidget* parent = nullptr);
+
+    // The record changed; the window catches up within kRefreshMs.
+    void sessionChanged();
+    // Takes the changes now.
+    void refresh();
+
+    // Saves the plot as it is shown: SVG when the name ends in .svg, otherwise PNG. False with
+    // the system's reason on failure.
+    bool exportImage(const QString& path, QString* error = nullptr) const;
+    // Saves the table as CSV.
+    bool exportTable(const QString& path, QString* error = nullptr) const;
+
+    TimelinePlot* plot() const { return m_plot; }
+    QTableView* table() const { return m_table; }
+    TimelineTableModel* model() const { return m_model; }
+
+private:
+    void chooseImageFile();
+    void chooseTableFile();
+    void tellFailure(const QString& what, const QString& error);
+    void copySelection() const;
+
+    const session::SessionRecord& m_record;
+    TimelinePlot* m_plot = nullptr;
+    QTableView* m_table = nullptr;
+    TimelineTableModel* m_model = nullptr;
+    QCheckBox* m_follow = nullptr;
+    QPushButton* m_exportImage = nullptr;
+    QPushButton* m_exportTable = nullptr;
+    QTimer m_refresh;
+    QTimer m_tick; // the present moves on while a frame waits or the chip speaks
+    quint64 m_clearsSeen = 0;
+};
+
+} // namespace ui

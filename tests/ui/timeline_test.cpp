@@ -1,0 +1,255 @@
+// The session timeline on the real window, with the console against the virtual chip over a
+// pseudo terminal and the real QSerialPort: a session of some hundred frames shows whole, its
+// table says what the work log says, the exports open as PNG, SVG and CSV, and 清空--工作记录
+// empties it.
+
+#include "core/console_controller.h"
+#include "serial/qt_serial_link.h"
+#include "sim/pty_chip.h"
+#include "support/no_hid_backend.h"
+#include "ui/form1.h"
+#include "ui/timeline_plot.h"
+#include "ui/timeline_table_model.h"
+#include "ui/timeline_window.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kBoundMs = 10000;
+
+struct ChipWindow {
+    QTemporaryDir dir;
+    sim::PtyChip chip;
+    serial::QtSerialLink link;
+    testing_support::NoHidBackend hid;
+    ui::Form1 form;
+    std::unique_ptr<core::ConsoleController> controller;
+
+    ChipWindow()
+    {
+        chip.setTimeScale(1000.0);
+        chip.open(nullptr);
+        controller = std::make_unique<core::ConsoleController>(
+            form.views(), link, hid,
+            core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
+        serial::PortMap map;
+        map.set(1, chip.slavePath());
+        controller->setPortMap(map);
+        form.attach(controller.get());
+        controller->Form_Load();
+        form.show();
+    }
+    const QString& log() const { return controller->logText(); }
+};
+
+// The codes of the reply lines after each frame's record in the work log, one list a frame.
+QList<QStringList> repliesInLog(const QString& log)
+{
+    static const QRegularExpression reply(QStringLiteral("^<---- 返回：([0-9A-F]{2}) "));
+    QList<QStringList> frames;
+    for (const QString& line : log.split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QStringLiteral("发出一帧，字节数 ")))
+            frames << QStringList();
+        else if (const QRegularExpressionMatch m = reply.match(line); m.hasMatch() && !frames.isEmpty())
+            frames.last() << m.captured(1);
+    }
+    return frames;
+}
+
+// RFC 4180 fields of one CSV line.
+QStringList csvFields(const QString& line)
+{
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"')
+            fields.last() += u'"', ++i;
+        else if (c == u'"')
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            fields << QString();
+        else
+            fields.last() += c;
+    }
+    return fields;
+}
+
+} // namespace
+
+class TimelineTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showsEveryFrameOfASessionAndMatchesTheLog();
+    void exportsOpenAsPngSvgAndCsv();
+    void exportToAFolderThatIsNotThereSaysWhy();
+    void theButtonOpensItAndClearingTheLogEmptiesIt();
+    void wheelZoomsAndStopsFollowingHoverTellsTheTimes();
+};
+
+void TimelineTest::showsEveryFrameOfASessionAndMatchesTheLog()
+{
+    ChipWindow w;
+    QVERIFY(w.link.isOpen());
+    w.form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QTest::keyClick(&w.form, Qt::Key_T, Qt::ControlModifier);
+    ui::TimelineWindow* timeline = w.form.timelineWindow();
+    QVERIFY(timeline);
+    QVERIFY(timeline->isVisible());
+    QCOMPARE(timeline->windowTitle(), QStringLiteral("会话时间线"));
+
+    // 300 frames, each sent once the one before is answered: stop frames and, every tenth, a
+    // short text spoken to its 4F.
+    w.form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->setPlainText(QStringLiteral("你好"));
+    int sent = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int answersBefore = int(w.log().count(QStringLiteral("41  接收成功")));
+        const int idleBefore = int(w.log().count(QStringLiteral("4F  芯片空闲")));
+        if (i % 10 == 0) {
+            w.controller->Command6_Click();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return w.log().count(QStringLiteral("4F  芯片空闲")) > idleBefore; }, kBoundMs));
+        } else {
+            w.controller->Command7_Click();
+        }
+        ++sent;
+        QVERIFY(QTest::qWaitFor([&] { return w.log().count(QStringLiteral("41  接收成功")) > answersBefore; },
+                                kBoundMs));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return timeline->model()->rowCount() == sent; }, kBoundMs));
+    timeline->refresh();
+    const QList<QStringList> fromLog = repliesInLog(w.log());
+    QCOMPARE(fromLog.size(), sent);
+    ui::TimelineTableModel* model = timeline->model();
+    for (int row = 0; row < sent; ++row) {
+        QCOMPARE(model->cell(row, ui::TimelineTableModel::Number), QString::number(row + 1));
+        QCOMPARE(model->cell(row, ui::TimelineTableModel::Replies), fromLog[row].join(u' '));
+        QCOMPARE(model->cell(row, ui::TimelineTableModel::Bytes),
+                 row % 10 == 0 ? QStringLiteral("9") : QStringLiteral("4"));
+        QVERIFY(!model->cell(row, ui::TimelineTableModel::AcceptMs).isEmpty());
+    }
+    QCOMPARE(model->cell(0, ui::TimelineTableModel::Text), QStringLiteral("你好"));
+    QCOMPARE(model->cell(1, ui::TimelineTableModel::Text), QStringLiteral("停止"));
+    QVERIFY(!model->cell(0, ui::TimelineTableModel::SpokenSeconds).isEmpty());
+    // Followed live: the newest row is in view.
+    QVERIFY(timeline->plot()->following());
+    QTableView* table = timeline->table();
+    QVERIFY(table->visualRect(model->index(sent - 1, 0)).intersects(table->viewport()->rect()));
+}
+
+void TimelineTest::exportsOpenAsPngSvgAndCsv()
+{
+    ChipWindow w;
+    // The chip answers a stop with 41 and, idle, 4F; a status query with 41 and 4F.
+    w.controller->Command7_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().count(QStringLiteral("4F  芯片空闲")) >= 1; }, kBoundMs));
+    w.controller->Command28_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().count(QStringLiteral("4F  芯片空闲")) >= 2; }, kBoundMs));
+    w.form.showTimeline();
+    ui::TimelineWindow* timeline = w.form.timelineWindow();
+    timeline->refresh();
+
+    QTemporaryDir out;
+    const QString png = out.filePath(QStringLiteral("t.png"));
+    const QString svg = out.filePath(QStringLiteral("t.svg"));
+    const QString csv = out.filePath(QStringLiteral("t.csv"));
+    QVERIFY(timeline->exportImage(png));
+    QVERIFY(timeline->exportImage(svg));
+    QVERIFY(timeline->exportTable(csv));
+
+    const QImage image(png);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), timeline->plot()->size());
+    QSvgRenderer renderer(svg);
+    QVERIFY(renderer.isValid());
+
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.takeLast(), QString()); // ends with CR LF
+    QCOMPARE(lines.first(), QStringLiteral("序号,发送时间,字节数,接收(ms),播音(秒),应答,文本"));
+    QCOMPARE(lines.size(), 1 + timeline->model()->rowCount());
+    const QStringList first = csvFields(lines[1]);
+    QCOMPARE(first.size(), 7);
+    QCOMPARE(first[0], QStringLiteral("1"));
+    QCOMPARE(first[6], QStringLiteral("停止"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                .match(first[1])
+                .hasMatch());
+    QCOMPARE(csvFields(lines[2])[6], QStringLiteral("查询"));
+    QCOMPARE(csvFields(lines[2])[5], QStringLiteral("41 4F"));
+}
+
+void TimelineTest::exportToAFolderThatIsNotThereSaysWhy()
+{
+    ChipWindow w;
+    w.form.showTimeline();
+    QTemporaryDir out;
+    QString error;
+    QVERIFY(!w.form.timelineWindow()->exportTable(out.filePath(QStringLiteral("gone/t.csv")), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!w.form.timelineWindow()->exportImage(out.filePath(QStringLiteral("gone/t.png")), &error));
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("gone"))));
+}
+
+void TimelineTest::theButtonOpensItAndClearingTheLogEmptiesIt()
+{
+    ChipWindow w;
+    auto* button = w.form.findChild<QPushButton*>(QStringLiteral("timelineButton"));
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("时间线"));
+    QCOMPARE(button->parentWidget()->objectName(), QStringLiteral("Frame6"));
+    w.controller->Command7_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().contains(QStringLiteral("41  接收成功")); }, kBoundMs));
+    button->click();
+    ui::TimelineWindow* timeline = w.form.timelineWindow();
+    QVERIFY(timeline && timeline->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return timeline->model()->rowCount() == 1; }, kBoundMs));
+    w.form.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    QVERIFY(QTest::qWaitFor([&] { return timeline->model()->rowCount() == 0; }, kBoundMs));
+    // Opening it again brings back the same window.
+    button->click();
+    QCOMPARE(w.form.timelineWindow(), timeline);
+}
+
+void TimelineTest::wheelZoomsAndStopsFollowingHoverTellsTheTimes()
+{
+    ChipWindow w;
+    w.controller->Command28_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().contains(QStringLiteral("41  接收成功")); }, kBoundMs));
+    w.form.showTimeline();
+    ui::TimelineWindow* timeline = w.form.timelineWindow();
+    timeline->refresh();
+    ui::TimelinePlot* plot = timeline->plot();
+    auto* follow = timeline->findChild<QCheckBox*>(QStringLiteral("timelineFollow"));
+    QVERIFY(follow->isChecked());
+    const double before = plot->microsPerPixel();
+    const QPointF at(plot->width() / 2.0, ui::TimelinePlot::kAxisHeight + 5);
+    QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(plot, &wheel);
+    QVERIFY(plot->microsPerPixel() < before);
+    QVERIFY(!plot->following());
+    QVERIFY(!follow->isChecked());
+    const QString hover = plot->hoverText(QPoint(10, ui::TimelinePlot::kAxisHeight + 5));
+    QVERIFY2(hover.contains(QStringLiteral("发送：")), qPrintable(hover));
+    QVERIFY2(hover.contains(QStringLiteral("应答 41：")), qPrintable(hover));
+    follow->setChecked(true);
+    QVERIFY(plot->following());
+}
+
+QTEST_MAIN(TimelineTest)
+#include "timeline_test.moc"
