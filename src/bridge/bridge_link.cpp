@@ -1,5 +1,7 @@
 #include "bridge/bridge_link.h"
 
+#include "tools/record_reason.h"
+
 #include "bridge/hid_reader.h"
 #include "protocol/reply_codes.h"
 
@@ -144,7 +146,7 @@ void BridgeLink::writeOn()
         const bool started = m_nextReport > 0;
         const WriteResult written = writeReport(report.bytes);
         if (written == WriteResult::Failed) {
-            giveUp(kWriteFailed.arg(m_lastError));
+            giveUp(kWriteFailed.arg(tools::recordReason(m_lastError)));
             continue;
         }
         if (written == WriteResult::NoBridge) {

@@ -5,6 +5,7 @@
 
 #include "protocol/frame.h"
 #include "serial/line_settings.h"
+#include "tools/record_reason.h"
 
 namespace core {
 
@@ -54,7 +55,7 @@ bool ConsoleController::tellOpenFailure(const SerialSession::Opened& opened)
     if (opened.error == serial::OpenError::Permission) {
         appendLogLine(QStringLiteral("串口%1无访问权限（%2）。解决方法：把当前用户加入 dialout 组"
                                      "（sudo usermod -aG dialout $USER），重新登录后再选择端口。")
-                          .arg(opened.device, opened.reason));
+                          .arg(opened.device, tools::recordReason(opened.reason)));
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "core/serial_session.h"
 
 #include "serial/burst_gatherer.h"
+#include "tools/record_reason.h"
 #include "serial/line_settings.h"
 
 #include <QFileInfo>
@@ -88,7 +89,7 @@ void SerialSession::deviceLost(const QString& reason)
     m_bursts->cancel();
     Q_EMIT logLine(QStringLiteral("串口设备已断开：COM%1（%2），串口已关闭：%3")
                        .arg(m_comNumber)
-                       .arg(m_lostDevice, reason));
+                       .arg(m_lostDevice, tools::recordReason(reason)));
     m_recoverable = m_portIdentity.checkable();
     if (m_recoverable)
         armWatch(); // about once a second

@@ -28,6 +28,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -74,20 +75,11 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr(kCaption));
-    // The client area keeps its design size as its least; on a screen too small for it (or at
-    // a large scale) it scrolls, while the status bar stays in sight under it. At the design
-    // size and larger the scroll area shows no bar and no frame: the window looks as it always has.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("clientScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    m_client = new QWidget(scroll);
+    m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
     m_client->setMinimumSize(kClientWidth, kClientHeight);
     m_client->installEventFilter(this);
-    scroll->setWidget(m_client);
-    setCentralWidget(scroll);
-    m_scroll = scroll;
+    setCentralWidget(m_client);
 
     buildSendArea(m_client);
     buildCommandRow(m_client);
@@ -105,6 +97,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
 
     m_statsDebounce.setSingleShot(true);
     m_statsDebounce.setInterval(60);
+    fitScreen();
     resize(fittedSize(QSize(kClientWidth, kClientHeight + statusBar()->sizeHint().height())));
     relayout();
 }
@@ -506,6 +499,37 @@ void Form1::buildStatusBar()
     m_views.status = m_status.get();
 }
 
+void Form1::fitScreen()
+{
+    // The client area keeps its design size as its least. On a screen too small for it (or at a
+    // large scale) it goes into a scroll area, while the status bar stays in sight under it; on
+    // any other screen the window is exactly as it always was, and pays nothing for scrolling.
+    if (m_scroll)
+        return;
+    const QSize design(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
+    if (fittedSize(design) == design)
+        return;
+    QWidget* client = takeCentralWidget();
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("clientScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(client);
+    setCentralWidget(m_scroll);
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_screenWatched && windowHandle()) {
+        m_screenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+            fitScreen();
+            resize(size().boundedTo(fittedSize(size())));
+        });
+    }
+}
+
 QSize Form1::fittedSize(QSize wanted) const
 {
     // The frame the window manager adds is not known before the window is mapped; a margin
@@ -607,8 +631,10 @@ void Form1::rememberGeometry(core::RememberedSettings* settings)
     if (!settings)
         return;
     // restoreGeometry refuses bytes it cannot read and keeps a window inside the screens.
-    if (!settings->geometry().isEmpty())
+    if (!settings->geometry().isEmpty()) {
         restoreGeometry(settings->geometry());
+        fitScreen();
+    }
     m_geometrySave.setSingleShot(true);
     m_geometrySave.setInterval(500);
     connect(&m_geometrySave, &QTimer::timeout, this, [this] { m_remembered->setGeometry(saveGeometry()); });

@@ -69,6 +69,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -94,6 +95,7 @@ private:
     void buildKeys();
     void relayout();
     QSize fittedSize(QSize wanted) const; // no larger than the screen the window is on
+    void fitScreen();                     // scrolls the client area when the screen is too small
     void place(QWidget* widget, int left, int top, int width, int height, Across across, Down down);
     template <typename W> W* named(W* widget, const char* name);
 
@@ -108,7 +110,8 @@ private:
         QPlainTextEdit *Text2, *Text3, *Text5;
     };
 
-    QScrollArea* m_scroll = nullptr; // holds the client area
+    QScrollArea* m_scroll = nullptr; // holds the client area on a screen too small for it
+    bool m_screenWatched = false;
     QWidget* m_client = nullptr;
     QGroupBox* m_frame2 = nullptr; // the work log's frame
     QWidget* m_internalRow = nullptr;

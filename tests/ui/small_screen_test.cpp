@@ -57,13 +57,13 @@ private Q_SLOTS:
         QVERIFY(status->isVisible());
         QVERIFY(w.form.rect().contains(QRect(status->mapTo(&w.form, QPoint(0, 0)), status->size())));
         auto* scroll = w.get<QScrollArea>("clientScroll");
-        QVERIFY(scroll);
         if (designFits()) {
             // As it always was: the design size, nothing to scroll.
             QCOMPARE(w.get<QWidget>("client")->size(),
                      QSize(ui::Form1::kClientWidth, ui::Form1::kClientHeight));
-            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
-            QVERIFY(!scroll->verticalScrollBar()->isVisible());
+            QVERIFY(!scroll);
+        } else {
+            QVERIFY(scroll);
         }
         screenshot(w.form);
     }
@@ -73,6 +73,17 @@ private Q_SLOTS:
         testing_support::FormWindow w(true); // the internal row too
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
         auto* scroll = w.get<QScrollArea>("clientScroll");
+        if (!scroll) {
+            // The screen holds the whole window: every control is in it.
+            QVERIFY(designFits());
+            for (QWidget* control : w.get<QWidget>("client")->findChildren<QWidget*>()) {
+                if (control->isVisibleTo(&w.form))
+                    QVERIFY2(
+                        w.form.rect().contains(QRect(control->mapTo(&w.form, QPoint(0, 0)), control->size())),
+                        qPrintable(control->objectName()));
+            }
+            return;
+        }
         int controls = 0;
         QWidget* client = w.get<QWidget>("client");
         for (QWidget* control : client->findChildren<QWidget*>()) {
@@ -107,6 +118,8 @@ private Q_SLOTS:
         testing_support::FormWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
         auto* scroll = w.get<QScrollArea>("clientScroll");
+        if (!scroll)
+            QSKIP("the screen holds the whole window");
         w.form.activateWindow();
         auto* text3 = w.get<QWidget>("Text3");
         text3->setFocus();
