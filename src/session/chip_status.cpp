@@ -47,7 +47,7 @@ QString lastFrameText(const SessionRecord& record)
     const std::optional<LastSpoken> last = record.lastSpoken();
     if (!last)
         return QString();
-    return tr("上一帧：接收 %1 ms，播音 %2 秒")
+    return QCoreApplication::translate("session::ChipStatus", "上一帧：接收 %1 ms，播音 %2 秒")
         .arg((std::max<Micros>(0, last->accept) + 500) / 1000)
         .arg(double(std::max<Micros>(0, last->spoken)) / 1e6, 0, 'f', 2);
 }

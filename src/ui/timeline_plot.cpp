@@ -28,11 +28,6 @@ const QColor kRefusedColor(0xE0, 0x50, 0x50);    // answered 45
 const QColor kUnansweredColor(0xF0, 0xA0, 0x30); // no answer in time
 const QColor kMarkColor(0x20, 0x20, 0x20);
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("ui::TimelinePlot", text);
-}
-
 // A step of the time axis: the round number of seconds nearest to 100 pixels.
 double tickStep(double usPerPx)
 {
@@ -49,8 +44,9 @@ double tickStep(double usPerPx)
 
 QString offsetText(session::Micros us)
 {
-    return std::abs(us) < 10'000'000 ? tr("%1 ms").arg(double(us) / 1000.0, 0, 'f', 1)
-                                     : tr("%1 秒").arg(double(us) / 1e6, 0, 'f', 2);
+    return std::abs(us) < 10'000'000
+               ? QCoreApplication::translate("ui::TimelinePlot", "%1 ms").arg(double(us) / 1000.0, 0, 'f', 1)
+               : QCoreApplication::translate("ui::TimelinePlot", "%1 秒").arg(double(us) / 1e6, 0, 'f', 2);
 }
 
 } // namespace

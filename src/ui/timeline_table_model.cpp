@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <array>
+#include <limits>
 
 namespace ui {
 
@@ -65,7 +66,20 @@ QString commandName(std::uint8_t command)
 
 QString wallClockText(qint64 wallMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(wallMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // Converting to local time is the slow part of a row, and every offset from UTC is whole
+    // minutes: within one minute since the epoch only the seconds change, so the date, hour and
+    // minute of the last minute asked for are kept.
+    static thread_local qint64 minute = std::numeric_limits<qint64>::min();
+    static thread_local QString prefix;
+    const qint64 thisMinute = wallMs >= 0 ? wallMs / 60'000 : (wallMs - 59'999) / 60'000;
+    if (thisMinute != minute) {
+        minute = thisMinute;
+        prefix =
+            QDateTime::fromMSecsSinceEpoch(thisMinute * 60'000).toString(QStringLiteral("yyyy-MM-dd HH:mm:"));
+    }
+    const qint64 inMinute = wallMs - thisMinute * 60'000;
+    return prefix + QString::number(inMinute / 1000).rightJustified(2, u'0') + u'.' +
+           QString::number(inMinute % 1000).rightJustified(3, u'0');
 }
 
 TimelineTableModel::TimelineTableModel(const session::SessionRecord& record, QObject* parent)

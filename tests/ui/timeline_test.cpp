@@ -13,6 +13,7 @@
 #include "ui/timeline_window.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void exportToAFolderThatIsNotThereSaysWhy();
     void theButtonOpensItAndClearingTheLogEmptiesIt();
     void wheelZoomsAndStopsFollowingHoverTellsTheTimes();
+    void sendTimesAreTheLocalClock();
 };
 
 void TimelineTest::showsEveryFrameOfASessionAndMatchesTheLog()
@@ -249,6 +251,18 @@ void TimelineTest::wheelZoomsAndStopsFollowingHoverTellsTheTimes()
     QVERIFY2(hover.contains(QStringLiteral("应答 41：")), qPrintable(hover));
     follow->setChecked(true);
     QVERIFY(plot->following());
+}
+
+void TimelineTest::sendTimesAreTheLocalClock()
+{
+    // The table keeps the date and minute between rows; every time must still read as Qt reads it.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const qint64 ms :
+         {now, now + 1, now - now % 60'000, now - now % 60'000 - 1, qint64(0), qint64(-1),
+          qint64(1'711'846'799'999), qint64(1'711'846'800'000), now + 3'600'000 * 24 * 180}) {
+        QCOMPARE(ui::wallClockText(ms),
+                 QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    }
 }
 
 QTEST_MAIN(TimelineTest)
