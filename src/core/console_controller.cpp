@@ -48,7 +48,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
       m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
-      m_sender(m_log, m_serial, m_bridge), m_session(m_serial, [this] { return interpretReplies(); })
+      m_sender(m_log, m_serial, m_bridge), m_session(m_serial)
 {
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
@@ -77,6 +77,8 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     });
     connect(&m_session, &SerialSession::logLine, this, [this](const QString& line) { appendLogLine(line); });
     connect(&m_session, &SerialSession::replyLine, this, &ConsoleController::replyReceived);
+    // 回传解释 as the window shows it at the start; Check1_Click passes on every change.
+    m_session.setInterpretReplies(!m_v.Check1 || m_v.Check1->isChecked());
     connectSession();
 }
 
@@ -125,16 +127,13 @@ void ConsoleController::Form_Load()
     traceStartup("initial text");
     BridgeNotice = kBridgeNoticeText;
     if (m_v.Option4->isChecked()) {
-        m_sender.setTransport(FrameSender::Transport::Bridge);
-        MaxTextBytes = frame::kBridgeMaxTextBytes;
+        useTransport(FrameSender::Transport::Bridge);
         m_v.messages->showMessage(bridgeMessage());
         FindTheHid();
     } else {
-        m_sender.setTransport(FrameSender::Transport::Serial);
-        MaxTextBytes = frame::kSerialMaxTextBytes;
+        useTransport(FrameSender::Transport::Serial);
     }
     m_log.setHexPrefix(false);
-    m_session.setHexPrefix(m_log.hexPrefix());
     m_playback.end();
     MarkupSendEnabled = true;
     const std::optional<int> encoding = m_remembered ? m_remembered->encoding() : std::nullopt;
@@ -248,6 +247,13 @@ QString ConsoleController::bridgeMessage() const
 
 // ---------------------------------------------------------------- work log and dispatch
 
+void ConsoleController::useTransport(FrameSender::Transport transport)
+{
+    m_sender.setTransport(transport);
+    MaxTextBytes =
+        transport == FrameSender::Transport::Bridge ? frame::kBridgeMaxTextBytes : frame::kSerialMaxTextBytes;
+}
+
 void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 {
     m_log.appendLine(line, moveCaret);
@@ -321,7 +327,6 @@ void ConsoleController::Command12_Click()
 void ConsoleController::Check5_Click()
 {
     m_log.setHexPrefix(m_v.Check5->isChecked());
-    m_session.setHexPrefix(m_log.hexPrefix());
 }
 
 void ConsoleController::Check6_Click()

@@ -110,7 +110,7 @@ public:
     void setPlaybackTimer(std::unique_ptr<demo::StepTimer> timer) { m_playback.setTimer(std::move(timer)); }
 
     // ---- window variables ----
-    qint16 MaxTextBytes = 0;
+    qint16 MaxTextBytes = 0; // follows the transport: set by useTransport() alone
     quint8 FrameHead = 0;
     QByteArray FrameBuff;
     qint16 FrameByteCount = 0;
@@ -220,8 +220,9 @@ private:
     // Shows the port message (and, when the device may not be opened, how to mend it) for a
     // failed open; true when the port opened.
     bool tellOpenFailure(const SerialSession::Opened& opened);
-    bool interpretReplies() const;
-    void replyReceived(const serial::ReplyLine& line);
+    void replyReceived(const serial::ReplyLine& line, const QDateTime& arrivedAt);
+    // The link frames go by, and with it how many text bytes a frame carries (MaxTextBytes).
+    void useTransport(FrameSender::Transport transport);
     // The status bar's line about what runs on its own; runStateChanged() refreshes it once
     // the current event is done, when a handler may still change ContinuePending.
     void updateRunStatus();

@@ -15,8 +15,7 @@ const char* const kSecondsMessage = QT_TRANSLATE_NOOP("core::ConsoleController",
 
 void ConsoleController::Option4_Click()
 {
-    MaxTextBytes = frame::kBridgeMaxTextBytes;
-    m_sender.setTransport(FrameSender::Transport::Bridge);
+    useTransport(FrameSender::Transport::Bridge);
     chipLinkChanged();
     m_v.messages->showMessage(bridgeMessage());
     FindTheHid();

@@ -29,11 +29,6 @@ int ConsoleController::baudRateFromList() const
     return serial::kLineSpeeds[index].baudRate;
 }
 
-bool ConsoleController::interpretReplies() const
-{
-    return m_v.Check1->isChecked();
-}
-
 void ConsoleController::Combo1_Click()
 {
     m_playback.end();
@@ -69,8 +64,7 @@ void ConsoleController::Combo2_Click()
 
 void ConsoleController::Option3_Click()
 {
-    MaxTextBytes = frame::kSerialMaxTextBytes;
-    m_sender.setTransport(FrameSender::Transport::Serial);
+    useTransport(FrameSender::Transport::Serial);
     chipLinkChanged();
     sendTextChanged();
 }
@@ -84,12 +78,12 @@ void ConsoleController::Check1_Click()
 {
     // Ticked again: what waited unread meanwhile is read as the next burst, without waiting
     // for the chip to send more.
-    m_session.readWaiting();
+    m_session.setInterpretReplies(m_v.Check1->isChecked());
 }
 
-void ConsoleController::replyReceived(const serial::ReplyLine& line)
+void ConsoleController::replyReceived(const serial::ReplyLine& line, const QDateTime& arrivedAt)
 {
-    appendLogLine(line.line);
+    m_log.recordReply(line, arrivedAt);
     chipReplied(line.code);
     if (line.idle)
         m_playback.onIdleReply();

@@ -116,7 +116,7 @@ void ConsoleController::chipLinkChanged()
 void ConsoleController::answerDue()
 {
     // Replies that are not read (回传解释 cleared) say nothing of the chip.
-    if (m_sender.transport() == FrameSender::Transport::Serial && !interpretReplies())
+    if (m_sender.transport() == FrameSender::Transport::Serial && !m_session.interpretReplies())
         m_record.linkChanged();
     else
         m_record.expire(m_now());

@@ -8,10 +8,8 @@
 
 namespace core {
 
-SerialSession::SerialSession(serial::SerialLink& link, std::function<bool()> interpretReplies,
-                             QObject* parent)
-    : QObject(parent), m_link(link), m_interpretReplies(std::move(interpretReplies)),
-      m_bursts(std::make_unique<serial::BurstGatherer>(link)),
+SerialSession::SerialSession(serial::SerialLink& link, QObject* parent)
+    : QObject(parent), m_link(link), m_bursts(std::make_unique<serial::BurstGatherer>(link)),
       m_lostWatch(std::make_unique<demo::QtStepTimer>())
 {
     connect(&m_link, &serial::SerialLink::lost, this, &SerialSession::deviceLost);
@@ -154,27 +152,36 @@ void SerialSession::tellStatus()
     Q_EMIT statusChanged(statusText());
 }
 
+void SerialSession::setInterpretReplies(bool interpret)
+{
+    const bool turnedOn = interpret && !m_interpretReplies;
+    m_interpretReplies = interpret;
+    if (turnedOn)
+        readWaiting();
+}
+
 void SerialSession::bytesArrived()
 {
-    if (m_interpretReplies())
+    if (m_interpretReplies)
         m_bursts->bytesArrived();
 }
 
 void SerialSession::readWaiting()
 {
-    if (m_interpretReplies() && m_link.isOpen() && m_link.bytesAvailable() > 0)
+    if (m_interpretReplies && m_link.isOpen() && m_link.bytesAvailable() > 0)
         bytesArrived();
 }
 
 void SerialSession::burstGathered()
 {
-    if (!m_interpretReplies() || !m_link.isOpen())
+    if (!m_interpretReplies || !m_link.isOpen())
         return;
     const QByteArray burst = m_link.readAll();
     if (burst.isEmpty())
         return;
-    for (const serial::ReplyLine& line : serial::interpretBurst(burst, m_hexPrefix))
-        Q_EMIT replyLine(line);
+    const QDateTime arrivedAt = QDateTime::currentDateTime();
+    for (const serial::ReplyLine& line : serial::interpretBurst(burst, QString()))
+        Q_EMIT replyLine(line, arrivedAt);
 }
 
 } // namespace core

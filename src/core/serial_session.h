@@ -1,15 +1,16 @@
 #pragma once
 // The serial session: which device stands for each COM number, opening and reopening the
 // port, the watch for a device that vanished, gathering the chip's reply bursts and the
-// status-bar text. It hands every reply line to whoever listens (replyLine), and the lines
-// about the port's fate to the work log (logLine).
+// status-bar text. It hands every reply (its code and meaning, with the time its burst was read)
+// to whoever listens (replyLine), to be written by the work log, which alone knows how the log
+// shows a code; the lines about the port's fate go to the work log too (logLine).
 //
 // A vanished device is a state, told once: the port is closed, and the same device (never
 // another one) is opened again when it comes back, about once a second. Only a device that
 // can be told to be the same one (a USB adapter: vendor, product, serial number or USB port)
 // is watched for; whatever takes the name of a pseudo terminal or a built-in port later may
 // be another program's, so those are left for the user to choose again. With "回传解释"
-// cleared (interpretReplies() false) received bytes stay unread in the port.
+// cleared (setInterpretReplies(false)) received bytes stay unread in the port.
 
 #include "demo/internal_test.h"
 #include "serial/device_identity.h"
@@ -17,6 +18,7 @@
 #include "serial/reply_interpreter.h"
 #include "serial/serial_link.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -39,8 +41,7 @@ public:
     };
 
     // The link is not owned; it outlives the session.
-    SerialSession(serial::SerialLink& link, std::function<bool()> interpretReplies,
-                  QObject* parent = nullptr);
+    explicit SerialSession(serial::SerialLink& link, QObject* parent = nullptr);
     ~SerialSession() override;
 
     void setPortMap(const serial::PortMap& map) { m_portMap = map; }
@@ -70,8 +71,10 @@ public:
     // Why a frame cannot go out now that the port is closed: "串口未打开", with what the COM
     // entry or the device said when it failed to open or went away ("串口未打开（COM3 无对应设备）").
     QString closedReason() const;
-    // Written before every byte of a reply line ("0x" or nothing).
-    void setHexPrefix(const QString& prefix) { m_hexPrefix = prefix; }
+    // "回传解释": whether received bytes are read and handed on (the default) or left unread in
+    // the port. Turned on again, what waited meanwhile is read as the next burst.
+    void setInterpretReplies(bool interpret);
+    bool interpretReplies() const { return m_interpretReplies; }
 
     // Bytes have arrived: the first one of a burst starts the gathering.
     void bytesArrived();
@@ -83,8 +86,9 @@ public:
 Q_SIGNALS:
     void statusChanged(const QString& text);
     void logLine(const QString& line);
-    // Each line of a burst, in order; the listener may send before the next one comes.
-    void replyLine(const serial::ReplyLine& line);
+    // Each reply of a burst, in order, with the local time the burst was read; the listener
+    // may send before the next one comes. line.line is its text without the hex prefix.
+    void replyLine(const serial::ReplyLine& line, const QDateTime& arrivedAt);
 
 private:
     void deviceLost(const QString& reason);
@@ -94,7 +98,7 @@ private:
     void tellStatus();
 
     serial::SerialLink& m_link;
-    std::function<bool()> m_interpretReplies;
+    bool m_interpretReplies = true;
     serial::PortMap m_portMap;
     std::unique_ptr<serial::BurstGatherer> m_bursts;
     std::unique_ptr<demo::StepTimer> m_lostWatch;
@@ -102,7 +106,6 @@ private:
     QString m_closedReason; // empty: closed for no reason worth telling, or open
     serial::DeviceIdentifier m_identify = serial::identifyDevice;
     serial::DeviceIdentity m_portIdentity; // of the device the port was last opened on
-    QString m_hexPrefix;
     int m_comNumber = 0;
     bool m_lost = false;
     bool m_recoverable = false; // lost, and the same device can be told when it returns

@@ -109,12 +109,12 @@ void WorkLog::append(const QString& chunk)
         m_journal->append(text::toGbk(chunk));
 }
 
-QString WorkLog::stamp()
+QString WorkLog::stamp(const QDateTime& at)
 {
     if (!m_timeStamps)
         return QString();
     // The text orders as the time does, so the latest stamp is the greatest text.
-    QString time = m_clock().toString(kRecordTimeFormat);
+    QString time = at.toString(kRecordTimeFormat);
     if (time < m_lastStamp)
         time = m_lastStamp;
     else
@@ -132,6 +132,12 @@ void WorkLog::appendLine(const QString& line, bool moveCaret)
 void WorkLog::recordFrame(QByteArrayView frame, int count)
 {
     append(stamp() + sentFrameRecord(frame, count, m_hexPrefix));
+    m_box.moveCaretToEnd();
+}
+
+void WorkLog::recordReply(const serial::ReplyLine& reply, const QDateTime& arrivedAt)
+{
+    append(stamp(arrivedAt) + serial::replyText(reply, m_hexPrefix) + QStringLiteral("\r\n"));
     m_box.moveCaretToEnd();
 }
 

@@ -5,6 +5,7 @@
 // always hold the same lines.
 
 #include "core/log_export.h"
+#include "serial/reply_interpreter.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -42,6 +43,9 @@ public:
     void appendLine(const QString& line, bool moveCaret = true);
     // "发出一帧，字节数 count" and the first count bytes of frame, each behind the hex prefix.
     void recordFrame(QByteArrayView frame, int count);
+    // A reply of the chip, its code behind the hex prefix ("<---- 返回：0x41  接收成功"), stamped
+    // with the time it arrived.
+    void recordReply(const serial::ReplyLine& reply, const QDateTime& arrivedAt);
     // Empties the text, the box and the journal.
     void clear();
 
@@ -66,7 +70,8 @@ public:
 
 private:
     void append(const QString& chunk);
-    QString stamp();
+    QString stamp() { return stamp(m_clock()); }
+    QString stamp(const QDateTime& at);
 
     view::LogBox& m_box;
     QString m_workingDir;

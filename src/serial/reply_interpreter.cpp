@@ -4,6 +4,13 @@
 
 namespace serial {
 
+QString replyText(const ReplyLine& line, const QString& hexPrefix)
+{
+    // The code's two hex digits and two spaces, as the reply table writes them, then the meaning.
+    return kSerialReplyLead + hexPrefix + reply::serialText(line.code).value_or(QString()).left(4) +
+           line.meaning;
+}
+
 QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
 {
     QList<ReplyLine> out;
@@ -23,7 +30,7 @@ QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix)
             if (burst.size() > kVersionTextBytes)
                 line.meaning += QStringLiteral("…（共%1字节）").arg(burst.size());
         }
-        line.line = kSerialReplyLead + hexPrefix + text->first(4) + line.meaning;
+        line.line = replyText(line, hexPrefix);
         line.idle = code == reply::kIdle;
         out << line;
     }

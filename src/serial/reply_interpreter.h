@@ -24,7 +24,11 @@ struct ReplyLine {
 // how long the burst was: a chip flooding the line with 0x53 cannot make a line of any length.
 inline constexpr qsizetype kVersionTextBytes = 64;
 
+// The lines of a burst; each line's text has hexPrefix ("0x" or nothing) before its code.
 QList<ReplyLine> interpretBurst(QByteArrayView burst, const QString& hexPrefix);
+
+// A line's text with hexPrefix before its code: "<---- 返回：0x41  接收成功".
+QString replyText(const ReplyLine& line, const QString& hexPrefix);
 
 // The received bytes as the version line shows them: printable ASCII as it is, any other byte
 // as <NN>, so that a garbled reply can never break a line of the log.

@@ -34,7 +34,10 @@ struct Session {
         QObject::connect(&session, &core::SerialSession::logLine, &session,
                          [this](const QString& line) { logLines << line; });
         QObject::connect(&session, &core::SerialSession::replyLine, &session,
-                         [this](const serial::ReplyLine& line) { replies << line.line; });
+                         [this](const serial::ReplyLine& line, const QDateTime& arrivedAt) {
+                             replies << serial::replyText(line, hexPrefix);
+                             arrivals << arrivedAt;
+                         });
         QObject::connect(&session, &core::SerialSession::statusChanged, &session,
                          [this](const QString& text) { status = text; });
         QObject::connect(&link, &serial::SerialLink::readyRead, &session, [this] { session.bytesArrived(); });
@@ -52,11 +55,12 @@ struct Session {
     QTemporaryDir dir;
     QString com1;
     testing_support::FakeSerialLink link;
-    bool interpret = true;
-    core::SerialSession session{link, [this] { return interpret; }};
+    core::SerialSession session{link};
+    QString hexPrefix; // how the lines are written here; the session knows nothing of it
     testing_support::HeldStepTimer* watch = nullptr; // owned by the session; none on the real clock
     QStringList logLines;
     QStringList replies;
+    QList<QDateTime> arrivals;
     QString status;
 };
 
@@ -154,25 +158,30 @@ TEST(SerialSession, ABurstBecomesReplyLinesInOrder)
 {
     Session s;
     ASSERT_TRUE(s.session.choose(1).ok);
-    s.session.setHexPrefix(QStringLiteral("0x"));
+    s.hexPrefix = QStringLiteral("0x");
+    const QDateTime before = QDateTime::currentDateTime();
     s.link.deliver(QByteArray("AO"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.replies.size() >= 2; }, 3000));
     EXPECT_EQ(s.replies, (QStringList{QStringLiteral("<---- 返回：0x41  接收成功"),
                                       QStringLiteral("<---- 返回：0x4F  芯片空闲")}));
+    // One burst, one arrival.
+    ASSERT_EQ(s.arrivals.size(), 2);
+    EXPECT_EQ(s.arrivals[0], s.arrivals[1]);
+    EXPECT_GE(s.arrivals[0], before);
+    EXPECT_LE(s.arrivals[0], QDateTime::currentDateTime());
 }
 
 TEST(SerialSession, WithInterpretationOffBytesWaitUnreadUntilItIsOnAgain)
 {
     Session s;
     ASSERT_TRUE(s.session.choose(1).ok);
-    s.interpret = false;
+    s.session.setInterpretReplies(false);
     s.link.deliver(QByteArray("A"));
     QTest::qWait(100); // nothing is to happen meanwhile
     EXPECT_TRUE(s.replies.isEmpty());
     EXPECT_EQ(s.link.bytesAvailable(), 1);
 
-    s.interpret = true;
-    s.session.readWaiting();
+    s.session.setInterpretReplies(true); // what waited is read
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.replies.isEmpty(); }, 3000));
     EXPECT_EQ(s.replies, QStringList{QStringLiteral("<---- 返回：41  接收成功")});
 }

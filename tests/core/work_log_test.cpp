@@ -98,6 +98,23 @@ TEST(WorkLogPiece, ExportsOnceAndEndsTheJournal)
     EXPECT_EQ(l.logFile(), text::toGbk(QStringLiteral("导出数据\r\nA\r\n\r\n")));
 }
 
+TEST(WorkLogPiece, AReplyIsWrittenBehindTheLogsHexPrefixAtTheTimeItArrived)
+{
+    Log l;
+    const QDateTime now(QDate(2026, 12, 24), QTime(21, 5, 7, 42));
+    l.log.setClock([&] { return now; });
+    l.log.setTimeStamps(true);
+    const QList<serial::ReplyLine> replies = serial::interpretBurst("AO", QString());
+    ASSERT_EQ(replies.size(), 2);
+    l.log.recordReply(replies[0], now.addMSecs(-5)); // read a moment before it is written
+    l.log.setHexPrefix(true);
+    l.log.recordReply(replies[1], now);
+    const QString expected = QStringLiteral("[2026-12-24 21:05:07.037] <---- 返回：41  接收成功\r\n"
+                                            "[2026-12-24 21:05:07.042] <---- 返回：0x4F  芯片空闲\r\n");
+    EXPECT_EQ(l.log.text(), expected);
+    EXPECT_EQ(l.box.text(), expected);
+}
+
 TEST(WorkLogPiece, TimeStampsStartEachRecordAndNeverGoBack)
 {
     Log l;

@@ -287,10 +287,12 @@ TEST(SerialEndToEnd, RepliesStayUnreadWhileInterpretationIsOff)
     SerialConsole s;
     s.controller->Form_Load();
     s.w.Check1.setChecked(false);
+    s.controller->Check1_Click();
     s.pty->write("A");
     QTest::qWait(100);
     EXPECT_TRUE(s.controller->logText().isEmpty());
     s.w.Check1.setChecked(true);
+    s.controller->Check1_Click();
     s.pty->write("O");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.controller->logText().isEmpty(); }));
     QTest::qWait(50);

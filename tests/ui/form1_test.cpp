@@ -281,6 +281,11 @@ private Q_SLOTS:
         QVERIFY(check5->isChecked());
         w.controller->Command7_Click();
         QVERIFY(w.controller->logText().endsWith(QStringLiteral("----> 0xFD 0x00 0x01 0x02 \r\n")));
+        // A reply is written with the prefix too: the log alone owns it.
+        w.link.deliver("A");
+        QVERIFY(QTest::qWaitFor([&] {
+            return w.controller->logText().endsWith(QStringLiteral("<---- 返回：0x41  接收成功\r\n"));
+        }));
         change(check5);
         w.controller->Command7_Click();
         QVERIFY(w.controller->logText().endsWith(QStringLiteral("----> FD 00 01 02 \r\n")));
