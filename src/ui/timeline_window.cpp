@@ -15,7 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableView>
@@ -66,8 +66,8 @@ TimelineWindow::TimelineWindow(const session::SessionRecord& record, std::functi
     m_table->setColumnWidth(
         TimelineTableModel::Sent,
         m_table->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-24 21:08:55.123")) + 12);
-    auto* copy = new QShortcut(QKeySequence::Copy, m_table, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(copy, &QShortcut::activated, this, &TimelineWindow::copySelection);
+    // The view copies only its current cell on Ctrl+C; the whole rows chosen are copied instead.
+    m_table->installEventFilter(this);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && m_table->hasFocus())
@@ -217,6 +217,16 @@ void TimelineWindow::tellFailure(const QString& what, const QString& error)
                                 QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+bool TimelineWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        copySelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TimelineWindow::copySelection() const

@@ -43,6 +43,9 @@ public:
     QTableView* table() const { return m_table; }
     TimelineTableModel* model() const { return m_model; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void chooseImageFile();
     void chooseTableFile();

@@ -12,7 +12,9 @@
 #include "ui/timeline_table_model.h"
 #include "ui/timeline_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void theButtonOpensItAndClearingTheLogEmptiesIt();
     void wheelZoomsAndStopsFollowingHoverTellsTheTimes();
     void sendTimesAreTheLocalClock();
+    void theTableCopiesWhatItShows();
 };
 
 void TimelineTest::showsEveryFrameOfASessionAndMatchesTheLog()
@@ -263,6 +266,30 @@ void TimelineTest::sendTimesAreTheLocalClock()
         QCOMPARE(ui::wallClockText(ms),
                  QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     }
+}
+
+void TimelineTest::theTableCopiesWhatItShows()
+{
+    ChipWindow w;
+    w.controller->Command7_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().contains(QStringLiteral("41  接收成功")); }, kBoundMs));
+    w.form.showTimeline();
+    ui::TimelineWindow* timeline = w.form.timelineWindow();
+    timeline->refresh();
+    QTableView* table = timeline->table();
+    QCOMPARE(table->model()->headerData(0, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+             QStringLiteral("序号"));
+    QCOMPARE(table->model()->index(0, ui::TimelineTableModel::Text).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("停止"));
+    table->setFocus();
+    table->selectRow(0);
+    QApplication::clipboard()->clear();
+    QTest::keySequence(table, QKeySequence::Copy);
+    const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() == 2, qPrintable(QApplication::clipboard()->text()));
+    QCOMPARE(lines[0], QStringLiteral("序号\t发送时间\t字节数\t接收(ms)\t播音(秒)\t应答\t文本"));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("1\t")) && lines[1].endsWith(QStringLiteral("\t停止")),
+             qPrintable(lines[1]));
 }
 
 QTEST_MAIN(TimelineTest)
