@@ -228,6 +228,17 @@ This run's work log was saved to: %3</translation>
     </message>
 </context>
 <context>
+    <name>ui</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+</context>
+<context>
     <name>ui::Form1</name>
     <message>
         <source>Korvena-TQX2740语音合成芯片-PC端演示程序 V3.0</source>
@@ -450,6 +461,14 @@ This run's work log was saved to: %3</translation>
         <translation>Load the prompt tones</translation>
     </message>
     <message>
+        <source>时间线</source>
+        <translation>Timeline</translation>
+    </message>
+    <message>
+        <source>会话时间线：每帧的发送、接收与播音时间。快捷键：Ctrl+T</source>
+        <translation>The session's timeline: when each frame was sent, received and spoken. Key: Ctrl+T</translation>
+    </message>
+    <message>
         <source>内部测试</source>
         <translation>Internal test</translation>
     </message>
@@ -505,6 +524,245 @@ This run's work log was saved to: %3</translation>
 （点击关闭此提示）</source>
         <translation>
 (click to dismiss)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::LogView</name>
+    <message>
+        <source>复制</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select &amp;All</translation>
+    </message>
+    <message>
+        <source>查找…</source>
+        <translation>&amp;Find…</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>Save &amp;As…</translation>
+    </message>
+    <message>
+        <source>代码页936文本，与LOG.txt相同 (*.txt)</source>
+        <translation>Code page 936 text, as LOG.txt (*.txt)</translation>
+    </message>
+    <message>
+        <source>UTF-8文本 (*.txt)</source>
+        <translation>UTF-8 text (*.txt)</translation>
+    </message>
+    <message>
+        <source>工作记录另存为</source>
+        <translation>Save the work log as</translation>
+    </message>
+    <message>
+        <source>工作记录.txt</source>
+        <translation>work log.txt</translation>
+    </message>
+</context>
+<context>
+    <name>ui::LogFindBar</name>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>上一个</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>上一个（Shift+Enter）</source>
+        <translation>Previous (Shift+Enter)</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>下一个（Enter）</source>
+        <translation>Next (Enter)</translation>
+    </message>
+    <message>
+        <source>关闭查找</source>
+        <translation>Close the find bar</translation>
+    </message>
+    <message>
+        <source>关闭查找（Esc）</source>
+        <translation>Close the find bar (Esc)</translation>
+    </message>
+    <message>
+        <source>无匹配</source>
+        <translation>No match</translation>
+    </message>
+    <message>
+        <source>查找中…</source>
+        <translation>Finding…</translation>
+    </message>
+</context>
+<context>
+    <name>ui::TimelinePlot</name>
+    <message>
+        <source>会话时间线图</source>
+        <translation>The session's timeline</translation>
+    </message>
+    <message>
+        <source>每帧一行：从发送到接收（41）再到空闲（4F）；滚轮缩放，拖动滚动</source>
+        <translation>One row a frame: from sending to received (41) and on to idle (4F); the wheel zooms, dragging scrolls</translation>
+    </message>
+    <message>
+        <source>尚无发出的帧</source>
+        <translation>No frame sent yet</translation>
+    </message>
+    <message>
+        <source>第 %1 帧，%2 字节</source>
+        <translation>Frame %1, %2 bytes</translation>
+    </message>
+    <message>
+        <source>发送：%1</source>
+        <translation>Sent: %1</translation>
+    </message>
+    <message>
+        <source>线路结束：%1（+%2）</source>
+        <translation>Off the line: %1 (+%2)</translation>
+    </message>
+    <message>
+        <source>应答 %1：%2（线路结束后 %3）</source>
+        <translation>Reply %1: %2 (%3 after it was off the line)</translation>
+    </message>
+    <message>
+        <source>接收 %1 ms</source>
+        <translation>received in %1 ms</translation>
+    </message>
+    <message>
+        <source>播音 %1 秒</source>
+        <translation>spoken for %1 s</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>接收失败</source>
+        <translation>refused</translation>
+    </message>
+</context>
+<context>
+    <name>ui::TimelineTableModel</name>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>发送时间</source>
+        <translation>Sent at</translation>
+    </message>
+    <message>
+        <source>字节数</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>接收(ms)</source>
+        <translation>Received (ms)</translation>
+    </message>
+    <message>
+        <source>播音(秒)</source>
+        <translation>Spoken (s)</translation>
+    </message>
+    <message>
+        <source>应答</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Query</translation>
+    </message>
+    <message>
+        <source>待机</source>
+        <translation>standby</translation>
+    </message>
+    <message>
+        <source>缓存播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>版本查询</source>
+        <translation>version query</translation>
+    </message>
+    <message>
+        <source>唤醒</source>
+        <translation>Wake up</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+</context>
+<context>
+    <name>ui::TimelineWindow</name>
+    <message>
+        <source>会话时间线</source>
+        <translation>Session timeline</translation>
+    </message>
+    <message>
+        <source>帧表</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>跟随</source>
+        <translation>&amp;Follow</translation>
+    </message>
+    <message>
+        <source>导出图片…</source>
+        <translation>Export &amp;image…</translation>
+    </message>
+    <message>
+        <source>导出表格…</source>
+        <translation>Export &amp;table…</translation>
+    </message>
+    <message>
+        <source>无法生成 PNG 图片</source>
+        <translation>The PNG image could not be made</translation>
+    </message>
+    <message>
+        <source>导出图片</source>
+        <translation>Export image</translation>
+    </message>
+    <message>
+        <source>PNG 图片 (*.png);;SVG 图片 (*.svg)</source>
+        <translation>PNG image (*.png);;SVG image (*.svg)</translation>
+    </message>
+    <message>
+        <source>图片未能保存到 %1</source>
+        <translation>The image could not be saved to %1</translation>
+    </message>
+    <message>
+        <source>导出表格</source>
+        <translation>Export table</translation>
+    </message>
+    <message>
+        <source>CSV 表格 (*.csv)</source>
+        <translation>CSV table (*.csv)</translation>
+    </message>
+    <message>
+        <source>表格未能保存到 %1</source>
+        <translation>The table could not be saved to %1</translation>
     </message>
 </context>
 </TS>

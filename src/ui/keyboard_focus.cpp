@@ -47,14 +47,26 @@ bool byKeyboard(Qt::FocusReason reason)
 
 } // namespace
 
-KeyboardFocus::KeyboardFocus(QWidget* window)
-    : QObject(window), m_window(window), m_frame(new QFocusFrame(window)), m_frameStyle(new FocusFrameStyle)
+KeyboardFocus::KeyboardFocus(QWidget* window) : QObject(window), m_window(window)
 {
-    m_frame->setObjectName(QStringLiteral("focusFrame"));
-    m_frameStyle->setParent(this);
-    m_frame->setStyle(m_frameStyle);
-    m_frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     qApp->installEventFilter(this);
+}
+
+void KeyboardFocus::frame(QWidget* widget)
+{
+    // Made when the keyboard first moves the focus: its style is a second instance of the
+    // application's, which the start-up need not pay for.
+    if (!m_frame) {
+        if (!widget)
+            return;
+        m_frame = new QFocusFrame(m_window);
+        m_frame->setObjectName(QStringLiteral("focusFrame"));
+        m_frameStyle = new FocusFrameStyle;
+        m_frameStyle->setParent(m_frame);
+        m_frame->setStyle(m_frameStyle);
+        m_frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_frame->setWidget(widget);
 }
 
 KeyboardFocus::~KeyboardFocus()
@@ -64,7 +76,7 @@ KeyboardFocus::~KeyboardFocus()
 
 QWidget* KeyboardFocus::framed() const
 {
-    return m_frame->widget();
+    return m_frame ? m_frame->widget() : nullptr;
 }
 
 bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event)
@@ -82,7 +94,7 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event)
         // A composition does not outlive the focus: the input method commits or drops it.
         m_composing = false;
         const bool show = byKeyboard(static_cast<QFocusEvent*>(event)->reason()) && widget != m_window;
-        m_frame->setWidget(show ? widget : nullptr);
+        frame(show ? widget : nullptr);
     }
     return false;
 }

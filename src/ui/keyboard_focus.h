@@ -28,9 +28,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void frame(QWidget* widget); // the frame around widget, or none
+
     QWidget* m_window;
-    QFocusFrame* m_frame;
-    QProxyStyle* m_frameStyle;
+    QFocusFrame* m_frame = nullptr;
+    QProxyStyle* m_frameStyle = nullptr;
     bool m_composing = false;
 };
 

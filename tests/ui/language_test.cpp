@@ -9,12 +9,21 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+// With TQX_SCREENSHOT_DIR set, what the English window shows is saved there.
+void screenshot(QWidget& window, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("TQX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        window.grab().save(QDir(dir).filePath(QStringLiteral("screenshot-english-%1.png").arg(name)));
+}
 
 class LanguageTest : public QObject {
     Q_OBJECT
@@ -102,6 +111,17 @@ private Q_SLOTS:
             QTRY_COMPARE(shown, QStringLiteral("Enter a whole number of 1 or more"));
             w.get<QPushButton>("Command7")->click();
             QVERIFY(w.controller->logText().contains(QStringLiteral("发出一帧")));
+
+            // The timeline window too.
+            w.get<QPushButton>("timelineButton")->click();
+            QWidget* timeline = nullptr;
+            QTRY_VERIFY((timeline = w.form.findChild<QWidget*>(QStringLiteral("timelineWindow"))));
+            QTRY_VERIFY(timeline->isVisible());
+            QCOMPARE(timeline->windowTitle(), QStringLiteral("Session timeline"));
+            QCOMPARE(timeline->findChild<QAbstractButton*>(QStringLiteral("timelineExportTable"))->text(),
+                     QStringLiteral("Export &table…"));
+            screenshot(*timeline, QStringLiteral("timeline"));
+            screenshot(w.form, QStringLiteral("window"));
         }
     }
 };
