@@ -1,46 +1,90 @@
-// The cost of recording one 4-byte frame in a work log that already holds 0, 10^4 or 10^5
-// records, with the window's text widget attached as the user has it; and, for comparison,
-// what reassigning the whole text would cost.
+// The cost of recording one 4-byte frame in a work log that already holds 0 to 10^6 records,
+// with the window's log box attached as the user has it (the view over the log's store), the
+// box brought up to date as the event loop would; and, for comparison, the earlier box, a
+// QPlainTextEdit holding a document of its own, and reassigning the whole text.
 
 #include "core/work_log.h"
 #include "support/hex_text.h"
-#include "ui/widget_views.h"
+#include "ui/log_view.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <benchmark/benchmark.h>
 
 namespace {
 
+const QByteArray kStop = support::fromHex("FD 00 01 02");
+
 struct LoggedConsole {
     QTemporaryDir dir;
-    QPlainTextEdit edit;
-    ui::PlainLogBox box{&edit};
+    ui::LogView view;
+    ui::ViewLogBox box{&view};
     core::WorkLog log{box, dir.path(), dir.path()};
 
     explicit LoggedConsole(int records)
     {
-        edit.setReadOnly(true);
-        edit.resize(560, 170);
-        edit.show();
-        const QByteArray stop = support::fromHex("FD 00 01 02");
+        view.resize(560, 170);
+        view.show();
         for (int i = 0; i < records; ++i)
-            log.recordFrame(stop, 4);
+            log.recordFrame(kStop, 4);
+        view.settle();
         QCoreApplication::processEvents();
     }
 };
 
-// What LogSentFrame does for a stop frame: the record, through the work log, into the widget.
-void LogSentFrameWithWidget(benchmark::State& state)
+// What LogSentFrame does for a stop frame: the record, through the work log, into the box, which
+// scrolls to it.
+void LogSentFrameWithView(benchmark::State& state)
 {
     LoggedConsole console(int(state.range(0)));
-    const QByteArray stop = support::fromHex("FD 00 01 02");
-    for (auto _ : state)
-        console.log.recordFrame(stop, 4);
+    for (auto _ : state) {
+        console.log.recordFrame(kStop, 4);
+        console.view.settle();
+    }
     state.counters["records_before"] = double(state.range(0));
 }
-BENCHMARK(LogSentFrameWithWidget)->Arg(0)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LogSentFrameWithView)
+    ->Arg(0)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond);
+
+// The earlier box: a QPlainTextEdit appended through a cursor of its own, its document holding
+// the log a second time.
+void LogSentFrameWithTextEdit(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    QPlainTextEdit edit;
+    edit.setReadOnly(true);
+    edit.resize(560, 170);
+    edit.show();
+    struct EditBox : view::LogBox {
+        QPlainTextEdit* edit;
+        void append(const QString& text) override
+        {
+            QTextCursor cursor(edit->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        }
+        void clear() override { edit->clear(); }
+        void moveCaretToEnd() override
+        {
+            edit->moveCursor(QTextCursor::End);
+            edit->ensureCursorVisible();
+        }
+    } box;
+    box.edit = &edit;
+    core::WorkLog log(box, dir.path(), dir.path());
+    for (int i = 0; i < state.range(0); ++i)
+        log.recordFrame(kStop, 4);
+    QCoreApplication::processEvents();
+    for (auto _ : state)
+        log.recordFrame(kStop, 4);
+}
+BENCHMARK(LogSentFrameWithTextEdit)->Arg(0)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // The way not taken: the whole text reassigned for every record.
 void ReassignWholeText(benchmark::State& state)

@@ -3,3 +3,13 @@ if(TARGET tqx_ui)
   target_link_libraries(bench_log PRIVATE tqx_ui benchmark::benchmark)
   target_include_directories(bench_log PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endif()
+
+if(TARGET tqx_ui)
+  add_executable(bench_log_million ${CMAKE_CURRENT_LIST_DIR}/bench_log_million.cpp)
+  target_link_libraries(bench_log_million PRIVATE tqx_ui)
+  target_include_directories(bench_log_million PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+
+  add_executable(bench_log_rounds ${CMAKE_CURRENT_LIST_DIR}/bench_log_rounds.cpp)
+  target_link_libraries(bench_log_rounds PRIVATE tqx_ui tqx)
+  target_include_directories(bench_log_rounds PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()

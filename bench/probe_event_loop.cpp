@@ -159,9 +159,10 @@ void probe(int speedIndex, int rounds, int garbage)
     runUntil([] { return false; }, 200);
     const double floodStall = stalls.stopMs();
     qsizetype longestLine = 0;
-    for (const QStringView line : QStringView(controller.logText()).split(QStringLiteral("\r\n")))
+    const QString logAfter = controller.logText();
+    for (const QStringView line : QStringView(logAfter).split(QStringLiteral("\r\n")))
         longestLine = std::max(longestLine, line.size());
-    const qsizetype floodLines = controller.logText().count(QStringLiteral("\r\n")) - linesBefore;
+    const qsizetype floodLines = logAfter.count(QStringLiteral("\r\n")) - linesBefore;
 
     std::sort(latencies.begin(), latencies.end());
     std::printf(

@@ -513,6 +513,80 @@ This run's work log was saved to: %3</translation>
     </message>
 </context>
 <context>
+    <name>ui::LogView</name>
+    <message>
+        <source>复制</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select &amp;All</translation>
+    </message>
+    <message>
+        <source>查找…</source>
+        <translation>&amp;Find…</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>Save &amp;As…</translation>
+    </message>
+    <message>
+        <source>代码页936文本，与LOG.txt相同 (*.txt)</source>
+        <translation>Code page 936 text, as LOG.txt (*.txt)</translation>
+    </message>
+    <message>
+        <source>UTF-8文本 (*.txt)</source>
+        <translation>UTF-8 text (*.txt)</translation>
+    </message>
+    <message>
+        <source>工作记录另存为</source>
+        <translation>Save the work log as</translation>
+    </message>
+    <message>
+        <source>工作记录.txt</source>
+        <translation>work log.txt</translation>
+    </message>
+</context>
+<context>
+    <name>ui::LogFindBar</name>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>上一个</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>上一个（Shift+Enter）</source>
+        <translation>Previous (Shift+Enter)</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>下一个（Enter）</source>
+        <translation>Next (Enter)</translation>
+    </message>
+    <message>
+        <source>关闭查找</source>
+        <translation>Close the find bar</translation>
+    </message>
+    <message>
+        <source>关闭查找（Esc）</source>
+        <translation>Close the find bar (Esc)</translation>
+    </message>
+    <message>
+        <source>无匹配</source>
+        <translation>No match</translation>
+    </message>
+    <message>
+        <source>查找中…</source>
+        <translation>Finding…</translation>
+    </message>
+</context>
+<context>
     <name>ui::TimelinePlot</name>
     <message>
         <source>%1 ms</source>

@@ -8,6 +8,10 @@
 
 #include <QString>
 
+namespace core {
+class LogStore;
+}
+
 namespace view {
 
 // A multi-line text box whose line breaks count as CR LF: every position, length and text
@@ -31,6 +35,9 @@ public:
 class LogBox {
 public:
     virtual ~LogBox() = default;
+    // The store that holds the whole log, or none: a box may show the log from there instead of
+    // keeping a copy of its own. Each append below comes after the store has the text.
+    virtual void showStore(const core::LogStore* store) { (void)store; }
     virtual void append(const QString& text) = 0; // text holds CR LF line ends
     virtual void clear() = 0;
     virtual void moveCaretToEnd() = 0;

@@ -2,6 +2,7 @@
 
 #include "core/frame_record.h"
 #include "core/log_journal.h"
+#include "core/release_memory.h"
 #include "core/views.h"
 #include "text/gbk.h"
 
@@ -14,10 +15,14 @@ namespace core {
 WorkLog::WorkLog(view::LogBox& box, QString workingDir, QString fallbackDir)
     : m_box(box), m_workingDir(std::move(workingDir)), m_fallbackDir(std::move(fallbackDir))
 {
+    m_box.showStore(&m_store);
 }
 
 // A log destroyed without its export leaves its journal for the next start.
-WorkLog::~WorkLog() = default;
+WorkLog::~WorkLog()
+{
+    m_box.showStore(nullptr);
+}
 
 namespace {
 
@@ -103,10 +108,20 @@ QString WorkLog::openJournal()
 
 void WorkLog::append(const QString& chunk)
 {
-    m_text += chunk;
+    m_store.append(chunk);
     m_box.append(chunk);
     if (m_journal)
         m_journal->append(text::toGbk(chunk));
+}
+
+const QString& WorkLog::text() const
+{
+    // Only ever appended to, and emptied by clear(): the byte count tells whether it changed.
+    if (m_textMadeBytes != m_store.byteCount()) {
+        m_textMade = m_store.text();
+        m_textMadeBytes = m_store.byteCount();
+    }
+    return m_textMade;
 }
 
 QString WorkLog::stamp(const QDateTime& at)
@@ -143,10 +158,13 @@ void WorkLog::recordReply(const serial::ReplyLine& reply, const QDateTime& arriv
 
 void WorkLog::clear()
 {
-    m_text.clear();
+    m_store.clear();
+    m_textMade = QString();
+    m_textMadeBytes = 0;
     m_box.clear();
     if (m_journal)
         m_journal->clear();
+    releaseFreedMemory();
 }
 
 void WorkLog::setHexPrefix(bool shown)
@@ -161,8 +179,9 @@ ExportResult WorkLog::exportOnce()
     m_exported = true;
     // With a journal, the block's place in LOG.txt is noted in the journal before the block is
     // appended; a log that went nowhere stays in the journal for the next start.
-    const ExportResult result = m_journal ? m_journal->exportAndRetire(m_text, m_workingDir, m_fallbackDir)
-                                          : exportLogBlock(m_text, m_workingDir, m_fallbackDir);
+    const QString text = m_store.text();
+    const ExportResult result = m_journal ? m_journal->exportAndRetire(text, m_workingDir, m_fallbackDir)
+                                          : exportLogBlock(text, m_workingDir, m_fallbackDir);
     m_journal.reset();
     return result;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The work log: the exact text it shows (every line ended by CR LF), the log box that shows it,
-// the journal beside LOG.txt while the console runs, and the export to LOG.txt at the end.
-// Text is only ever appended at the end, in constant time; the box, the text and the journal
-// always hold the same lines.
+// The work log: the exact text it shows (every line ended by CR LF), held once in a compact
+// store (log_store.h) that the log box shows from, the journal beside LOG.txt while the console
+// runs, and the export to LOG.txt at the end. Text is only ever appended at the end, in constant
+// time; the box, the text and the journal always hold the same lines.
 
 #include "core/log_export.h"
+#include "core/log_store.h"
 #include "serial/reply_interpreter.h"
 
 #include <QByteArrayView>
@@ -60,7 +61,11 @@ public:
     // The local wall clock the stamps read; tests replace it.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    const QString& text() const { return m_text; }
+    // The whole text, made from the store when it has changed since the last call (for tests
+    // and tools; the box, the journal and the export never need it, so a running console holds
+    // the text once).
+    const QString& text() const;
+    const LogStore& store() const { return m_store; }
 
     // Appends the log to LOG.txt (or, failing that, to a file of its own in the fallback
     // folder) and ends the journal; a log that went nowhere stays in the journal for the next
@@ -76,7 +81,9 @@ private:
     view::LogBox& m_box;
     QString m_workingDir;
     QString m_fallbackDir;
-    QString m_text;
+    LogStore m_store;
+    mutable QString m_textMade;
+    mutable qint64 m_textMadeBytes = 0;
     QString m_hexPrefix;
     bool m_timeStamps = false;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };

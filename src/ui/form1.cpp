@@ -6,6 +6,8 @@
 #include "tools/markup.h"
 #include "ui/internal_row.h"
 #include "ui/keyboard_focus.h"
+#include "ui/log_find_bar.h"
+#include "ui/log_view.h"
 #include "ui/timeline_window.h"
 #include "ui/widget_views.h"
 
@@ -210,18 +212,17 @@ void Form1::buildLogArea(QWidget* client)
     auto* frame = named(new QGroupBox(tr("工作记录："), client), "Frame2");
     m_frame2 = frame;
     place(frame, 120, 4920, 8415, 2535, Across::Grows, Down::GrowsWithLog);
-    auto* text4 = named(new QPlainTextEdit(frame), "Text4");
-    text4->setReadOnly(true);
-    text4->setUndoRedoEnabled(false);
+    auto* text4 = named(new LogView(frame), "Text4");
     text4->setAccessibleName(withoutMnemonic(tr("工作记录：")));
-    text4->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette palette = text4->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     text4->setPalette(palette);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(6, 4, 6, 6);
+    layout->setSpacing(0);
     layout->addWidget(text4);
-    m_text4 = std::make_unique<PlainLogBox>(text4);
+    layout->addWidget(named(new LogFindBar(text4, frame), "logFindBar"));
+    m_text4 = std::make_unique<ViewLogBox>(text4);
     m_views.Text4 = m_text4.get();
 
     // The two switches stand in the frame's caption line.

@@ -29,7 +29,7 @@ namespace ui {
 
 class PlainTextBox;
 class TimelineWindow;
-class PlainLogBox;
+class ViewLogBox;
 class DialogMessages;
 class KeyboardFocus;
 
@@ -124,7 +124,7 @@ private:
     std::unique_ptr<DialogMessages> m_messages;
     std::unique_ptr<view::StatusBar> m_status;
     PlainTextBox* m_text3 = nullptr;
-    std::unique_ptr<PlainLogBox> m_text4;
+    std::unique_ptr<ViewLogBox> m_text4;
     core::ConsoleController* m_controller = nullptr;
     QPushButton* m_timelineButton = nullptr;
     TimelineWindow* m_timeline = nullptr; // made when first opened

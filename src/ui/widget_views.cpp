@@ -255,31 +255,6 @@ void PlainTextBox::setFocus()
         m_edit->setFocus(Qt::OtherFocusReason);
 }
 
-// ---------------------------------------------------------------- PlainLogBox
-
-void PlainLogBox::append(const QString& text)
-{
-    if (!m_edit)
-        return;
-    QTextCursor cursor(m_edit->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(toWidgetText(text));
-}
-
-void PlainLogBox::clear()
-{
-    if (m_edit)
-        m_edit->clear();
-}
-
-void PlainLogBox::moveCaretToEnd()
-{
-    if (!m_edit)
-        return;
-    m_edit->moveCursor(QTextCursor::End);
-    m_edit->ensureCursorVisible();
-}
-
 // ---------------------------------------------------------------- lists, boxes, sliders
 
 int ComboListBox::value() const

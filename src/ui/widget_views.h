@@ -65,19 +65,6 @@ private:
     qsizetype m_pendingAt = 0;
 };
 
-// The work log: appended at its end through a cursor of its own (constant time, the user's
-// selection left alone), never by reassigning the whole text.
-class PlainLogBox : public view::LogBox {
-public:
-    explicit PlainLogBox(QPlainTextEdit* edit) : m_edit(edit) {}
-    void append(const QString& text) override;
-    void clear() override;
-    void moveCaretToEnd() override;
-
-private:
-    QPointer<QPlainTextEdit> m_edit;
-};
-
 // The value controls change their widget without its signals: the controller calls the
 // handler itself, once, when code changes a value.
 class ComboListBox : public view::ValueControl {

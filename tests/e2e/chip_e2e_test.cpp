@@ -48,7 +48,7 @@ public:
         controller->setPortMap(map);
         controller->Form_Load();
     }
-    const QString& log() const { return controller->logText(); }
+    QString log() const { return controller->logText(); }
     bool waitForLog(const QString& text, int count = 1, int ms = 5000)
     {
         return QTest::qWaitFor([&] { return log().count(text) >= count; }, ms);

@@ -42,7 +42,7 @@ public:
     {
         return QTest::qWaitFor([&] { return chipField().startsWith(start); }, ms);
     }
-    const QString& log() const { return controller->logText(); }
+    QString log() const { return controller->logText(); }
 
     QTemporaryDir dir;
     sim::PtyChip chip;

@@ -44,7 +44,7 @@ public:
         controller->Form_Load();
         w.Text3.setText(QStringLiteral("你好"));
     }
-    const QString& log() const { return controller->logText(); }
+    QString log() const { return controller->logText(); }
     int records() const { return int(log().count(kRecord)); }
     bool waitForLog(const QString& text, int count = 1, int ms = 5000)
     {

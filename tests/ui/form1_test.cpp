@@ -6,6 +6,7 @@
 #include "support/hex_text.h"
 #include "support/timer_events.h"
 #include "ui/form1.h"
+#include "ui/log_view.h"
 #include "ui/widget_views.h"
 
 #include <QAccessible>
@@ -136,8 +137,9 @@ private Q_SLOTS:
         QCOMPARE(w.get<QCheckBox>("Check4")->text(), QStringLiteral("1读成\"幺\""));
         QCOMPARE(w.get<QRadioButton>("Option3")->text(), QStringLiteral("串口"));
         QVERIFY(w.get<QRadioButton>("Option3")->isChecked());
-        for (const char* name : {"Text2", "Text3", "Text4", "Text5", "Text1"})
+        for (const char* name : {"Text2", "Text3", "Text5", "Text1"})
             QVERIFY2(w.get<QPlainTextEdit>(name), name);
+        QVERIFY(w.get<ui::LogView>("Text4"));
         for (const char* name : {"HScroll1", "HScroll2", "HScroll3"}) {
             auto* bar = w.get<QScrollBar>(name);
             QVERIFY2(bar, name);
@@ -180,8 +182,11 @@ private Q_SLOTS:
         QTest::mouseClick(w.get<QPushButton>("Command7"), Qt::LeftButton);
         const QString expected = QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n");
         QCOMPARE(w.controller->logText(), expected);
-        QVERIFY(w.get<QPlainTextEdit>("Text4")->toPlainText().startsWith(
-            QStringLiteral("发出一帧，字节数 4\n----> FD 00 01 02 ")));
+        auto* text4 = w.get<ui::LogView>("Text4");
+        text4->settle();
+        QVERIFY(text4->shownLines()
+                    .join(QLatin1Char('\n'))
+                    .startsWith(QStringLiteral("发出一帧，字节数 4\n----> FD 00 01 02 ")));
         QCOMPARE(w.link.written(), support::fromHex("FD 00 01 02"));
     }
 

@@ -1,0 +1,98 @@
+// Resident memory per round of continuous playback, through the real window (offscreen): the
+// console's controller on Form1 with its log box, COM1 on the virtual chip behind a pseudo
+// terminal at time scale 10000, continuous playback of 你好 (a round: the frame's record, 41,
+// 4F). After a warm-up of 1000 rounds, resident memory is read at the start and at the end of
+// the measured rounds; the window is painted as the event loop paints it.
+// Usage: bench_log_rounds [rounds]   (default 10000)
+
+#include "core/console_controller.h"
+#include "serial/qt_serial_link.h"
+#include "sim/pty_chip.h"
+#include "text/gbk.h"
+#include "support/no_hid_backend.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const quint64 rounds = argc > 1 ? QByteArray(argv[1]).toULongLong() : 10'000;
+    constexpr quint64 kWarmUp = 1000;
+
+    QTemporaryDir dir;
+    sim::PtyChip chip;
+    chip.setTimeScale(10000.0);
+    QString error;
+    if (!chip.open(&error)) {
+        std::fprintf(stderr, "bench_log_rounds: %s\n", qPrintable(error));
+        return 1;
+    }
+    ui::Form1 form;
+    form.showInternalControls(); // 内部连续播放 and its seconds
+    serial::QtSerialLink link;
+    testing_support::NoHidBackend hid;
+    core::ConsoleController controller(form.views(), link, hid,
+                                       core::ConsolePaths{dir.path(), dir.path(), dir.path()});
+    serial::PortMap map;
+    map.set(1, chip.slavePath());
+    controller.setPortMap(map);
+    form.attach(&controller);
+    controller.Form_Load();
+    form.show();
+    form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->setPlainText(QStringLiteral("你好"));
+    form.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->setPlainText(QStringLiteral("1000000"));
+    QCoreApplication::processEvents();
+
+    auto runUntil = [&](quint64 frames) {
+        while (chip.chip().framesAccepted() < frames)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    };
+    controller.Command3_Click();
+    runUntil(kWarmUp);
+    const qint64 logBefore = controller.logText().size(); // before: the text made here is counted in both
+    malloc_trim(0);                                       // what the allocator holds free is not the log's
+    const qint64 rssBefore = residentBytes();
+    QElapsedTimer time;
+    time.start();
+    runUntil(kWarmUp + rounds);
+    const double seconds = time.elapsed() / 1000.0;
+    malloc_trim(0);
+    const qint64 rssAfter = residentBytes();
+    const quint64 measured = chip.chip().framesAccepted() - kWarmUp;
+    const QString log = controller.logText();
+    const qint64 logChars = log.size() - logBefore;
+    const qint64 gbkBytes = qint64(text::toGbk(QStringView(log).mid(logBefore)).size());
+    controller.Command7_Click();
+    std::printf("%llu rounds in %.1f s; log grew %lld characters, %.1f bytes a round in code page 936; "
+                "resident %.1f MB -> %.1f MB: %+.1f bytes a round\n",
+                (unsigned long long)measured, seconds, (long long)logChars,
+                double(gbkBytes) / double(measured), rssBefore / 1e6, rssAfter / 1e6,
+                double(rssAfter - rssBefore) / double(measured));
+    form.close();
+    return 0;
+}

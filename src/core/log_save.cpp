@@ -1,0 +1,63 @@
+#include "core/log_save.h"
+
+#include "text/gbk.h"
+
+#include <QDir>
+
+namespace core {
+
+LogSave::LogSave(const LogStore& store, const QString& path, Encoding encoding)
+    : m_chunks(store.chunks()), m_path(path), m_encoding(encoding), m_file(path)
+{
+}
+
+void LogSave::fail(const QString& reason)
+{
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("工作记录未能保存到%1：%2").arg(QDir::toNativeSeparators(m_path), reason);
+    m_file.cancelWriting();
+}
+
+bool LogSave::open()
+{
+    if (!m_file.open(QIODevice::WriteOnly)) {
+        fail(m_file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool LogSave::step()
+{
+    if (failed() || m_next >= m_chunks.size())
+        return false;
+    const QByteArray& utf8 = m_chunks[m_next++];
+    // Every chunk holds whole lines, so converting chunk by chunk gives the bytes of the whole.
+    const QByteArray bytes = m_encoding == Encoding::Utf8 ? utf8 : text::toGbk(QString::fromUtf8(utf8));
+    if (m_file.write(bytes) != bytes.size()) {
+        fail(m_file.errorString());
+        return false;
+    }
+    return m_next < m_chunks.size();
+}
+
+bool LogSave::commit()
+{
+    while (step()) {
+    }
+    if (failed())
+        return false;
+    if (!m_file.commit()) {
+        fail(m_file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void LogSave::cancel()
+{
+    m_file.cancelWriting();
+    m_next = m_chunks.size();
+}
+
+} // namespace core

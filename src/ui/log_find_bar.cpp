@@ -1,0 +1,115 @@
+#include "ui/log_find_bar.h"
+
+#include "ui/log_view.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace ui {
+
+LogFindBar::LogFindBar(LogView* view, QWidget* parent) : QWidget(parent), m_view(view)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(4);
+    m_text = new QLineEdit(this);
+    m_text->setObjectName(QStringLiteral("logFindText"));
+    m_text->setAccessibleName(tr("查找"));
+    m_text->setPlaceholderText(tr("查找"));
+    m_text->setClearButtonEnabled(true);
+    m_text->installEventFilter(this);
+    m_previous = new QToolButton(this);
+    m_previous->setObjectName(QStringLiteral("logFindPrevious"));
+    m_previous->setArrowType(Qt::UpArrow);
+    m_previous->setAccessibleName(tr("上一个"));
+    m_previous->setToolTip(tr("上一个（Shift+Enter）"));
+    m_next = new QToolButton(this);
+    m_next->setObjectName(QStringLiteral("logFindNext"));
+    m_next->setArrowType(Qt::DownArrow);
+    m_next->setAccessibleName(tr("下一个"));
+    m_next->setToolTip(tr("下一个（Enter）"));
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("logFindStatus"));
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("logFindClose"));
+    m_close->setText(QStringLiteral("×"));
+    m_close->setAccessibleName(tr("关闭查找"));
+    m_close->setToolTip(tr("关闭查找（Esc）"));
+    m_close->setAutoRaise(true);
+    layout->addWidget(m_text, 1);
+    layout->addWidget(m_previous);
+    layout->addWidget(m_next);
+    layout->addWidget(m_status);
+    layout->addWidget(m_close);
+    hide();
+
+    connect(m_view, &LogView::findRequested, this, &LogFindBar::open);
+    connect(m_text, &QLineEdit::textEdited, this, [this] { search(false, true); });
+    connect(m_previous, &QToolButton::clicked, this, [this] { search(true, false); });
+    connect(m_next, &QToolButton::clicked, this, [this] { search(false, false); });
+    connect(m_close, &QToolButton::clicked, this, &LogFindBar::close);
+    connect(m_view, &LogView::found, this,
+            [this](bool matched) { m_status->setText(matched ? QString() : tr("无匹配")); });
+}
+
+void LogFindBar::open()
+{
+    show();
+    m_text->setFocus(Qt::ShortcutFocusReason);
+    m_text->selectAll();
+}
+
+void LogFindBar::close()
+{
+    m_view->cancelFind();
+    m_status->clear();
+    hide();
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
+QString LogFindBar::status() const
+{
+    return m_status->text();
+}
+
+void LogFindBar::search(bool backward, bool fromSelectionStart)
+{
+    if (m_text->text().isEmpty()) {
+        m_view->cancelFind();
+        m_status->clear();
+        return;
+    }
+    m_status->setText(tr("查找中…"));
+    m_view->find(m_text->text(), backward, fromSelectionStart);
+}
+
+bool LogFindBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_text)
+        return QWidget::eventFilter(watched, event);
+    const auto isOurs = [](const QKeyEvent* key) {
+        return key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    };
+    if (event->type() == QEvent::ShortcutOverride && isOurs(static_cast<QKeyEvent*>(event))) {
+        // Esc and Enter belong to the find bar while it has the focus, not to a window-wide key.
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            search(key->modifiers() & Qt::ShiftModifier, false);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace ui

@@ -1,0 +1,41 @@
+#include "ui/log_save_dialog.h"
+
+#include "ui/log_view.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace ui {
+
+void offerSaveAs(LogView* view)
+{
+    const QString codePage936 = LogView::tr("代码页936文本，与LOG.txt相同 (*.txt)");
+    const QString utf8 = LogView::tr("UTF-8文本 (*.txt)");
+    auto* dialog = new QFileDialog(view->window(), LogView::tr("工作记录另存为"), QDir::currentPath());
+    dialog->setObjectName(QStringLiteral("logSaveDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters({codePage936, utf8});
+    dialog->selectNameFilter(codePage936);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    dialog->selectFile(LogView::tr("工作记录.txt"));
+    dialog->setWindowModality(Qt::WindowModal);
+    QObject::connect(dialog, &QFileDialog::fileSelected, view, [view, dialog, utf8](const QString& path) {
+        const auto encoding =
+            dialog->selectedNameFilter() == utf8 ? LogView::Encoding::Utf8 : LogView::Encoding::CodePage936;
+        view->saveTo(path, encoding);
+    });
+    dialog->open();
+}
+
+void tellSaveFailure(LogView* view, const QString& message)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("TQX2740"), message, QMessageBox::Ok,
+                                view->window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+} // namespace ui

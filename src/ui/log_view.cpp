@@ -1,0 +1,816 @@
+#include "ui/log_view.h"
+
+#include "core/log_save.h"
+#include "ui/log_save_dialog.h"
+#include "ui/log_view_accessible.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+namespace ui {
+
+struct LogView::Save {
+    core::LogSave save;
+    Save(const core::LogStore& store, const QString& path, core::LogSave::Encoding encoding)
+        : save(store, path, encoding)
+    {
+    }
+};
+
+namespace {
+
+// Enough layouts for a few screens of lines; past that the cache starts afresh.
+constexpr size_t kLayoutCache = 1024;
+
+} // namespace
+
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &LogView::refresh);
+    m_findTimer.setInterval(0);
+    connect(&m_findTimer, &QTimer::timeout, this, &LogView::findSlice);
+    m_saveTimer.setInterval(0);
+    connect(&m_saveTimer, &QTimer::timeout, this, &LogView::saveSlice);
+
+    QScrollBar* bar = verticalScrollBar();
+    bar->setSingleStep(1);
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_settingBar || !m_store)
+            return;
+        m_top = value;
+        m_topRow = 0;
+        const Top bottom = bottomTop();
+        if (m_top == bottom.line)
+            m_topRow = std::min(m_topRow, bottom.row);
+        viewport()->update();
+        tellShownChanged();
+    });
+    // The arrows step a row at a time, also through a wrapped line.
+    connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+        if (action != QAbstractSlider::SliderSingleStepAdd && action != QAbstractSlider::SliderSingleStepSub)
+            return;
+        bar->setSliderPosition(int(m_top));
+        scrollRows(action == QAbstractSlider::SliderSingleStepAdd ? 1 : -1);
+    });
+
+    installLogViewAccessibility();
+    connect(this, &LogView::saveRequested, this, [this] { offerSaveAs(this); });
+    connect(this, &LogView::saved, this, [this](bool ok, const QString& message) {
+        if (!ok)
+            tellSaveFailure(this, message);
+    });
+
+    // Window-wide: Ctrl+F opens the find bar wherever the focus is.
+    auto* findAction = new QAction(this);
+    findAction->setShortcut(QKeySequence::Find);
+    findAction->setShortcutContext(Qt::WindowShortcut);
+    connect(findAction, &QAction::triggered, this, &LogView::findRequested);
+    addAction(findAction);
+}
+
+LogView::~LogView()
+{
+    if (m_save)
+        m_save->save.cancel();
+}
+
+void LogView::setStore(const core::LogStore* store)
+{
+    m_store = store;
+    storeCleared();
+}
+
+// ---------------------------------------------------------------- growth and following
+
+void LogView::storeGrew()
+{
+    scheduleRefresh();
+}
+
+void LogView::storeCleared()
+{
+    cancelFind();
+    dropLayouts();
+    m_top = 0;
+    m_topRow = 0;
+    m_anchor = m_caret = Position{};
+    m_followPending = false;
+    updateScrollBar();
+    viewport()->update();
+    tellShownChanged();
+}
+
+void LogView::followEnd()
+{
+    m_followPending = true;
+    scheduleRefresh();
+}
+
+void LogView::scheduleRefresh()
+{
+    // Many records in one turn of the event loop cost one refresh.
+    m_refreshPending = true;
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void LogView::settle()
+{
+    if (m_refreshPending)
+        refresh();
+}
+
+void LogView::refresh()
+{
+    m_refreshTimer.stop();
+    m_refreshPending = false;
+    if (!m_store)
+        return;
+    if (m_followPending) {
+        m_followPending = false;
+        // The caret goes to the end; a selection the user made stays for copying.
+        if (!hasSelection())
+            m_anchor = m_caret = m_store->end();
+        setTop(bottomTop());
+    } else {
+        updateScrollBar();
+    }
+    viewport()->update();
+    tellShownChanged();
+}
+
+void LogView::tellShownChanged()
+{
+    Q_EMIT shownChanged();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::VisibleDataChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// ---------------------------------------------------------------- layout
+
+int LogView::rowHeight() const
+{
+    return std::max(1, fontMetrics().lineSpacing());
+}
+
+int LogView::textWidth() const
+{
+    return std::max(20, viewport()->width() - 2 * kMargin);
+}
+
+int LogView::viewportRows() const
+{
+    return std::max(1, (viewport()->height() - 2 * kMargin) / rowHeight());
+}
+
+void LogView::dropLayouts()
+{
+    m_layouts.clear();
+    m_layoutWidth = textWidth();
+}
+
+QTextLayout* LogView::layoutOf(qint64 line) const
+{
+    if (m_layoutWidth != textWidth()) {
+        m_layouts.clear();
+        m_layoutWidth = textWidth();
+    }
+    // Only the last line can still grow: its layout is made again when it has.
+    const qsizetype bytes = m_store ? m_store->lineBytes(line).size() : 0;
+    auto found = m_layouts.find(line);
+    if (found != m_layouts.end() && found->second.bytes == bytes)
+        return found->second.layout.get();
+    if (m_layouts.size() >= kLayoutCache)
+        m_layouts.clear();
+    auto layout = std::make_unique<QTextLayout>(m_store ? m_store->line(line) : QString(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    const int rowH = rowHeight();
+    int row = 0;
+    layout->beginLayout();
+    for (QTextLine l = layout->createLine(); l.isValid(); l = layout->createLine()) {
+        l.setLineWidth(m_layoutWidth);
+        l.setPosition(QPointF(0, row * rowH));
+        ++row;
+    }
+    layout->endLayout();
+    QTextLayout* out = layout.get();
+    m_layouts[line] = CachedLayout{std::move(layout), bytes};
+    return out;
+}
+
+int LogView::rowsOf(qint64 line) const
+{
+    return std::max(1, layoutOf(line)->lineCount());
+}
+
+int LogView::rowOf(Position at) const
+{
+    QTextLayout* layout = layoutOf(at.line);
+    const QTextLine l = layout->lineForTextPosition(int(at.column));
+    return l.isValid() ? l.lineNumber() : std::max(0, layout->lineCount() - 1);
+}
+
+LogView::Top LogView::topShowingLast(qint64 line, int row) const
+{
+    int need = viewportRows() - (row + 1);
+    if (need <= 0)
+        return Top{line, -need};
+    for (qint64 l = line - 1; l >= 0; --l) {
+        const int rows = rowsOf(l);
+        if (rows >= need)
+            return Top{l, rows - need};
+        need -= rows;
+    }
+    return Top{};
+}
+
+LogView::Top LogView::bottomTop() const
+{
+    if (!m_store)
+        return Top{};
+    const qint64 last = m_store->lineCount() - 1;
+    return topShowingLast(last, rowsOf(last) - 1);
+}
+
+void LogView::updateScrollBar()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const Top bottom = bottomTop();
+    m_settingBar = true;
+    bar->setRange(0, int(std::min<qint64>(bottom.line, INT_MAX)));
+    bar->setPageStep(std::max(1, viewportRows() - 1));
+    if (m_top > bottom.line || (m_top == bottom.line && m_topRow > bottom.row)) {
+        m_top = bottom.line;
+        m_topRow = bottom.row;
+    }
+    bar->setValue(int(m_top));
+    m_settingBar = false;
+}
+
+void LogView::setTop(Top top)
+{
+    m_top = top.line;
+    m_topRow = top.row;
+    updateScrollBar();
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------- scrolling
+
+void LogView::scrollToLine(qint64 line)
+{
+    settle();
+    if (!m_store)
+        return;
+    setTop(Top{std::clamp<qint64>(line, 0, m_store->lineCount() - 1), 0});
+    tellShownChanged();
+}
+
+void LogView::scrollRows(int delta)
+{
+    settle();
+    if (!m_store)
+        return;
+    const Top bottom = bottomTop();
+    Top t{m_top, m_topRow};
+    for (; delta > 0; --delta) {
+        if (t.line > bottom.line || (t.line == bottom.line && t.row >= bottom.row))
+            break;
+        if (t.row + 1 < rowsOf(t.line))
+            ++t.row;
+        else
+            t = Top{t.line + 1, 0};
+    }
+    for (; delta < 0; ++delta) {
+        if (t.row > 0)
+            --t.row;
+        else if (t.line > 0)
+            t = Top{t.line - 1, rowsOf(t.line - 1) - 1};
+        else
+            break;
+    }
+    setTop(t);
+    tellShownChanged();
+}
+
+void LogView::ensureVisible(Position at)
+{
+    if (!m_store)
+        return;
+    at = clampToLog(at);
+    const int row = rowOf(at);
+    if (at.line < m_top || (at.line == m_top && row < m_topRow)) {
+        setTop(Top{at.line, row});
+        tellShownChanged();
+        return;
+    }
+    // Rows from the top of the view down to the place.
+    const int rows = viewportRows();
+    int counted = -m_topRow;
+    for (qint64 l = m_top; l < at.line && counted < rows; ++l)
+        counted += rowsOf(l);
+    if (counted + row < rows)
+        return;
+    setTop(topShowingLast(at.line, row));
+    tellShownChanged();
+}
+
+qint64 LogView::lastShownLine() const
+{
+    if (!m_store)
+        return 0;
+    const int height = viewport()->height();
+    int y = kMargin - m_topRow * rowHeight();
+    qint64 l = m_top;
+    for (; l < m_store->lineCount(); ++l) {
+        y += rowsOf(l) * rowHeight();
+        if (y >= height)
+            break;
+    }
+    return std::min(l, m_store->lineCount() - 1);
+}
+
+QStringList LogView::shownLines() const
+{
+    QStringList out;
+    if (!m_store)
+        return out;
+    const qint64 last = lastShownLine();
+    for (qint64 l = m_top; l <= last; ++l)
+        out << m_store->line(l);
+    return out;
+}
+
+// ---------------------------------------------------------------- painting and hit testing
+
+void LogView::paintEvent(QPaintEvent*)
+{
+    if (!m_store)
+        return;
+    QPainter painter(viewport());
+    const int height = viewport()->height();
+    const int rowH = rowHeight();
+    const Position from = std::min(m_anchor, m_caret);
+    const Position to = std::max(m_anchor, m_caret);
+    QTextCharFormat selected;
+    selected.setBackground(
+        palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
+    selected.setForeground(
+        palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
+    int y = kMargin - m_topRow * rowH;
+    for (qint64 l = m_top; l < m_store->lineCount() && y < height; ++l) {
+        QTextLayout* layout = layoutOf(l);
+        QList<QTextLayout::FormatRange> selections;
+        if (from != to && l >= from.line && l <= to.line) {
+            const int start = l == from.line ? int(from.column) : 0;
+            const int end = l == to.line ? int(to.column) : layout->text().size() + 1;
+            selections.append(QTextLayout::FormatRange{start, end - start, selected});
+        }
+        layout->draw(&painter, QPointF(kMargin, y), selections);
+        if (hasFocus() && l == m_caret.line)
+            layout->drawCursor(&painter, QPointF(kMargin, y), int(m_caret.column));
+        y += rowsOf(l) * rowH;
+    }
+}
+
+LogView::Position LogView::positionAt(QPoint point) const
+{
+    if (!m_store)
+        return Position{};
+    const int rowH = rowHeight();
+    int y = kMargin - m_topRow * rowH;
+    const qint64 count = m_store->lineCount();
+    for (qint64 l = m_top; l < count; ++l) {
+        const int h = rowsOf(l) * rowH;
+        if (point.y() < y + h || l == count - 1) {
+            QTextLayout* layout = layoutOf(l);
+            const int row = std::clamp((point.y() - y) / rowH, 0, std::max(0, layout->lineCount() - 1));
+            const QTextLine line = layout->lineAt(row);
+            const int column = line.isValid() ? line.xToCursor(point.x() - kMargin) : 0;
+            return Position{l, column};
+        }
+        y += h;
+    }
+    return m_store->end();
+}
+
+QRect LogView::characterRect(Position at) const
+{
+    if (!m_store || at.line < m_top || at.line > lastShownLine())
+        return QRect();
+    const int rowH = rowHeight();
+    int y = kMargin - m_topRow * rowH;
+    for (qint64 l = m_top; l < at.line; ++l)
+        y += rowsOf(l) * rowH;
+    QTextLayout* layout = layoutOf(at.line);
+    const QTextLine line = layout->lineForTextPosition(int(at.column));
+    if (!line.isValid())
+        return QRect(kMargin, y, 1, rowH);
+    const qreal x = line.cursorToX(int(at.column));
+    const qreal next = int(at.column) < layout->text().size() ? line.cursorToX(int(at.column) + 1) : x + 1;
+    return QRect(int(kMargin + x), y + int(line.y()), std::max(1, int(next - x)), rowH);
+}
+
+// ---------------------------------------------------------------- selection
+
+LogView::Position LogView::clampToLog(Position at) const
+{
+    if (!m_store)
+        return Position{};
+    at.line = std::clamp<qint64>(at.line, 0, m_store->lineCount() - 1);
+    at.column = std::clamp<qsizetype>(at.column, 0, m_store->line(at.line).size());
+    return at;
+}
+
+void LogView::setSelection(Position anchor, Position caret)
+{
+    m_anchor = clampToLog(anchor);
+    m_caret = clampToLog(caret);
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent event(this, 0, 0);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void LogView::selectAll()
+{
+    settle();
+    if (m_store)
+        setSelection(Position{}, m_store->end());
+}
+
+QString LogView::selectedText() const
+{
+    if (!m_store)
+        return QString();
+    return m_store->text(std::min(m_anchor, m_caret), std::max(m_anchor, m_caret), u"\n");
+}
+
+void LogView::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void LogView::moveCaret(Position to, bool extend)
+{
+    to = clampToLog(to);
+    setSelection(extend ? m_anchor : to, to);
+    ensureVisible(to);
+}
+
+// ---------------------------------------------------------------- mouse, keys, menu
+
+void LogView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    settle();
+    const Position at = positionAt(event->position().toPoint());
+    setSelection((event->modifiers() & Qt::ShiftModifier) ? m_anchor : at, at);
+    m_dragging = true;
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging)
+        return;
+    const QPoint at = event->position().toPoint();
+    if (at.y() < 0)
+        scrollRows(-1);
+    else if (at.y() > viewport()->height())
+        scrollRows(1);
+    setSelection(m_anchor, positionAt(at));
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_dragging) {
+        m_dragging = false;
+        // The selection clipboard of X11 gets what is selected, as in any text box.
+        if (hasSelection() && QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+    }
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_store)
+        return;
+    const Position at = positionAt(event->position().toPoint());
+    const QString text = m_store->line(at.line);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(int(at.column));
+    const qsizetype start = words.isAtBoundary() ? at.column : words.toPreviousBoundary();
+    words.setPosition(int(at.column));
+    const qsizetype end = words.toNextBoundary();
+    setSelection(Position{at.line, std::max<qsizetype>(0, start)},
+                 Position{at.line, end < 0 ? text.size() : end});
+}
+
+void LogView::keyPressEvent(QKeyEvent* event)
+{
+    settle();
+    if (event == QKeySequence::Copy) {
+        copy();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+        return;
+    }
+    if (!m_store) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    Position to = m_caret;
+    const qsizetype lineLength = m_store->line(m_caret.line).size();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (to.column > 0)
+            --to.column;
+        else if (to.line > 0)
+            to = Position{to.line - 1, m_store->line(to.line - 1).size()};
+        break;
+    case Qt::Key_Right:
+        if (to.column < lineLength)
+            ++to.column;
+        else if (to.line + 1 < m_store->lineCount())
+            to = Position{to.line + 1, 0};
+        break;
+    case Qt::Key_Up:
+        to.line = std::max<qint64>(0, to.line - 1);
+        break;
+    case Qt::Key_Down:
+        to.line = std::min(m_store->lineCount() - 1, to.line + 1);
+        break;
+    case Qt::Key_PageUp:
+        to.line = std::max<qint64>(0, to.line - std::max(1, viewportRows() - 1));
+        scrollRows(-std::max(1, viewportRows() - 1));
+        break;
+    case Qt::Key_PageDown:
+        to.line = std::min(m_store->lineCount() - 1, to.line + std::max(1, viewportRows() - 1));
+        scrollRows(std::max(1, viewportRows() - 1));
+        break;
+    case Qt::Key_Home:
+        to = control ? Position{} : Position{to.line, 0};
+        break;
+    case Qt::Key_End:
+        to = control ? m_store->end() : Position{to.line, lineLength};
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    moveCaret(to, extend);
+}
+
+void LogView::wheelEvent(QWheelEvent* event)
+{
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    scrollRows(-notches * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event)
+{
+    settle();
+    // A popup, not exec(): the event loop goes on while the menu is open.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("logContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copyAction = menu->addAction(tr("复制"), this, &LogView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    QAction* allAction = menu->addAction(tr("全选"), this, &LogView::selectAll);
+    allAction->setShortcut(QKeySequence::SelectAll);
+    menu->addSeparator();
+    QAction* findAction = menu->addAction(tr("查找…"), this, &LogView::findRequested);
+    findAction->setShortcut(QKeySequence::Find);
+    menu->addAction(tr("另存为…"), this, &LogView::saveRequested);
+    menu->popup(event->globalPos());
+}
+
+bool LogView::viewportEvent(QEvent* event)
+{
+    // The context menu is the view's own, whichever part of it is clicked.
+    if (event->type() == QEvent::ContextMenu) {
+        contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void LogView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    dropLayouts();
+    const bool atBottom = [&] {
+        const Top bottom = bottomTop();
+        return m_top >= bottom.line;
+    }();
+    updateScrollBar();
+    if (atBottom)
+        setTop(bottomTop());
+}
+
+void LogView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        dropLayouts();
+        updateScrollBar();
+        viewport()->update();
+    }
+}
+
+void LogView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------- find
+
+void LogView::cancelFind()
+{
+    m_findTimer.stop();
+    m_find.active = false;
+}
+
+void LogView::find(const QString& needle, bool backward, bool fromSelectionStart)
+{
+    settle();
+    cancelFind();
+    if (!m_store || needle.isEmpty())
+        return;
+    const Position from = std::min(m_anchor, m_caret);
+    const Position to = std::max(m_anchor, m_caret);
+    Position start = backward ? from : (fromSelectionStart ? from : to);
+    m_find = Find{true, needle, backward, start.line, start.column, start.line, 0};
+    findSlice();
+    if (m_find.active)
+        m_findTimer.start();
+}
+
+void LogView::findSlice()
+{
+    if (!m_find.active || !m_store) {
+        cancelFind();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    const qint64 count = m_store->lineCount();
+    for (int n = 0;; ++n) {
+        if ((n & 63) == 63 && slice.elapsed() >= kSliceMs)
+            return; // the next slice comes after the events waiting now
+        // Every line once, and the first one again for what lies before the start.
+        if (m_find.visited > count) {
+            cancelFind();
+            Q_EMIT found(false);
+            return;
+        }
+        const QString text = m_store->line(m_find.line);
+        qsizetype at = -1;
+        if (m_find.backward) {
+            // A match that starts before the column (the whole line past the first).
+            const qsizetype before = m_find.column - 1;
+            if (before >= 0)
+                at = text.lastIndexOf(m_find.needle, std::min(before, text.size()), Qt::CaseInsensitive);
+        } else {
+            at = text.indexOf(m_find.needle, m_find.column, Qt::CaseInsensitive);
+        }
+        if (at >= 0) {
+            const Position match{m_find.line, at};
+            const Position end{m_find.line, at + m_find.needle.size()};
+            cancelFind();
+            setSelection(match, end);
+            ensureVisible(end);
+            ensureVisible(match);
+            Q_EMIT found(true);
+            return;
+        }
+        ++m_find.visited;
+        if (m_find.backward) {
+            m_find.line = m_find.line > 0 ? m_find.line - 1 : count - 1;
+            m_find.column = m_store->line(m_find.line).size() + 1;
+        } else {
+            m_find.line = m_find.line + 1 < count ? m_find.line + 1 : 0;
+            m_find.column = 0;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- save
+
+void LogView::saveTo(const QString& path, Encoding encoding)
+{
+    settle();
+    if (m_save) {
+        m_save->save.cancel();
+        m_save.reset();
+    }
+    static const core::LogStore empty;
+    m_save = std::make_unique<Save>(m_store ? *m_store : empty, path,
+                                    encoding == Encoding::Utf8 ? core::LogSave::Encoding::Utf8
+                                                               : core::LogSave::Encoding::CodePage936);
+    if (!m_save->save.open()) {
+        const QString message = m_save->save.error();
+        m_save.reset();
+        Q_EMIT saved(false, message);
+        return;
+    }
+    m_saveTimer.start();
+}
+
+bool LogView::saving() const
+{
+    return m_save != nullptr;
+}
+
+void LogView::saveSlice()
+{
+    if (!m_save) {
+        m_saveTimer.stop();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    bool more = true;
+    while (more && slice.elapsed() < kSliceMs)
+        more = m_save->save.step();
+    if (more)
+        return;
+    m_saveTimer.stop();
+    const bool ok = !m_save->save.failed() && m_save->save.commit();
+    const QString message = m_save->save.error();
+    m_save.reset();
+    Q_EMIT saved(ok, message);
+}
+
+// ---------------------------------------------------------------- the controller's box
+
+void ViewLogBox::showStore(const core::LogStore* store)
+{
+    if (m_view)
+        m_view->setStore(store);
+}
+
+void ViewLogBox::append(const QString&)
+{
+    if (m_view)
+        m_view->storeGrew();
+}
+
+void ViewLogBox::clear()
+{
+    if (m_view)
+        m_view->storeCleared();
+}
+
+void ViewLogBox::moveCaretToEnd()
+{
+    if (m_view)
+        m_view->followEnd();
+}
+
+} // namespace ui

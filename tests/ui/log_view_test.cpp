@@ -1,0 +1,317 @@
+// The work log's box in the real window (offscreen): the newest line in view, scrolling to the
+// first record of a long log, selecting and copying across lines, what a screen reader reads,
+// the find bar, 另存为… in both encodings, and clearing.
+
+#include "core/console_controller.h"
+#include "support/form_window.h"
+#include "support/read_file.h"
+#include "text/gbk.h"
+#include "ui/form1.h"
+#include "ui/log_find_bar.h"
+#include "ui/log_view.h"
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kStop = QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n");
+const QString kQuery = QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n");
+
+QString withLf(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QAccessibleTextInterface* textInterface(QWidget* widget)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->textInterface() : nullptr;
+}
+
+} // namespace
+
+class LogViewTest : public QObject {
+    Q_OBJECT
+
+    struct Window : testing_support::FormWindow {
+        ui::LogView* log() { return get<ui::LogView>("Text4"); }
+        ui::LogFindBar* findBar() { return get<ui::LogFindBar>("logFindBar"); }
+        void records(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                controller->Command7_Click();
+            log()->settle();
+        }
+    };
+
+private Q_SLOTS:
+    void theNewestLineIsInViewAndTheScrollBarReachesTheRest()
+    {
+        Window w;
+        for (int i = 0; i < 300; ++i) {
+            w.controller->Command7_Click();
+            if (i % 50 == 0) {
+                QCoreApplication::processEvents();
+                QCOMPARE(w.log()->lastShownLine(), w.log()->store()->lineCount() - 1);
+            }
+        }
+        w.log()->settle();
+        QCOMPARE(w.log()->lastShownLine(), w.log()->store()->lineCount() - 1);
+        QCOMPARE(w.log()->shownLines().mid(w.log()->shownLines().size() - 2),
+                 (QStringList{QStringLiteral("----> FD 00 01 02 "), QString()}));
+        QScrollBar* bar = w.log()->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(qint64(bar->maximum()), w.log()->topLine());
+        QVERIFY(bar->maximum() > 500); // every older line can be scrolled to
+    }
+
+    // The first record of a long log, read from the box after scrolling up (also as a screen
+    // reader reads it) and from LOG.txt after the close.
+    void theFirstOfAHundredThousandRecords()
+    {
+        Window w;
+        w.controller->Command28_Click(); // a first record unlike the rest
+        w.records(100'000 - 1);
+        QVERIFY(w.log()->topLine() > 100'000);
+        w.log()->setFocus();
+        QTest::keyClick(w.log(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(w.log()->topLine(), 0);
+        const QStringList shown = w.log()->shownLines();
+        QCOMPARE(shown.mid(0, 3),
+                 (QStringList{QStringLiteral("发出一帧，字节数 4"), QStringLiteral("----> FD 00 01 21 "),
+                              QStringLiteral("发出一帧，字节数 4")}));
+        QAccessibleTextInterface* text = textInterface(w.log());
+        QVERIFY(text);
+        QVERIFY(text->text(0, text->characterCount()).startsWith(withLf(kQuery + kStop)));
+        QCOMPARE(text->text(0, text->characterCount()), shown.join(QLatin1Char('\n')));
+
+        w.form.close();
+        const QByteArray logFile =
+            testing_support::readFile(QDir(w.dir.path()).filePath(QStringLiteral("LOG.txt")));
+        QVERIFY(logFile.startsWith(text::toGbk(QStringLiteral("导出数据\r\n") + kQuery + kStop)));
+        QCOMPARE(logFile.size(), text::toGbk(QStringLiteral("导出数据\r\n")).size() +
+                                     100'000 * text::toGbk(kStop).size() + 2);
+    }
+
+    void selectAllAndCopyGiveTheWholeLog()
+    {
+        Window w;
+        w.controller->Command28_Click();
+        w.records(20'000);
+        w.controller->appendLogLine(QStringLiteral("串口已关闭：😀 \u20AC"));
+        w.log()->setFocus();
+        QTest::keyClick(w.log(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.log(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), withLf(w.controller->logText()));
+    }
+
+    void theMouseSelectsAcrossLines()
+    {
+        Window w;
+        w.controller->Command28_Click();
+        w.records(1);
+        w.log()->scrollToLine(0);
+        QWidget* viewport = w.log()->viewport();
+        const QRect from = w.log()->characterRect({0, 4}); // after 发出一帧
+        const QRect to = w.log()->characterRect({1, 8});   // after "----> FD"
+        QVERIFY(from.isValid() && to.isValid());
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier,
+                          from.topLeft() + QPoint(0, from.height() / 2));
+        QTest::mouseMove(viewport, to.topLeft() + QPoint(0, to.height() / 2));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier,
+                            to.topLeft() + QPoint(0, to.height() / 2));
+        QCOMPARE(w.log()->selectedText(), QStringLiteral("，字节数 4\n----> FD"));
+        // A record arriving meanwhile keeps the selection for copying.
+        w.records(1);
+        QCOMPARE(w.log()->selectedText(), QStringLiteral("，字节数 4\n----> FD"));
+        w.log()->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("，字节数 4\n----> FD"));
+    }
+
+    void aScreenReaderReadsTheLinesShown()
+    {
+        Window w;
+        w.records(50);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w.log());
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("工作记录："));
+        QVERIFY(iface->state().readOnly && iface->state().multiLine);
+        QAccessibleTextInterface* text = iface->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), w.log()->shownLines().join(QLatin1Char('\n')));
+        w.log()->scrollToLine(3);
+        QCOMPARE(text->text(0, text->characterCount()), w.log()->shownLines().join(QLatin1Char('\n')));
+        QVERIFY(
+            text->text(0, text->characterCount()).startsWith(QStringLiteral("----> FD 00 01 02 \n发出一帧")));
+        text->setSelection(0, 0, 5);
+        QCOMPARE(w.log()->selectedText(), QStringLiteral("---->"));
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 5);
+    }
+
+    void theFindBar()
+    {
+        Window w;
+        w.records(10);
+        w.controller->Command28_Click();
+        w.records(10);
+        ui::LogFindBar* bar = w.findBar();
+        QVERIFY(bar && !bar->isVisible());
+        QApplication::setActiveWindow(&w.form);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QWidget* text3 = w.get<QWidget>("Text3");
+        text3->setFocus();
+        QTest::keyClick(text3, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar->isVisible());
+        QLineEdit* box = bar->textBox();
+        QCOMPARE(box->accessibleName(), QStringLiteral("查找"));
+        QVERIFY(box->hasFocus());
+        QSignalSpy found(w.log(), &ui::LogView::found);
+        QTest::keyClicks(box, QStringLiteral("fd 00 01 21"));
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
+        QCOMPARE(w.log()->selectedText(), QStringLiteral("FD 00 01 21"));
+        QCOMPARE(w.log()->anchor(), (ui::LogView::Position{21, 6}));
+        QVERIFY(w.log()->topLine() <= 21 && w.log()->lastShownLine() >= 21);
+        QCOMPARE(bar->status(), QString());
+
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("01 02"));
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
+        QCOMPARE(w.log()->anchor(), (ui::LogView::Position{23, 12})); // the next one after 21
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
+        QCOMPARE(w.log()->anchor(), (ui::LogView::Position{25, 12}));
+        QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
+        QCOMPARE(w.log()->anchor(), (ui::LogView::Position{23, 12}));
+        QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
+        QCOMPARE(w.log()->anchor(), (ui::LogView::Position{19, 12})); // over the query's record
+        // Copy keeps working on what find selected.
+        QTest::keyClick(w.log(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("01 02"));
+
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("no such text"));
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
+        QCOMPARE(bar->status(), QStringLiteral("无匹配"));
+        QCOMPARE(found.last().at(0).toBool(), false);
+
+        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(w.log()->hasFocus());
+    }
+
+    // A search through a long log goes in slices: the event loop runs between them.
+    void findGoesThroughALongLogInSlices()
+    {
+        Window w;
+        w.records(100'000);
+        w.controller->Command28_Click(); // the one match, at the end
+        w.log()->setSelection({}, {});
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(0);
+        w.log()->find(QStringLiteral("01 21"), false, false);
+        QVERIFY(w.log()->finding());
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }, 20000));
+        QCOMPARE(w.log()->selectedText(), QStringLiteral("01 21"));
+        QCOMPARE(w.log()->anchor(), (ui::LogView::Position{200'001, 12}));
+        QVERIFY(w.log()->lastShownLine() >= 200'001);
+        QVERIFY(ticks > 1);
+    }
+
+    void theContextMenuOffersFindAndSaveAs()
+    {
+        Window w;
+        w.records(3);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                w.log()->viewport()->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(w.log()->viewport(), &event);
+        auto* menu = w.log()->findChild<QMenu*>(QStringLiteral("logContextMenu"));
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("复制"), QStringLiteral("全选"), QStringLiteral("查找…"),
+                                     QStringLiteral("另存为…")}));
+        menu->actions()[3]->trigger(); // 查找…
+        menu->close();
+        QVERIFY(w.findBar()->isVisible());
+    }
+
+    void saveAsWritesTheWholeLog_data()
+    {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("code page 936") << false;
+        QTest::newRow("UTF-8") << true;
+    }
+
+    void saveAsWritesTheWholeLog()
+    {
+        QFETCH(bool, utf8);
+        Window w;
+        w.records(30'000);
+        w.controller->appendLogLine(QStringLiteral("串口已关闭：😀 \u20AC"));
+        const QString expected = w.controller->logText();
+        QSignalSpy saved(w.log(), &ui::LogView::saved);
+        const QString path = QDir(w.dir.path()).filePath(QStringLiteral("保存的记录.txt"));
+        Q_EMIT w.log()->saveRequested();
+        auto* dialog = w.form.findChild<QFileDialog*>(QStringLiteral("logSaveDialog"));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->nameFilters().size(), 2);
+        dialog->selectNameFilter(dialog->nameFilters()[utf8 ? 1 : 0]);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+        QVERIFY(saved.wait(20000));
+        QCOMPARE(saved.first().at(0).toBool(), true);
+        QCOMPARE(testing_support::readFile(path), utf8 ? expected.toUtf8() : text::toGbk(expected));
+    }
+
+    void aSaveThatCannotBeWrittenSaysSoAndLeavesTheFile()
+    {
+        Window w;
+        w.records(3);
+        QSignalSpy saved(w.log(), &ui::LogView::saved);
+        w.log()->saveTo(QDir(w.dir.path()).filePath(QStringLiteral("no/such/folder/log.txt")),
+                        ui::LogView::Encoding::Utf8);
+        QVERIFY(saved.count() == 1 || saved.wait(5000));
+        QCOMPARE(saved.first().at(0).toBool(), false);
+        QVERIFY(saved.first().at(1).toString().startsWith(QStringLiteral("工作记录未能保存到")));
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    }
+
+    void clearingEmptiesTheBox()
+    {
+        Window w;
+        w.records(1000);
+        w.log()->selectAll();
+        w.controller->Command2_Click();
+        QCOMPARE(w.log()->shownLines(), QStringList{QString()});
+        QVERIFY(!w.log()->hasSelection());
+        QCOMPARE(w.log()->verticalScrollBar()->maximum(), 0);
+        QVERIFY(w.log()->store()->memoryBytes() < 1024);
+        w.records(1);
+        QCOMPARE(w.log()->shownLines(), (QStringList{QStringLiteral("发出一帧，字节数 4"),
+                                                     QStringLiteral("----> FD 00 01 02 "), QString()}));
+    }
+};
+
+QTEST_MAIN(LogViewTest)
+#include "log_view_test.moc"
