@@ -194,13 +194,6 @@ This run's work log was saved to: %3</translation>
     </message>
 </context>
 <context>
-    <name>session</name>
-    <message>
-        <source>上一帧：接收 %1 ms，播音 %2 秒</source>
-        <translation>Last frame: received in %1 ms, spoken for %2 s</translation>
-    </message>
-</context>
-<context>
     <name>session::ChipStatus</name>
     <message>
         <source>芯片：未知</source>
@@ -226,16 +219,9 @@ This run's work log was saved to: %3</translation>
         <source>芯片：无应答</source>
         <translation>Chip: no answer</translation>
     </message>
-</context>
-<context>
-    <name>ui</name>
     <message>
-        <source>%1 ms</source>
-        <translation>%1 ms</translation>
-    </message>
-    <message>
-        <source>%1 秒</source>
-        <translation>%1 s</translation>
+        <source>上一帧：接收 %1 ms，播音 %2 秒</source>
+        <translation>Last frame: received in %1 ms, spoken for %2 s</translation>
     </message>
 </context>
 <context>
@@ -602,6 +588,14 @@ This run's work log was saved to: %3</translation>
 </context>
 <context>
     <name>ui::TimelinePlot</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
     <message>
         <source>会话时间线图</source>
         <translation>The session's timeline</translation>
