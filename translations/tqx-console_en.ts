@@ -513,41 +513,6 @@ This run's work log was saved to: %3</translation>
     </message>
 </context>
 <context>
-    <name>ui::LogView</name>
-    <message>
-        <source>复制</source>
-        <translation>&amp;Copy</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select &amp;All</translation>
-    </message>
-    <message>
-        <source>查找…</source>
-        <translation>&amp;Find…</translation>
-    </message>
-    <message>
-        <source>另存为…</source>
-        <translation>Save &amp;As…</translation>
-    </message>
-    <message>
-        <source>代码页936文本，与LOG.txt相同 (*.txt)</source>
-        <translation>Code page 936 text, as LOG.txt (*.txt)</translation>
-    </message>
-    <message>
-        <source>UTF-8文本 (*.txt)</source>
-        <translation>UTF-8 text (*.txt)</translation>
-    </message>
-    <message>
-        <source>工作记录另存为</source>
-        <translation>Save the work log as</translation>
-    </message>
-    <message>
-        <source>工作记录.txt</source>
-        <translation>work log.txt</translation>
-    </message>
-</context>
-<context>
     <name>ui::LogFindBar</name>
     <message>
         <source>查找</source>
@@ -571,11 +536,11 @@ This run's work log was saved to: %3</translation>
     </message>
     <message>
         <source>关闭查找</source>
-        <translation>Close the find bar</translation>
+        <translation>Close find</translation>
     </message>
     <message>
         <source>关闭查找（Esc）</source>
-        <translation>Close the find bar (Esc)</translation>
+        <translation>Close find (Esc)</translation>
     </message>
     <message>
         <source>无匹配</source>
@@ -584,6 +549,41 @@ This run's work log was saved to: %3</translation>
     <message>
         <source>查找中…</source>
         <translation>Finding…</translation>
+    </message>
+</context>
+<context>
+    <name>ui::LogView</name>
+    <message>
+        <source>代码页936文本，与LOG.txt相同 (*.txt)</source>
+        <translation>Code page 936 text, as LOG.txt (*.txt)</translation>
+    </message>
+    <message>
+        <source>UTF-8文本 (*.txt)</source>
+        <translation>UTF-8 text (*.txt)</translation>
+    </message>
+    <message>
+        <source>工作记录另存为</source>
+        <translation>Save the work log as</translation>
+    </message>
+    <message>
+        <source>工作记录.txt</source>
+        <translation>work log.txt</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select &amp;all</translation>
+    </message>
+    <message>
+        <source>查找…</source>
+        <translation>&amp;Find…</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>&amp;Save as…</translation>
     </message>
 </context>
 <context>
