@@ -66,6 +66,14 @@
         <translation>The serial port does not exist or is in use. If the computer has no serial port, use a USB serial adapter</translation>
     </message>
     <message>
+        <source>格式不匹配，不是16进制数值</source>
+        <translation>The bytes do not match the format: they are not hex values</translation>
+    </message>
+    <message>
+        <source>编码太长：一帧最多容纳65533个字节，无法添加命令头</source>
+        <translation>Too many bytes: a frame holds at most 65533 bytes, no head can be added</translation>
+    </message>
+    <message>
         <source>编码太长：一帧最多可发送32767个字节</source>
         <translation>Too many bytes: a frame carries at most 32767 bytes</translation>
     </message>

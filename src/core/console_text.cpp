@@ -17,6 +17,10 @@ constexpr int kDefaultSliderPosition = 6;
 
 // The last index is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
 constexpr int kMaxTypedFrameBytes = 32767;
+// The hex box's messages as tools/hex_text.h words them, here to be translated for the box.
+const char* const kHexFormat = QT_TRANSLATE_NOOP("core::ConsoleController", "格式不匹配，不是16进制数值");
+const char* const kHexTooLong =
+    QT_TRANSLATE_NOOP("core::ConsoleController", "编码太长：一帧最多容纳65533个字节，无法添加命令头");
 const char* const kTypedFrameTooLong =
     QT_TRANSLATE_NOOP("core::ConsoleController", "编码太长：一帧最多可发送32767个字节");
 
@@ -148,7 +152,7 @@ std::optional<QByteArray> ConsoleController::typedBytes()
 {
     const tools::HexParse parsed = tools::parseHex(m_v.Text5->text());
     if (!parsed.ok) {
-        m_v.messages->showMessage(tools::kHexFormatMessage);
+        m_v.messages->showMessage(tr(kHexFormat));
         return std::nullopt;
     }
     if (parsed.bytes.isEmpty())
@@ -181,7 +185,7 @@ void ConsoleController::Command30_Click()
         return;
     const std::optional<QByteArray> frame = tools::withSynthesisHeader(*bytes, EncodingMode);
     if (!frame) {
-        m_v.messages->showMessage(tools::kHexTooLongMessage);
+        m_v.messages->showMessage(tr(kHexTooLong));
         return;
     }
     sendTypedFrame(*frame);
