@@ -66,6 +66,14 @@
         <translation>The serial port does not exist or is in use. If the computer has no serial port, use a USB serial adapter</translation>
     </message>
     <message>
+        <source>格式不匹配，不是16进制数值</source>
+        <translation>The bytes do not match the format: they are not hex values</translation>
+    </message>
+    <message>
+        <source>编码太长：一帧最多容纳65533个字节，无法添加命令头</source>
+        <translation>Too many bytes: a frame holds at most 65533 bytes, no head can be added</translation>
+    </message>
+    <message>
         <source>编码太长：一帧最多可发送32767个字节</source>
         <translation>Too many bytes: a frame carries at most 32767 bytes</translation>
     </message>
@@ -194,13 +202,6 @@ This run's work log was saved to: %3</translation>
     </message>
 </context>
 <context>
-    <name>session</name>
-    <message>
-        <source>上一帧：接收 %1 ms，播音 %2 秒</source>
-        <translation>Last frame: received in %1 ms, spoken for %2 s</translation>
-    </message>
-</context>
-<context>
     <name>session::ChipStatus</name>
     <message>
         <source>芯片：未知</source>
@@ -226,16 +227,9 @@ This run's work log was saved to: %3</translation>
         <source>芯片：无应答</source>
         <translation>Chip: no answer</translation>
     </message>
-</context>
-<context>
-    <name>ui</name>
     <message>
-        <source>%1 ms</source>
-        <translation>%1 ms</translation>
-    </message>
-    <message>
-        <source>%1 秒</source>
-        <translation>%1 s</translation>
+        <source>上一帧：接收 %1 ms，播音 %2 秒</source>
+        <translation>Last frame: received in %1 ms, spoken for %2 s</translation>
     </message>
 </context>
 <context>
@@ -527,41 +521,6 @@ This run's work log was saved to: %3</translation>
     </message>
 </context>
 <context>
-    <name>ui::LogView</name>
-    <message>
-        <source>复制</source>
-        <translation>&amp;Copy</translation>
-    </message>
-    <message>
-        <source>全选</source>
-        <translation>Select &amp;All</translation>
-    </message>
-    <message>
-        <source>查找…</source>
-        <translation>&amp;Find…</translation>
-    </message>
-    <message>
-        <source>另存为…</source>
-        <translation>Save &amp;As…</translation>
-    </message>
-    <message>
-        <source>代码页936文本，与LOG.txt相同 (*.txt)</source>
-        <translation>Code page 936 text, as LOG.txt (*.txt)</translation>
-    </message>
-    <message>
-        <source>UTF-8文本 (*.txt)</source>
-        <translation>UTF-8 text (*.txt)</translation>
-    </message>
-    <message>
-        <source>工作记录另存为</source>
-        <translation>Save the work log as</translation>
-    </message>
-    <message>
-        <source>工作记录.txt</source>
-        <translation>work log.txt</translation>
-    </message>
-</context>
-<context>
     <name>ui::LogFindBar</name>
     <message>
         <source>查找</source>
@@ -585,11 +544,11 @@ This run's work log was saved to: %3</translation>
     </message>
     <message>
         <source>关闭查找</source>
-        <translation>Close the find bar</translation>
+        <translation>Close find</translation>
     </message>
     <message>
         <source>关闭查找（Esc）</source>
-        <translation>Close the find bar (Esc)</translation>
+        <translation>Close find (Esc)</translation>
     </message>
     <message>
         <source>无匹配</source>
@@ -601,7 +560,50 @@ This run's work log was saved to: %3</translation>
     </message>
 </context>
 <context>
+    <name>ui::LogView</name>
+    <message>
+        <source>代码页936文本，与LOG.txt相同 (*.txt)</source>
+        <translation>Code page 936 text, as LOG.txt (*.txt)</translation>
+    </message>
+    <message>
+        <source>UTF-8文本 (*.txt)</source>
+        <translation>UTF-8 text (*.txt)</translation>
+    </message>
+    <message>
+        <source>工作记录另存为</source>
+        <translation>Save the work log as</translation>
+    </message>
+    <message>
+        <source>工作记录.txt</source>
+        <translation>work log.txt</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select &amp;all</translation>
+    </message>
+    <message>
+        <source>查找…</source>
+        <translation>&amp;Find…</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>&amp;Save as…</translation>
+    </message>
+</context>
+<context>
     <name>ui::TimelinePlot</name>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
     <message>
         <source>会话时间线图</source>
         <translation>The session's timeline</translation>

@@ -17,6 +17,10 @@ constexpr int kDefaultSliderPosition = 6;
 
 // The last index is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
 constexpr int kMaxTypedFrameBytes = 32767;
+// The hex box's messages as tools/hex_text.h words them, here to be translated for the box.
+const char* const kHexFormat = QT_TRANSLATE_NOOP("core::ConsoleController", "格式不匹配，不是16进制数值");
+const char* const kHexTooLong =
+    QT_TRANSLATE_NOOP("core::ConsoleController", "编码太长：一帧最多容纳65533个字节，无法添加命令头");
 const char* const kTypedFrameTooLong =
     QT_TRANSLATE_NOOP("core::ConsoleController", "编码太长：一帧最多可发送32767个字节");
 
@@ -71,7 +75,7 @@ bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourth
 
 void ConsoleController::Command6_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     m_v.Text3->setFocus();
     sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode));
     m_v.Command6->setEnabled(true);
@@ -126,7 +130,7 @@ void ConsoleController::sendTextChanged()
 
 void ConsoleController::Command10_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     m_v.Text3->setFocus();
     m_v.Command6->setEnabled(false);
     // The cache store carries the start segment where synthesis has its encoding byte.
@@ -136,7 +140,7 @@ void ConsoleController::Command10_Click()
 
 void ConsoleController::Command13_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     const int plays = std::max(0, m_v.Combo7->value()) + 1;
     const char p = char(frame::cachePlayByte(plays, EncodingMode));
     m_sender.send(frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)));
@@ -148,7 +152,7 @@ std::optional<QByteArray> ConsoleController::typedBytes()
 {
     const tools::HexParse parsed = tools::parseHex(m_v.Text5->text());
     if (!parsed.ok) {
-        m_v.messages->showMessage(tools::kHexFormatMessage);
+        m_v.messages->showMessage(tr(kHexFormat));
         return std::nullopt;
     }
     if (parsed.bytes.isEmpty())
@@ -168,20 +172,20 @@ void ConsoleController::sendTypedFrame(const QByteArray& frame)
 
 void ConsoleController::Command29_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     if (const std::optional<QByteArray> bytes = typedBytes())
         sendTypedFrame(*bytes);
 }
 
 void ConsoleController::Command30_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     const std::optional<QByteArray> bytes = typedBytes();
     if (!bytes)
         return;
     const std::optional<QByteArray> frame = tools::withSynthesisHeader(*bytes, EncodingMode);
     if (!frame) {
-        m_v.messages->showMessage(tools::kHexTooLongMessage);
+        m_v.messages->showMessage(tr(kHexTooLong));
         return;
     }
     sendTypedFrame(*frame);
@@ -196,7 +200,7 @@ void ConsoleController::sendMarkup(const QByteArray& tag)
 
 void ConsoleController::sliderChanged(view::ValueControl* slider, char letter)
 {
-    m_playback.cancel();
+    m_playback.end();
     if (!MarkupSendEnabled)
         return;
     sendMarkup(tools::sliderTag(letter, slider->value()));
@@ -227,7 +231,7 @@ void ConsoleController::Combo4_Click()
 
 void ConsoleController::Command34_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     MarkupSendEnabled = false;
     // Volume, then tone, then speed; their change handlers run and send nothing meanwhile.
     const std::pair<view::ValueControl*, void (ConsoleController::*)()> sliders[] = {

@@ -5,6 +5,7 @@
 #include "support/form_window.h"
 #include "support/hex_text.h"
 #include "ui/form1.h"
+#include "ui/log_find_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -85,6 +86,17 @@ private Q_SLOTS:
         QTRY_VERIFY(QApplication::activePopupWidget());
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(w.link.written().isEmpty());
+
+        // The work log's find bar closes on Esc.
+        w.link.writes.clear();
+        auto* findBar = w.form.findChild<ui::LogFindBar*>(QStringLiteral("logFindBar"));
+        QVERIFY(findBar);
+        findBar->open();
+        auto* findText = w.form.findChild<QWidget*>(QStringLiteral("logFindText"));
+        QTRY_VERIFY(findText->hasFocus());
+        QTest::keyClick(findText, Qt::Key_Escape);
+        QTRY_VERIFY(!findBar->isVisible());
         QVERIFY(w.link.written().isEmpty());
 
         // So does a dialog.
