@@ -16,11 +16,13 @@
 //                                           replies: code, meaning, arrival time (replyLine)
 //   FrameSender        frame_sender.h       the last index, the record of each frame, dispatch to
 //                                           the serial or bridge link, the 2000-byte pieces
-//   ContinuousPlayback continuous_playback.h the run and its rules: its start from the typed
-//                                           seconds, the countdown, what an idle reply and a
-//                                           bridge acknowledgement do, what ends it
-//   bridge::BridgeLink bridge/bridge_link.h the report exchange with the board: cutting, the wait
-//                                           for each acknowledgement, the queue, giving up
+//   ContinuousPlayback continuous_playback.h the run and its rules: start, the countdown's
+//                                           tick, onIdleReply, onBridgeAcknowledged, end,
+//                                           statusText (see below)
+//   bridge::BridgeLink bridge/bridge_link.h the report exchange with the board: one state (idle,
+//                                           writing, awaiting acknowledgement), the queue, the
+//                                           counts of reports written and answered, giving up;
+//                                           its news after each step, in order (say, deliver)
 //   session::SessionRecord                  frames and replies paired once, the chip's state
 //                      (session/session_record.h; held here, fed in console_session.cpp)
 //   markup::           protocol/markup.h    the chip's markup grammar: tags, the prompt-tone
