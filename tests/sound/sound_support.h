@@ -20,10 +20,13 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -291,6 +294,31 @@ private:
     qint64 m_baseNs = 0;
     bool m_first = true;
     qint64 m_sinkLatencyNs = 0;
+};
+
+// The fixture every sound test starts from: the private server up (or the test skipped where
+// there is none), the recorder listening to its sink, a folder for the chip's WAV files. With
+// `thisProcess`, this process's own sound goes to that server too. A test's own SetUp calls this
+// first and stops where it skipped or failed.
+class SoundTest : public ::testing::Test {
+protected:
+    void startSound(bool thisProcess)
+    {
+        QString why;
+        if (!daemon.start(&why))
+            GTEST_SKIP() << why.toStdString();
+        if (thisProcess)
+            daemon.becomeThisProcessServer();
+        recorder = std::make_unique<Recorder>(daemon);
+        ASSERT_TRUE(recorder->start()) << "parec records the null sink's monitor";
+        ASSERT_TRUE(wavDir.isValid());
+    }
+    bool soundStarted() const { return !IsSkipped() && !HasFatalFailure(); }
+    void TearDown() override { qunsetenv("PULSE_SERVER"); }
+
+    PulseDaemon daemon;
+    std::unique_ptr<Recorder> recorder;
+    QTemporaryDir wavDir;
 };
 
 } // namespace sound_test
