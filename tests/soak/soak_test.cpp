@@ -10,6 +10,7 @@
 #include "sim/pty_chip.h"
 #include "support/console_fixture.h"
 #include "support/no_hid_backend.h"
+#include "support/resident_memory.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -19,18 +20,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+using testing_support::residentBytes;
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
 
 int envInt(const char* name, int fallback)
 {
