@@ -21,11 +21,6 @@ using namespace sound_test;
 
 namespace {
 
-constexpr double kIdleEarliestMs = -20;
-constexpr double kIdleLatestMs = 150;
-constexpr double kLengthTolerance = 0.15;
-constexpr int kGapMs = 300;
-
 class ConsoleSound : public SoundTest {
 protected:
     void SetUp() override

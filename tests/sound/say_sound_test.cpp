@@ -16,13 +16,6 @@ using namespace sound_test;
 
 namespace {
 
-// Idle reply against the last audible sample, in ms: no earlier than this, no later than that.
-constexpr double kIdleEarliestMs = -20;
-constexpr double kIdleLatestMs = 150;
-constexpr double kLengthTolerance = 0.15;
-// Between an idle reply and the next line: enough silence to tell utterances apart.
-constexpr int kGapMs = 300;
-
 class SaySound : public SoundTest {
 protected:
     void SetUp() override { startSound(false); }

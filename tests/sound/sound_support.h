@@ -35,6 +35,14 @@ namespace sound_test {
 inline constexpr int kRate = 22050;
 inline constexpr char kSink[] = "tqx";
 
+// Idle reply against the last audible sample, in ms: no earlier than this, no later than that.
+inline constexpr double kIdleEarliestMs = -20;
+inline constexpr double kIdleLatestMs = 150;
+// How far an utterance heard may be from its WAV file's length, as a share of it.
+inline constexpr double kLengthTolerance = 0.15;
+// Between an idle reply and the next line: enough silence to tell utterances apart.
+inline constexpr int kGapMs = 300;
+
 inline qint64 nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
