@@ -5,8 +5,6 @@
 #include "bridge/hid_reader.h"
 #include "protocol/reply_codes.h"
 
-#include <QPointer>
-
 namespace bridge {
 namespace {
 
@@ -48,6 +46,13 @@ bool BridgeLink::deviceStillListed(const QList<HidDeviceInfo>& listed) const
 
 bool BridgeLink::discover()
 {
+    const bool found = find();
+    deliver();
+    return found;
+}
+
+bool BridgeLink::find()
+{
     const QList<HidDeviceInfo> listed = m_backend.enumerate(kBridgeVendorId, kBridgeProductId);
     if (deviceStillListed(listed)) {
         m_present = true;
@@ -76,22 +81,25 @@ bool BridgeLink::discover()
         m_devicePath = info.path;
         m_present = true;
         m_lastError.clear();
+        // A board found afresh owes nothing for what went to the one before.
+        m_written = 0;
+        m_acknowledged = 0;
         handleQueuedSoon(); // replies the previous reader had queued
         return true;
     }
 
     m_lastError = openError;
     m_leftover.clear(); // replies of a bridge that is gone are not read any more
-    Q_EMIT message(tr(kNotConnected));
+    say([this] { Q_EMIT message(tr(kNotConnected)); });
     if (!openError.isEmpty())
-        Q_EMIT logLine(openError, true);
+        say([this, openError] { Q_EMIT logLine(openError, true); });
     return false;
 }
 
 BridgeLink::WriteResult BridgeLink::writeReport(QByteArray& report)
 {
-    if (!discover()) {
-        Q_EMIT logLine(kOperationFailed, false);
+    if (!find()) {
+        say([this] { Q_EMIT logLine(kOperationFailed, false); });
         return WriteResult::NoBridge;
     }
     if (report.isEmpty())
@@ -115,89 +123,85 @@ void BridgeLink::send(const QByteArray& frame, int frameLastIndex)
     if (reports.isEmpty())
         return;
     m_queue.push_back(std::move(reports));
-    m_sending = true;
-    advance();
+    // Otherwise it follows the frames before it, and there is nothing new to say.
+    if (m_state != State::Idle)
+        return;
+    writeOn();
+    deliver();
 }
 
-void BridgeLink::advance()
+void BridgeLink::writeOn()
 {
-    // Whatever a listener sends from a signal emitted in here is queued, and taken by this loop.
-    if (m_advancing || m_awaitingAck)
-        return;
-    QPointer<BridgeLink> alive(this);
-    m_advancing = true;
-    quint64 epoch = 0;
-    do {
-        // abort() inside a signal puts everything to rest; a frame sent after it starts afresh.
-        epoch = m_epoch;
-        while (alive && epoch == m_epoch && !m_awaitingAck) {
-            if (!m_abandonReason.isEmpty()) {
-                const QString reason = std::exchange(m_abandonReason, QString());
-                m_nextReport = m_current.size();
-                abandonFrame(reason);
-                continue;
-            }
-            if (m_nextReport >= m_current.size()) {
-                if (!m_current.isEmpty()) {
-                    Q_EMIT frameDone();
-                    if (!alive || epoch != m_epoch)
-                        break;
-                }
-                m_current.clear();
-                m_nextReport = 0;
-                if (m_queue.empty()) {
-                    m_sending = false;
-                    break;
-                }
-                m_current = std::move(m_queue.front());
-                m_queue.pop_front();
-                // The board also answers the last report of a frame with 0x5E, after the sender
-                // has moved on. Replies already queued are read first, so that such a late 0x5E
-                // is not taken for the acknowledgement of this frame's first full report.
-                while (alive && epoch == m_epoch && m_present && readOneReport()) {
-                }
-                continue;
-            }
-            BridgeReport& report = m_current[m_nextReport];
-            const bool full = report.kind == ReportKind::Full;
-            const bool started = m_nextReport > 0;
-            const WriteResult written = writeReport(report.bytes);
-            if (!alive || epoch != m_epoch)
-                break;
-            if (written == WriteResult::Failed) {
-                m_abandonReason = kWriteFailed.arg(tools::recordReason(m_lastError));
-                continue;
-            }
-            if (written == WriteResult::NoBridge) {
-                // Discovery has shown its message and the line; say that the frame is cut short.
-                m_nextReport = m_current.size();
-                if (started)
-                    Q_EMIT logLine(kLostMidFrame, true);
-                continue;
-            }
-            ++m_nextReport;
-            if (!full)
-                continue;
-            if (!m_reader || m_reader->lost()) {
-                m_abandonReason = kLostMidFrame;
-                continue;
-            }
-            m_awaitingAck = true;
-            m_ackTimeout.start();
+    m_state = State::Writing;
+    while (!m_queue.empty()) {
+        QList<BridgeReport>& reports = m_queue.front();
+        if (m_nextReport >= reports.size()) {
+            m_queue.pop_front();
+            m_nextReport = 0;
+            say([this] { Q_EMIT frameDone(); });
+            continue;
         }
-    } while (alive && epoch != m_epoch);
-    if (alive)
-        m_advancing = false;
+        BridgeReport& report = reports[m_nextReport];
+        const ReportKind kind = report.kind;
+        const bool started = m_nextReport > 0;
+        const WriteResult written = writeReport(report.bytes);
+        if (written == WriteResult::Failed) {
+            giveUp(kWriteFailed.arg(tools::recordReason(m_lastError)));
+            continue;
+        }
+        if (written == WriteResult::NoBridge) {
+            // Discovery has queued its message and the line; say that the frame is cut short.
+            m_queue.pop_front();
+            m_nextReport = 0;
+            if (started)
+                say([this] { Q_EMIT logLine(kLostMidFrame, true); });
+            say([this] { Q_EMIT frameDone(); });
+            continue;
+        }
+        ++m_nextReport;
+        if (kind != ReportKind::Short)
+            ++m_written; // the board answers it with 0x5E
+        if (kind != ReportKind::Full)
+            continue;
+        if (!m_reader || m_reader->lost()) {
+            giveUp(kLostMidFrame);
+            continue;
+        }
+        m_state = State::AwaitingAck;
+        m_ackTimeout.start();
+        return;
+    }
+    m_state = State::Idle;
+}
+
+void BridgeLink::acknowledgement()
+{
+    say([this] { Q_EMIT acknowledged(); });
+    // A 0x5E for nothing written (after a wait given up, or before anything was sent) is stray.
+    if (m_acknowledged == m_written)
+        return;
+    // Until the counts meet, the 0x5E answers a report written before the one now awaited.
+    if (++m_acknowledged < m_written)
+        return;
+    m_written = 0;
+    m_acknowledged = 0;
+    if (m_state == State::AwaitingAck) {
+        m_ackTimeout.stop();
+        m_state = State::Writing;
+        say([this] { writeOn(); });
+    } else if (m_state == State::Idle) {
+        say([this] { Q_EMIT allAcknowledged(); });
+    }
 }
 
 void BridgeLink::ackTimedOut()
 {
-    if (!m_awaitingAck)
+    if (m_state != State::AwaitingAck)
         return;
-    m_awaitingAck = false;
     closeBoardFrame();
-    m_abandonReason = kNoAnswer;
-    advance();
+    giveUp(kNoAnswer);
+    writeOn();
+    deliver();
 }
 
 // The board keeps the bytes of a frame's full reports until a last report closes it, and the
@@ -212,15 +216,34 @@ void BridgeLink::closeBoardFrame()
     m_device->write(report);
 }
 
-void BridgeLink::abandonFrame(const QString& reason)
+void BridgeLink::giveUp(const QString& reason)
 {
-    QPointer<BridgeLink> alive(this);
-    const quint64 epoch = m_epoch;
-    Q_EMIT message(tr(kNotConnected));
-    if (!alive || epoch != m_epoch)
-        return;
-    Q_EMIT logLine(kOperationFailed, false);
-    Q_EMIT logLine(reason, true);
+    if (!m_queue.empty())
+        m_queue.pop_front();
+    m_nextReport = 0;
+    m_written = 0;
+    m_acknowledged = 0;
+    m_ackTimeout.stop();
+    say([this] { Q_EMIT message(tr(kNotConnected)); });
+    say([this] { Q_EMIT logLine(kOperationFailed, false); });
+    say([this, reason] { Q_EMIT logLine(reason, true); });
+    say([this] { Q_EMIT frameDone(); });
+}
+
+void BridgeLink::say(std::function<void()> news)
+{
+    m_news.push_back(std::move(news));
+}
+
+void BridgeLink::deliver()
+{
+    // One at a time, the oldest first: a listener that starts a step meanwhile has that step's
+    // news delivered behind what was already queued, and abort() empties the queue.
+    while (!m_news.empty()) {
+        std::function<void()> news = std::move(m_news.front());
+        m_news.pop_front();
+        news();
+    }
 }
 
 std::optional<QByteArray> BridgeLink::takeReport()
@@ -239,6 +262,7 @@ void BridgeLink::readReport()
 {
     if (m_present)
         readOneReport();
+    deliver();
 }
 
 bool BridgeLink::readOneReport()
@@ -250,40 +274,28 @@ bool BridgeLink::readOneReport()
     if (report->size() < 2)
         return true;
     const auto code = std::uint8_t(report->at(1));
-    if (code == reply::kBridgeAck) {
-        m_awaitingAck = false;
-        m_ackTimeout.stop();
-        // What the listener sends goes behind the rest of the frame now on its way.
-        QPointer<BridgeLink> alive(this);
-        const bool outer = std::exchange(m_advancing, true);
-        Q_EMIT acknowledged();
-        if (!alive)
-            return true;
-        m_advancing = outer;
-        advance();
-    } else if (const std::optional<QString> line = reply::bridgeLine(code)) {
-        QPointer<BridgeLink> alive(this);
-        Q_EMIT logLine(*line, true);
-        if (alive)
+    if (code == reply::kBridgeAck)
+        acknowledgement();
+    else if (const std::optional<QString> line = reply::bridgeLine(code))
+        say([this, code, line = *line] {
+            Q_EMIT logLine(line, true);
             Q_EMIT replyCode(code);
-    }
+        });
     return true;
 }
 
 void BridgeLink::reportsArrived()
 {
-    QPointer<BridgeLink> alive(this);
     // One report after the other, in the order they came; an acknowledgement writes the next
     // report of the frame on its way before the report after it is read.
-    while (alive && m_present && readOneReport()) {
-    }
+    while (m_present && readOneReport())
+        deliver();
     // The reader has ended: the device is gone, and no acknowledgement will come.
-    if (alive && m_awaitingAck && (!m_reader || m_reader->lost())) {
-        m_awaitingAck = false;
-        m_ackTimeout.stop();
-        m_abandonReason = kLostMidFrame;
-        advance();
+    if (m_state == State::AwaitingAck && (!m_reader || m_reader->lost())) {
+        giveUp(kLostMidFrame);
+        writeOn();
     }
+    deliver();
 }
 
 bool BridgeLink::reportsQueued() const
@@ -293,27 +305,18 @@ bool BridgeLink::reportsQueued() const
 
 void BridgeLink::handleQueuedSoon()
 {
-    if (m_handlingPosted || !reportsQueued())
-        return;
-    m_handlingPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_handlingPosted = false;
-            reportsArrived();
-        },
-        Qt::QueuedConnection);
+    if (reportsQueued())
+        QMetaObject::invokeMethod(this, &BridgeLink::reportsArrived, Qt::QueuedConnection);
 }
 
 void BridgeLink::abort()
 {
-    ++m_epoch;
     m_queue.clear();
-    m_current.clear();
     m_nextReport = 0;
-    m_abandonReason.clear();
-    m_sending = false;
-    m_awaitingAck = false;
+    m_written = 0;
+    m_acknowledged = 0;
+    m_state = State::Idle;
+    m_news.clear(); // nothing more is said of what was under way
     m_ackTimeout.stop();
     closeDevice();
     m_leftover.clear();

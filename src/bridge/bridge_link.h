@@ -5,10 +5,18 @@
 // the other. After each full report the link waits for the bridge's 0x5E before it writes the
 // next one; the wait is a state, not a loop: send() returns at once, the acknowledgement (or
 // the 500 ms bound, or the bridge vanishing) moves the frame on. A frame sent while another is
-// on its way is queued and goes out, in order, once the current frame is complete, so that the
-// bridge never sees two frames' reports interleaved. A frame given up is told once (a message,
-// two log lines), and the board is handed an empty last report so that the next frame arrives
-// alone. abort() (the window closes) ends every wait and drops the queue.
+// on its way is queued and goes out, in order, as soon as the last report of the frame before it
+// is written, so that the bridge never sees two frames' reports interleaved. A frame given up is
+// told once (a message, two log lines), and the board is handed an empty last report so that the
+// next frame arrives alone. abort() (the window closes) ends every wait and drops the queue.
+//
+// The board answers every full and every last report with 0x5E, the last one too, often after
+// the next frame has begun. The link counts the reports written since the board last had
+// answered all of them, and the 0x5E that came for them; a full report's wait ends when the two
+// counts meet, so a late 0x5E for the previous frame's last report pays for that report and never
+// releases the next frame's first full report. When everything written is answered and nothing
+// waits to go, the link says so (allAcknowledged): the board has taken the frame sent last.
+// After a wait given up the counts start afresh (what the board still owed is not waited for).
 //
 // Input reports are read on a thread of their own (hid_reader.h). The UI thread only takes what
 // is already queued, and is told when there is something: on the reader's queued signal every
@@ -20,8 +28,14 @@
 // a bridge that was unplugged is reported at once and one plugged in later is found, without a
 // new pair of handles per report.
 //
-// The link tells the console what happened through its signals; they are delivered directly,
-// while the link is in a consistent state, and a listener may send from them.
+// The link tells the console what happened through its signals. None is emitted from inside a
+// step (a send, a report read, the bound running out): each step leaves the link at rest and
+// queues what it has to say; the queue is delivered, in order, when the step is over and before
+// the call returns. So a listener may show a modal box, send, or abort() from any signal: a step
+// it starts meanwhile finds the link at rest and its own news behind what was queued before, so
+// the order the user sees stays that of the events (the box, then the work-log lines). After an
+// acknowledgement that ends a wait the link goes on writing the frame only once acknowledged()
+// has been delivered, so what a listener sends from it goes behind the frame on its way.
 
 #include "bridge/bridge_reports.h"
 #include "bridge/hid_device.h"
@@ -33,6 +47,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,9 +72,6 @@ public:
     bool discover();
     // Bytes 0..frameLastIndex of frame, now or after the frames before it.
     void send(const QByteArray& frame, int frameLastIndex);
-    // Discovery, then one report (index 0 set to the report id). Without a bridge the work log
-    // gets "操作失败请先联接" and nothing is written.
-    WriteResult writeReport(QByteArray& report);
     // Takes at most one queued input report and interprets the code at index 1. Never waits.
     void readReport();
     // The window is closing: ends any wait, drops the queued frames, closes the device.
@@ -70,11 +82,11 @@ public:
     bool present() const { return m_present; }
     QString devicePath() const { return m_devicePath; }
     // A full report has been written and its 0x5E has not come yet.
-    bool awaitingAck() const { return m_awaitingAck; }
+    bool awaitingAck() const { return m_state == State::AwaitingAck; }
     // A frame is on its way (or waiting behind one that is).
-    bool sending() const { return m_sending; }
+    bool sending() const { return m_state != State::Idle; }
     // Frames waiting behind the current one.
-    int heldFrames() const { return int(m_queue.size()); }
+    int heldFrames() const { return m_queue.empty() ? 0 : int(m_queue.size()) - 1; }
     bool deviceOpen() const { return bool(m_device); }
     // Why the last discovery or write failed, as the device layer put it.
     QString lastError() const { return m_lastError; }
@@ -85,24 +97,37 @@ Q_SIGNALS:
     void message(const QString& text);
     // One work-log line (without its CR LF); moveCaret: the log's caret goes to the end.
     void logLine(const QString& line, bool moveCaret);
-    // Every 0x5E, after the wait it ends (if any) is over; continuous playback moves on here.
+    // Every 0x5E, after the wait it ends (if any) is over and before the frame goes on.
     void acknowledged();
+    // A 0x5E has answered the last report written, a frame's end, and nothing waits to be
+    // written: the board has taken every frame handed to send(). Continuous playback moves on here.
+    void allAcknowledged();
     // Input reports are waiting, or the device was lost (queued from the reader thread).
     void inputActivity();
     // The code of an input report that has a log line (0x5E is told as acknowledged), after it.
     void replyCode(std::uint8_t code);
     // The last report of the oldest frame handed to send() has been written, or the frame was
-    // given up; frames are told in the order they were sent. Told while the link goes on
-    // sending: a listener only notes it.
+    // given up; frames are told in the order they were sent.
     void frameDone();
 
 private:
-    // Writes the current frame's reports until one waits for its acknowledgement, then takes
-    // the next frame, until the queue is empty.
-    void advance();
+    enum class State {
+        Idle,        // nothing to write: the queue is empty
+        Writing,     // the front frame is on its way, no wait in progress
+        AwaitingAck, // a full report of the front frame waits for its 0x5E
+    };
+
+    // Writes the front frame's reports until one waits for its acknowledgement, then the frames
+    // behind it, until the queue is empty.
+    void writeOn();
+    // One report: discovery first; without a bridge the work log gets "操作失败请先联接" and
+    // nothing is written.
+    WriteResult writeReport(QByteArray& report);
+    bool find(); // discover() without the delivery
+    void acknowledgement();
     void ackTimedOut();
-    // The frame in progress is given up: a message and two lines, then the next frame.
-    void abandonFrame(const QString& reason);
+    // The front frame is given up: a message and two lines are queued, the frame dropped.
+    void giveUp(const QString& reason);
     void closeBoardFrame();
     bool deviceStillListed(const QList<HidDeviceInfo>& listed) const;
     std::optional<QByteArray> takeReport();
@@ -114,25 +139,27 @@ private:
     // queue turns from empty to non-empty: they are handled on the next turn of the event loop.
     void handleQueuedSoon();
     void closeDevice();
+    // What a step has to say, delivered in order once it is over.
+    void say(std::function<void()> news);
+    void deliver();
 
     HidBackend& m_backend;
     std::unique_ptr<HidDevice> m_device;
     std::unique_ptr<HidReader> m_reader;
     std::deque<QByteArray> m_leftover; // reports a closed reader had queued, still to be read
-    std::deque<QList<BridgeReport>> m_queue;
-    QList<BridgeReport> m_current; // the frame on its way; empty between frames
-    QString m_abandonReason;       // set: the frame on its way is given up for this reason
-    qsizetype m_nextReport = 0;    // the first of m_current not yet written
+    State m_state = State::Idle;
+    std::deque<QList<BridgeReport>> m_queue; // the front frame is the one on its way
+    qsizetype m_nextReport = 0;              // the first of the front frame not yet written
+    // Reports the board answers (full and last) written since it last had answered all of them,
+    // and the 0x5E that came for them.
+    int m_written = 0;
+    int m_acknowledged = 0;
+    std::deque<std::function<void()>> m_news;
     QTimer m_ackTimeout;
     QString m_devicePath;
     QString m_lastError;
-    quint64 m_epoch = 0; // bumped by abort(): whatever was under way stops where it is
     quint64 m_droppedBefore = 0;
     bool m_present = false;
-    bool m_awaitingAck = false;
-    bool m_sending = false;
-    bool m_advancing = false;
-    bool m_handlingPosted = false;
 };
 
 } // namespace bridge

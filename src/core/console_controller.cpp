@@ -53,9 +53,9 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
     connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
-    connect(&m_bridge, &bridge::BridgeLink::acknowledged, this, &ConsoleController::bridgeAcknowledged);
+    connect(&m_bridge, &bridge::BridgeLink::allAcknowledged, this, &ConsoleController::bridgeAcknowledged);
 
-    connect(&m_playback, &ContinuousPlayback::timer1Timeout, this, &ConsoleController::Timer1_Timer);
+    connect(&m_playback, &ContinuousPlayback::ticked, this, &ConsoleController::Timer1_Timer);
     // Every action that ends continuous playback sends a frame (the port choice aside).
     connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::runStateChanged);
     // The work log keeps its record of a frame the closed port never took; the status bar
@@ -134,7 +134,7 @@ void ConsoleController::Form_Load()
         useTransport(FrameSender::Transport::Serial);
     }
     m_log.setHexPrefix(false);
-    m_playback.cancel();
+    m_playback.end();
     MarkupSendEnabled = true;
     const std::optional<int> encoding = m_remembered ? m_remembered->encoding() : std::nullopt;
     const std::optional<int> lineSpeed = m_remembered ? m_remembered->lineSpeed() : std::nullopt;
@@ -288,7 +288,7 @@ void ConsoleController::sendControl(frame::Command command)
 
 void ConsoleController::Command7_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     sendControl(frame::Command::Stop);
 }
 

@@ -14,12 +14,22 @@
 //   acknowledged by the bridge before the next, the wait a state with a 500 ms bound).
 //
 // How a reply travels back:
-//   serial: readyRead → MSComm1_OnComm → the burst gatherer's quiet gap → burstGathered reads
-//   the burst → its first two bytes become log lines; 0x4F sends the next synthesis while
-//   continuous playback is pending.
+//   serial: readyRead → MSComm1_OnComm → the burst gatherer → burstGathered reads the burst →
+//   its first two bytes become log lines; 0x4F goes to ContinuousPlayback::onIdleReply, which
+//   sends the next synthesis while a run is on.
 //   bridge: the reader thread queues input reports and signals → the bridge link handles each
-//   queued report at once, in order → its code becomes a log line (logLine); 0x5E ends the
-//   wait for it and, through acknowledged, moves continuous playback on to the rest of the text.
+//   queued report at once, in order → its code becomes a log line (logLine); 0x5E is counted
+//   against the reports written (BridgeLink::acknowledgement): it ends the wait of a full
+//   report, and the one that answers the last report written with nothing left to send
+//   (allAcknowledged) goes to ContinuousPlayback::onBridgeAcknowledged, which sends the next
+//   piece of the text while a run is on. The link says everything after its step, in order.
+//
+// Who owns which rule of continuous playback (core/continuous_playback.h): the button (start),
+// the countdown (its tick, from an injected step timer; setPlaybackTimer), the idle reply
+// (onIdleReply), the bridge's acknowledgement (onBridgeAcknowledged, pieces cut by
+// bridgePieceLength), what ends a run (end, called by each handler that ends one) and the
+// status-bar line (statusText). The handlers Command3_Click, replyReceived, bridgeAcknowledged
+// and Timer1_Timer only ask it; it drives the controller back through ContinuousPlayback::Host.
 //
 // Nothing here blocks: the only waits are timers and signals.
 
@@ -61,7 +71,9 @@ struct ConsolePaths {
     bool journal = true; // keep a journal of the log beside LOG.txt while running
 };
 
-class ConsoleController : public QObject, private demo::InternalTestActions {
+class ConsoleController : public QObject,
+                          private demo::InternalTestActions,
+                          private ContinuousPlayback::Host {
     Q_OBJECT
 public:
     // The controller takes ownership of neither views nor links; they outlive it.
@@ -94,6 +106,8 @@ public:
     {
         m_session.setWatchTimer(std::move(timer));
     }
+    // Replaces the countdown's timer of continuous playback (tests tick its seconds by hand).
+    void setPlaybackTimer(std::unique_ptr<demo::StepTimer> timer) { m_playback.setTimer(std::move(timer)); }
 
     // ---- window variables ----
     qint16 MaxTextBytes = 0; // follows the transport: set by useTransport() alone
@@ -145,7 +159,7 @@ public:
     void Command13_Click(); // 缓存播放
     void Command3_Click();  // 内部连续播放
     void Text2_Change();
-    void Timer1_Timer();
+    void Timer1_Timer(); // a second of the countdown has passed
     void MSComm1_OnComm();
     void Command31_Click(); // 载入--演示文本
     void Command32_Click(); // 载入----提示音
@@ -167,8 +181,8 @@ public:
     // UsbMode: frames go to the bridge.
     bool usbMode() const { return m_sender.transport() == FrameSender::Transport::Bridge; }
     qint16 frameLastIndex() const { return m_sender.lastIndex(); }
-    ContinuousPlayback& playback() { return m_playback; }
-    bridge::BridgeLink& bridgeLink() { return m_bridge; }
+    const ContinuousPlayback& playback() const { return m_playback; }
+    const bridge::BridgeLink& bridgeLink() const { return m_bridge; }
 
 Q_SIGNALS:
     // The internal test started or ended (the window changes the button's caption).
@@ -185,6 +199,13 @@ private:
     bool synthesize() override;
     int maxTextBytes() const override { return MaxTextBytes; }
     void logLine(const QString& line) override { appendLogLine(line); }
+    // What continuous playback drives.
+    void synthesizeSelection() override { Command6_Click(); }
+    view::TextBox& sendText() override { return *m_v.Text3; }
+    int pieceLength(QStringView rest) const override
+    {
+        return bridgePieceLength(rest, MaxTextBytes, EncodingMode);
+    }
 
     void sendControl(frame::Command command);
     void sendMarkup(const QByteArray& tag);
@@ -206,7 +227,6 @@ private:
     // the current event is done, when a handler may still change ContinuePending.
     void updateRunStatus();
     void runStateChanged();
-    void showCountdown();
     void loadInitialText();
     void exportLog();
     void notice(const QString& text); // about the console itself: status bar and stderr
@@ -231,14 +251,12 @@ private:
     WorkLog m_log;
     bridge::BridgeLink m_bridge;
     FrameSender m_sender;
-    ContinuousPlayback m_playback;
+    ContinuousPlayback m_playback{*this};
     SerialSession m_session;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
-    QString m_secondsTyped;    // the seconds box as the user last set it for a run
-    QString m_secondsShown;    // the countdown the box shows, empty when it shows none
     bool m_unloaded = false;
 
     session::SessionRecord m_record;

@@ -5,8 +5,6 @@
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
 
-#include <cmath>
-
 namespace core {
 
 namespace {
@@ -31,16 +29,8 @@ bool ConsoleController::FindTheHid()
 
 void ConsoleController::bridgeAcknowledged()
 {
-    if (!m_playback.pending())
-        return;
-    // Move on to the rest of the text; synthesis trims it to what one frame carries.
-    view::TextBox& box = *m_v.Text3;
-    const int start = box.selStart() + box.selLength();
-    box.setSelection(start, box.length() - start);
-    if (box.selLength() != 0)
-        Command6_Click();
-    m_playback.setPending(box.selStart() + box.selLength() < box.length());
-    runStateChanged();
+    if (m_playback.onBridgeAcknowledged())
+        runStateChanged();
 }
 
 void ConsoleController::Text2_Change()
@@ -53,50 +43,19 @@ void ConsoleController::Text2_Change()
             return;
         }
     }
-    // The countdown a run shows is no choice of the user's.
-    if (seconds != m_secondsShown)
-        rememberChoice([&seconds](RememberedSettings& r) { r.setSeconds(seconds); });
+    rememberChoice([&seconds](RememberedSettings& r) { r.setSeconds(seconds); });
 }
 
 void ConsoleController::Command3_Click()
 {
-    const QString seconds = m_v.Text2->text();
-    if (!seconds.isEmpty()) {
-        // A box that still shows the countdown of a run holds what is left of it, not what
-        // the user typed; the typed number comes back when the countdown ends.
-        if (seconds != m_secondsShown)
-            m_secondsTyped = seconds;
-        m_secondsShown = seconds;
-        m_playback.startCountdown(seconds.toDouble());
-    }
-    if (m_playback.secondsLeft() > 0) {
-        Command6_Click();
-        m_playback.setPending(true);
-    } else {
+    if (!m_playback.start(m_v.Text2->text()))
         m_v.messages->showMessage(tr(kSecondsMessage));
-    }
     updateRunStatus();
 }
 
 void ConsoleController::Timer1_Timer()
 {
-    m_playback.countDown();
-    showCountdown();
     updateRunStatus();
-}
-
-void ConsoleController::showCountdown()
-{
-    // A box the user has typed into since is left alone.
-    if (m_secondsShown.isEmpty() || m_v.Text2->text() != m_secondsShown)
-        return;
-    if (m_playback.counting()) {
-        m_secondsShown = QString::number(std::ceil(m_playback.secondsLeft()));
-        m_v.Text2->setText(m_secondsShown);
-    } else {
-        m_secondsShown.clear();
-        m_v.Text2->setText(m_secondsTyped);
-    }
 }
 
 } // namespace core

@@ -31,7 +31,7 @@ int ConsoleController::baudRateFromList() const
 
 void ConsoleController::Combo1_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     runStateChanged();
     const SerialSession::Opened opened = m_session.choose(m_v.Combo1->value() + 1);
     // The last choice is the one remembered: a port that did not open, or a device that cannot
@@ -85,11 +85,8 @@ void ConsoleController::replyReceived(const serial::ReplyLine& line, const QDate
 {
     m_log.recordReply(line, arrivedAt);
     chipReplied(line.code);
-    if (line.idle && m_playback.pending()) {
-        Command6_Click();
-        if (m_playback.secondsLeft() > 0)
-            m_playback.setPending(true);
-    }
+    if (line.idle)
+        m_playback.onIdleReply();
 }
 
 } // namespace core

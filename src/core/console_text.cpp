@@ -75,7 +75,7 @@ bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourth
 
 void ConsoleController::Command6_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     m_v.Text3->setFocus();
     sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode));
     m_v.Command6->setEnabled(true);
@@ -130,7 +130,7 @@ void ConsoleController::sendTextChanged()
 
 void ConsoleController::Command10_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     m_v.Text3->setFocus();
     m_v.Command6->setEnabled(false);
     // The cache store carries the start segment where synthesis has its encoding byte.
@@ -140,7 +140,7 @@ void ConsoleController::Command10_Click()
 
 void ConsoleController::Command13_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     const int plays = std::max(0, m_v.Combo7->value()) + 1;
     const char p = char(frame::cachePlayByte(plays, EncodingMode));
     m_sender.send(frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)));
@@ -172,14 +172,14 @@ void ConsoleController::sendTypedFrame(const QByteArray& frame)
 
 void ConsoleController::Command29_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     if (const std::optional<QByteArray> bytes = typedBytes())
         sendTypedFrame(*bytes);
 }
 
 void ConsoleController::Command30_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     const std::optional<QByteArray> bytes = typedBytes();
     if (!bytes)
         return;
@@ -200,7 +200,7 @@ void ConsoleController::sendMarkup(const QByteArray& tag)
 
 void ConsoleController::sliderChanged(view::ValueControl* slider, char letter)
 {
-    m_playback.cancel();
+    m_playback.end();
     if (!MarkupSendEnabled)
         return;
     sendMarkup(tools::sliderTag(letter, slider->value()));
@@ -231,7 +231,7 @@ void ConsoleController::Combo4_Click()
 
 void ConsoleController::Command34_Click()
 {
-    m_playback.cancel();
+    m_playback.end();
     MarkupSendEnabled = false;
     // Volume, then tone, then speed; their change handlers run and send nothing meanwhile.
     const std::pair<view::ValueControl*, void (ConsoleController::*)()> sliders[] = {

@@ -1,33 +1,109 @@
 #include "core/continuous_playback.h"
 
+#include "core/views.h"
+#include "text/gbk.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
 namespace core {
 
-ContinuousPlayback::ContinuousPlayback(QObject* parent) : QObject(parent)
+int bridgePieceLength(QStringView rest, int maxTextBytes, int encodingMode)
 {
-    m_timer1.setObjectName(QStringLiteral("Timer1"));
-    m_timer1.setInterval(1000);
-    connect(&m_timer1, &QTimer::timeout, this, &ContinuousPlayback::timer1Timeout);
+    return text::trimLength(rest, maxTextBytes, encodingMode);
 }
 
-void ContinuousPlayback::startCountdown(double seconds)
+ContinuousPlayback::ContinuousPlayback(Host& host, std::unique_ptr<demo::StepTimer> timer, QObject* parent)
+    : QObject(parent), m_host(host), m_timer(timer ? std::move(timer) : std::make_unique<demo::QtStepTimer>())
 {
-    m_seconds = seconds;
-    m_timer1.start();
 }
 
-void ContinuousPlayback::countDown()
+ContinuousPlayback::~ContinuousPlayback()
 {
-    m_seconds -= 1;
-    if (!(m_seconds > 0)) {
-        m_pending = false;
-        m_timer1.stop();
-    }
+    m_timer->cancel();
+}
+
+void ContinuousPlayback::setTimer(std::unique_ptr<demo::StepTimer> timer)
+{
+    m_timer->cancel();
+    m_counting = false;
+    m_timer = timer ? std::move(timer) : std::make_unique<demo::QtStepTimer>();
+}
+
+bool ContinuousPlayback::start(const QString& typed)
+{
+    if (!typed.isEmpty())
+        startCountdown(typed.toDouble());
+    if (!(m_seconds > 0))
+        return false;
+    m_host.synthesizeSelection(); // it ends whatever run there was
+    m_pending = true;
+    return true;
+}
+
+void ContinuousPlayback::onIdleReply()
+{
+    if (!m_pending)
+        return;
+    m_host.synthesizeSelection();
+    if (m_seconds > 0)
+        m_pending = true;
+}
+
+bool ContinuousPlayback::onBridgeAcknowledged()
+{
+    if (!m_pending)
+        return false;
+    // The rest of the text after the piece sent last; an empty rest leaves the caret at the end.
+    view::TextBox& box = m_host.sendText();
+    const int start = box.selStart() + box.selLength();
+    const QString text = box.text();
+    const int piece = start < text.size() ? m_host.pieceLength(QStringView(text).mid(start)) : 0;
+    box.setSelection(start, piece);
+    if (piece > 0)
+        m_host.synthesizeSelection();
+    m_pending = box.selStart() + box.selLength() < box.length();
+    return true;
 }
 
 void ContinuousPlayback::stop()
 {
     m_pending = false;
-    m_timer1.stop();
+    m_counting = false;
+    m_timer->cancel();
+}
+
+QString ContinuousPlayback::statusText() const
+{
+    // With 0 in the box the timer runs for one tick with nothing to count.
+    if (!m_counting || !(m_seconds > 0))
+        return QString();
+    const auto left = qint64(std::ceil(m_seconds));
+    // The window's translation keeps these texts with the controller's.
+    return m_pending ? QCoreApplication::translate("core::ConsoleController", "内部连续播放中，剩余 %1 秒")
+                           .arg(left)
+                     : QCoreApplication::translate("core::ConsoleController",
+                                                   "内部连续播放已结束，倒计时剩余 %1 秒")
+                           .arg(left);
+}
+
+void ContinuousPlayback::startCountdown(double seconds)
+{
+    m_seconds = seconds;
+    m_counting = true;
+    m_timer->start(kTickMs, [this] { tick(); });
+}
+
+void ContinuousPlayback::tick()
+{
+    m_seconds -= 1;
+    if (m_seconds > 0) {
+        m_timer->start(kTickMs, [this] { tick(); });
+    } else {
+        m_pending = false;
+        m_counting = false;
+    }
+    Q_EMIT ticked();
 }
 
 } // namespace core

@@ -103,8 +103,10 @@ struct BridgeBoard {
 
     void acknowledge(qint64 nowMs)
     {
-        if (!silent)
-            enqueue(reply::kBridgeAck, nowMs + ackDelayMs);
+        if (silent)
+            return;
+        lastAckDueMs = std::max(nowMs + ackDelayMs, lastAckDueMs + ackPaceMs);
+        enqueue(reply::kBridgeAck, lastAckDueMs);
     }
 
     void toChip(const QByteArray& bytes, qint64 nowMs)
@@ -132,6 +134,11 @@ struct BridgeBoard {
     void take(QByteArrayView report)
     {
         reports.append(report.toByteArray());
+        traffic << QStringLiteral("W ") +
+                       QString::fromLatin1(report.first(std::min<qsizetype>(2, report.size()))
+                                               .toByteArray()
+                                               .toHex(' ')
+                                               .toUpper());
         const qint64 nowMs = now();
         pump(nowMs);
         if (report.size() < 2)
@@ -164,7 +171,10 @@ struct BridgeBoard {
     bool gone = false;
     quint64 generation = 1; // bumped by every unplug: handles from before stay dead
     int ackDelayMs = 0;
+    int ackPaceMs = 0;
+    qint64 lastAckDueMs = 0;
     bool silent = false;
+    QStringList traffic;
     QByteArray assembly;
     std::vector<std::shared_ptr<DeviceQueue>> queues;
     QList<QByteArray> reports;
@@ -307,6 +317,9 @@ public:
             if (!inputs.empty() && inputs.front().dueMs <= nowMs) {
                 report = QByteArray(kInputReportBytes, '\0');
                 report[1] = char(inputs.front().code);
+                b.traffic << QStringLiteral("R %1")
+                                 .arg(int(inputs.front().code), 2, 16, QLatin1Char('0'))
+                                 .toUpper();
                 inputs.pop_front();
                 return kInputReportBytes;
             }
@@ -446,6 +459,12 @@ void SimulatedBridge::setAckDelayMs(int ms)
     m_board->ackDelayMs = std::max(0, ms);
 }
 
+void SimulatedBridge::setAckPaceMs(int ms)
+{
+    std::lock_guard lock(m_board->mutex);
+    m_board->ackPaceMs = std::max(0, ms);
+}
+
 void SimulatedBridge::setSilent(bool silent)
 {
     std::lock_guard lock(m_board->mutex);
@@ -492,6 +511,12 @@ QList<QByteArray> SimulatedBridge::framesToChip() const
 {
     std::lock_guard lock(m_board->mutex);
     return m_board->frames;
+}
+
+QStringList SimulatedBridge::traffic() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return m_board->traffic;
 }
 
 int SimulatedBridge::openDevices() const

@@ -26,6 +26,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,9 @@ public:
 
     // Acknowledgements (0x5E) come this many ms late; later codes keep their order behind them.
     void setAckDelayMs(int ms);
+    // The board answers one report after the other: each 0x5E comes at least this many ms after
+    // the one before it, so reports written back to back are answered late, as a busy board does.
+    void setAckPaceMs(int ms);
     // No acknowledgements at all; the chip's codes still come.
     void setSilent(bool silent);
 
@@ -82,8 +86,11 @@ public:
     // What the board has seen since it was made.
     QList<QByteArray> reportsReceived() const; // every output report, as written
     QList<QByteArray> framesToChip() const;    // each frame (or short report's bytes) given to the chip
-    int openDevices() const;                   // devices open now
-    int opens() const;                         // successful opens so far
+    // Every output report written ("W 00 FC": its first two bytes) and every input report read
+    // ("R 5E": its code), in the order they happened.
+    QStringList traffic() const;
+    int openDevices() const; // devices open now
+    int opens() const;       // successful opens so far
 
 private:
     std::shared_ptr<detail::BridgeBoard> m_board;

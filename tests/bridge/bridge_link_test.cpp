@@ -373,20 +373,45 @@ TEST(BridgeSend, ALate0x5EDoesNotReleaseTheNextFrame)
     ScriptedBackend backend(device);
     bridge::BridgeLink link(backend);
     RecordingHost host(link);
-    link.setAckTimeoutMs(30);
+    link.setAckTimeoutMs(60000);
     ASSERT_TRUE(link.discover());
-    // The board's answer to the last report of a frame, still queued when the next one starts.
-    QSignalSpy arrived(&link, &bridge::BridgeLink::inputActivity);
+    // A 0x5E for nothing written releases nothing.
     device.pushCode(0x5E);
-    ASSERT_TRUE(arrived.wait(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.acks == 1; }, 5000));
 
-    link.send(synthesisOf(57), 61);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.sending(); }, 5000));
+    // A frame of one last report, and behind it one of two full reports and a last one. The
+    // board answers the first frame's last report only after the second frame has begun.
+    const QByteArray next = synthesisOf(57);
+    link.send(stopFrame(), 3);
+    link.send(next, int(next.size()) - 1);
+    ASSERT_EQ(device.written.size(), 2);
+    for (int k = 1; k <= 3; ++k) {
+        device.pushCode(0x5E);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.acks == 1 + k; }, 5000));
+        // The late answer pays for the stop frame's last report; each full report waits for its own.
+        EXPECT_EQ(device.written.size(), 2 + (k - 1)) << "after 0x5E number " << k;
+    }
+    EXPECT_EQ(device.written, reportBytes(stopFrame()) + reportBytes(next));
+    EXPECT_TRUE(host.messages.isEmpty());
+}
 
-    const QByteArray closing = support::fromHex("00 BC") + QByteArray(31, '\0');
-    EXPECT_EQ(device.written, (QList<QByteArray>{reportBytes(synthesisOf(57)).first(), closing}));
-    EXPECT_EQ(host.acks, 1);
-    EXPECT_EQ(host.ownLines(), (QStringList{kOperationFailed, kNoAnswer}));
+TEST(BridgeSend, ABusyBoardAnswersFramesBackToBackLateAndEachFullReportWaitsForItsOwn)
+{
+    Rig rig;
+    rig.board.setAckDelayMs(40);
+    rig.board.setAckPaceMs(40);
+    rig.send(stopFrame());
+    rig.sendAll(synthesisOf(57));
+    ASSERT_TRUE(rig.waitUntil([&] { return rig.board.traffic().count(QStringLiteral("R 5E")) == 4; }));
+
+    QStringList exchange; // the writes and the acknowledgements, the chip's codes left out
+    for (const QString& entry : rig.board.traffic())
+        if (entry.startsWith(QLatin1Char('W')) || entry == QStringLiteral("R 5E"))
+            exchange << entry;
+    EXPECT_EQ(exchange,
+              (QStringList{"W 00 BC", "W 00 FC", "R 5E", "R 5E", "W 00 FC", "R 5E", "W 00 BC", "R 5E"}));
+    EXPECT_EQ(rig.board.framesToChip(), (QList<QByteArray>{stopFrame(), synthesisOf(57)}));
+    EXPECT_TRUE(rig.host.messages.isEmpty());
 }
 
 // ---------------------------------------------------------------- discovery

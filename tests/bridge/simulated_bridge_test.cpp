@@ -112,7 +112,21 @@ TEST(SimulatedBridge, SlowAndSilentAcknowledgements)
     board.advanceClock(1);
     EXPECT_TRUE(drain(*device).startsWith(support::fromHex("5E 5E AA")));
 
+    // A busy board answers one report after the other.
     board.setAckDelayMs(0);
+    board.setAckPaceMs(40);
+    board.advanceClock(1000);
+    drain(*device);
+    writeFrame(*device, frame31);
+    EXPECT_EQ(drain(*device), support::fromHex("5E")); // the board's code waits behind the second
+    board.advanceClock(39);
+    EXPECT_TRUE(drain(*device).isEmpty());
+    board.advanceClock(1);
+    EXPECT_TRUE(drain(*device).startsWith(support::fromHex("5E")));
+    EXPECT_TRUE(board.traffic().join(QLatin1Char(',')).contains(QStringLiteral("W 00 FC,W 00 BC,R 5E,R 5E")))
+        << board.traffic().join(QLatin1Char(',')).toStdString();
+    board.setAckPaceMs(0);
+
     board.setSilent(true);
     board.advanceClock(60000);
     drain(*device);

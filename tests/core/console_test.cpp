@@ -95,7 +95,7 @@ TEST(ControlCommands, EachButtonLogsAndWritesItsFrame)
     for (const ControlCase& c : cases) {
         ConsoleFixture f;
         f.load();
-        f.controller().playback().setPending(true);
+        f.startRun();
         (f.controller().*c.handler)();
         EXPECT_EQ(f.controller().logText(), record(c.bytes)) << c.bytes;
         ASSERT_EQ(f.link.writes.size(), 1) << c.bytes;
@@ -200,7 +200,7 @@ TEST(SerialPort, ChoosingTheOpenPortAgainReopensItWithoutAMessage)
 {
     ConsoleFixture f;
     f.load();
-    f.controller().playback().setPending(true);
+    f.startRun();
     f.controller().Combo1_Click();
     EXPECT_TRUE(f.link.isOpen());
     EXPECT_EQ(f.link.opens, 2);

@@ -1,7 +1,6 @@
-// The one path of every frame: last index, record, dispatch; and continuous playback's state.
+// The one path of every frame: last index, record, dispatch.
 
 #include "bridge/bridge_link.h"
-#include "core/continuous_playback.h"
 #include "core/frame_sender.h"
 #include "support/memory_views.h"
 #include "core/work_log.h"
@@ -106,48 +105,6 @@ TEST(FrameSender, RecordAndDispatchAlone)
     s.sender.dispatch(support::fromHex("FD 00 01 02"));
     EXPECT_EQ(s.link.writes, QList<QByteArray>{support::fromHex("FD 00 01 02")});
     EXPECT_EQ(s.recorded, 1);
-}
-
-TEST(ContinuousPlaybackPiece, CountsDownAndEndsWhenNothingIsLeft)
-{
-    struct Case {
-        const char* name;
-        double seconds;
-        int ticks;
-        bool pendingAfter;
-        bool countingAfter;
-    };
-    const Case cases[] = {
-        {"one tick of two", 2, 1, true, true},
-        {"two ticks of two", 2, 2, false, false},
-        {"a fraction left counts as time left", 1.5, 1, true, true},
-        {"nothing to count", 0, 1, false, false},
-    };
-    for (const Case& c : cases) {
-        core::ContinuousPlayback p;
-        p.startCountdown(c.seconds);
-        p.setPending(true);
-        EXPECT_TRUE(p.counting()) << c.name;
-        for (int i = 0; i < c.ticks; ++i)
-            p.countDown();
-        EXPECT_EQ(p.pending(), c.pendingAfter) << c.name;
-        EXPECT_EQ(p.counting(), c.countingAfter) << c.name;
-        EXPECT_DOUBLE_EQ(p.secondsLeft(), c.seconds - c.ticks) << c.name;
-    }
-}
-
-TEST(ContinuousPlaybackPiece, CancelKeepsTheCountdownStopEndsBoth)
-{
-    core::ContinuousPlayback p;
-    p.startCountdown(5);
-    p.setPending(true);
-    p.cancel();
-    EXPECT_FALSE(p.pending());
-    EXPECT_TRUE(p.counting());
-    p.setPending(true);
-    p.stop();
-    EXPECT_FALSE(p.pending());
-    EXPECT_FALSE(p.counting());
 }
 
 } // namespace

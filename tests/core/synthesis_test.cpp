@@ -56,8 +56,8 @@ TEST(Synthesis, WholeTextSelectedAndStateLeftBehind)
 {
     ConsoleFixture f;
     f.load();
+    f.startRun();
     f.w.Text3.setText(QStringLiteral("你好"));
-    f.controller().playback().setPending(true);
     f.controller().Command6_Click();
     core::ConsoleController& c = f.controller();
     EXPECT_EQ(c.logText(), QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 06 01 01 C4 E3 BA C3 \r\n"));
@@ -309,13 +309,13 @@ TEST(SpeechAttributes, SlidersVoicesAndReset)
         {&f.w.HScroll3, &core::ConsoleController::HScroll3_Change, 9, "FD 00 06 01 01 5B 74 38 5D"},
     };
     for (const Move& m : moves) {
-        f.controller().playback().setPending(true);
+        f.startRun();
         m.slider->setValue(m.value);
         (f.controller().*m.handler)();
         EXPECT_EQ(support::hex(f.takeWritten()), m.frame);
         EXPECT_FALSE(f.controller().playback().pending());
     }
-    f.controller().playback().setPending(true);
+    f.startRun();
     f.w.Combo4.setCurrentIndex(0);
     f.controller().Combo4_Click();
     EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 06 01 01 5B 6D 33 5D"));

@@ -7,8 +7,10 @@
 #include "support/memory_views.h"
 #include "sim/simulated_bridge.h"
 #include "support/fake_serial_link.h"
+#include "support/held_step_timer.h"
 #include "support/pty_pair.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,6 +30,14 @@ public:
         w.messages.shown.clear(); // no serial port here: that message is not this test's business
         w.Option4.setChecked(true);
         controller->Option4_Click();
+    }
+    // The countdown moves only when the test ticks it.
+    testing_support::HeldStepTimer& holdCountdown()
+    {
+        auto held = std::make_unique<testing_support::HeldStepTimer>();
+        testing_support::HeldStepTimer& timer = *held;
+        controller->setPlaybackTimer(std::move(held));
+        return timer;
     }
     QList<int> frameSizes() const
     {
@@ -102,6 +112,73 @@ TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPiece)
     EXPECT_EQ(c.frameSizes(), (QList<int>{517, 517, 181}));
     EXPECT_FALSE(c.controller->playback().pending());
     EXPECT_EQ(c.w.Text3.selStart() + c.w.Text3.selLength(), 1200);
+}
+
+// The reports the board has been given ("W 00 FC", "W 00 BC", ...), in order.
+QStringList writes(const sim::SimulatedBridge& board)
+{
+    return board.traffic().filter(QRegularExpression(QStringLiteral("^W ")));
+}
+
+TEST(BridgeConsole, StopDuringARunFinishesThePieceInFlightAndSendsNothingElse)
+{
+    BridgeConsole c;
+    c.board.setAckDelayMs(50); // a board that takes its time over each report
+    c.w.Text3.setText(QString(1200, QLatin1Char('a')));
+    c.w.Text2.setText(QStringLiteral("60"));
+    c.controller->Command3_Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
+
+    c.controller->Command7_Click();
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !c.frameSizes().isEmpty() && c.frameSizes().last() == 4; }, 5000));
+    EXPECT_EQ(c.frameSizes(), (QList<int>{517, 4}));
+    // The stop frame follows the piece's last report at once, without waiting for its 0x5E.
+    const QStringList written = writes(c.board);
+    ASSERT_EQ(written.size(), 18);
+    const QStringList traffic = c.board.traffic();
+    const qsizetype pieceEnd = traffic.indexOf(QStringLiteral("W 00 BC"));
+    ASSERT_GE(pieceEnd, 0);
+    EXPECT_EQ(traffic.value(pieceEnd + 1), QStringLiteral("W 00 BC"));
+    EXPECT_FALSE(c.controller->playback().pending());
+}
+
+TEST(ContinuousPlayback, TheCountdownEndingDuringAPieceLetsItFinishAndSendsNoMore)
+{
+    BridgeConsole c;
+    testing_support::HeldStepTimer& countdown = c.holdCountdown();
+    c.board.setAckDelayMs(50); // a board that takes its time over each report
+    c.w.Text3.setText(QString(1200, QLatin1Char('a')));
+    c.w.Text2.setText(QStringLiteral("1"));
+    c.controller->Command3_Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
+    ASSERT_TRUE(countdown.fire());
+    EXPECT_FALSE(c.controller->playback().counting());
+    EXPECT_FALSE(c.controller->playback().pending());
+
+    // The piece's 16 full reports and its last one are all answered; nothing went after them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 17; }, 5000));
+    EXPECT_EQ(writes(c.board).size(), 17);
+    EXPECT_EQ(c.frameSizes(), QList<int>{517});
+}
+
+TEST(ContinuousPlayback, TheSecondsBoxKeepsWhatWasTypedAndAPressStartsAgainFromIt)
+{
+    BridgeConsole c;
+    testing_support::HeldStepTimer& countdown = c.holdCountdown();
+    c.w.Text3.setText(QStringLiteral("你好"));
+    c.w.Text2.setText(QStringLiteral("10"));
+    c.controller->Command3_Click();
+    EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 10 秒"));
+    ASSERT_TRUE(countdown.fire());
+    // The short text may be used up at the first acknowledgement; the countdown goes on.
+    EXPECT_TRUE(c.w.status.run.endsWith(QStringLiteral("剩余 9 秒"))) << c.w.status.run.toStdString();
+    EXPECT_EQ(c.w.Text2.text(), QStringLiteral("10"));
+
+    c.controller->Command3_Click();
+    EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 10 秒"));
+    EXPECT_EQ(c.w.Text2.text(), QStringLiteral("10"));
 }
 
 TEST(ContinuousPlayback, CountdownOfOneSecondEndsTheRun)

@@ -100,13 +100,14 @@ TEST(Emulator, ContinuousPlaybackOfThreeSecondsRepeatsCountsDownAndEnds)
     c.controller->Command3_Click();
     EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 3 秒"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.w.Text2.text() == QStringLiteral("2"); }, 2500));
-    EXPECT_EQ(c.w.status.run, QStringLiteral("内部连续播放中，剩余 2 秒"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.w.status.run == QStringLiteral("内部连续播放中，剩余 2 秒"); }, 2500));
+    EXPECT_EQ(c.w.Text2.text(), QStringLiteral("3")) << "the box keeps what was typed";
     EXPECT_GE(c.records(), 2) << "a repeat at every idle reply";
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c.controller->playback().counting(); }, 3500));
     EXPECT_FALSE(c.controller->playback().pending());
-    EXPECT_EQ(c.w.Text2.text(), QStringLiteral("3")) << "the box shows the typed number again";
+    EXPECT_EQ(c.w.Text2.text(), QStringLiteral("3"));
     EXPECT_EQ(c.w.status.run, QString());
     // The speech in progress plays out; nothing follows it.
     ASSERT_TRUE(c.waitForLog(QStringLiteral("<---- 返回：4F  芯片空闲\r\n"), c.records()));

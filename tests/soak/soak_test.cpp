@@ -9,6 +9,7 @@
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "support/console_fixture.h"
+#include "support/held_step_timer.h"
 #include "support/no_hid_backend.h"
 #include "support/resident_memory.h"
 
@@ -45,6 +46,10 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
     serial::PortMap map;
     map.set(1, chip.slavePath());
     c.setPortMap(map);
+    // The countdown moves only when the test ticks it: one second lasts the whole run.
+    auto held = std::make_unique<testing_support::HeldStepTimer>();
+    testing_support::HeldStepTimer& countdown = *held;
+    c.setPlaybackTimer(std::move(held));
     c.Form_Load();
     w.Combo2.setCurrentIndex(3); // 115200 baud: the shortest gathering
     c.Combo2_Click();
@@ -55,7 +60,7 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
     QObject::connect(&chip, &sim::PtyChip::bytesSent, &chip,
                      [&](const QByteArray& b) { repliesSent += b.size(); });
     w.Text3.setText(QStringLiteral("你好"));
-    w.Text2.setText(QStringLiteral("1000000"));
+    w.Text2.setText(QStringLiteral("1"));
     const qint64 rssBefore = residentBytes();
     c.Command3_Click();
     const QString record = QStringLiteral("发出一帧，字节数 9\r\n");
@@ -76,8 +81,10 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
         loop.exec();
     }
     ASSERT_GE(chip.chip().framesAccepted(), quint64(rounds));
-    // End the run without a frame of its own, so that every reply still has a burst to itself.
-    c.playback().stop();
+    // End the run without a frame of its own (the countdown's end), so that every reply still has
+    // a burst to itself.
+    ASSERT_TRUE(countdown.fire());
+    ASSERT_FALSE(c.playback().pending());
     // Until the chip is idle and every byte it sent has been read and logged.
     const auto replyLinesLogged = [&] { return c.logText().count(QStringLiteral("<---- 返回：")); };
     EXPECT_TRUE(QTest::qWaitFor(

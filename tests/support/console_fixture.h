@@ -39,6 +39,13 @@ public:
     }
 
     void load() { m_controller->Form_Load(); }
+    // A run of continuous playback under way, pressed as the user does (60 in the seconds box);
+    // with the send-text box still empty nothing is sent.
+    void startRun()
+    {
+        w.Text2.setText(QStringLiteral("60"));
+        m_controller->Command3_Click();
+    }
     core::ConsoleController& controller() { return *m_controller; }
     QString workDir() const { return m_workDir; }
     QString fallbackDir() const { return QDir(m_dir.path()).filePath(QStringLiteral("fallback")); }
