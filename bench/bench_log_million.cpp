@@ -11,6 +11,7 @@
 #include "core/work_log.h"
 #include "support/hex_text.h"
 #include "ui/log_view.h"
+#include "support/resident_memory.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,18 +24,9 @@
 #include <cstdio>
 #include <vector>
 
-#include <unistd.h>
+using testing_support::residentBytes;
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
 
 double median(std::vector<double> values)
 {

@@ -11,6 +11,7 @@
 #include "text/gbk.h"
 #include "support/no_hid_backend.h"
 #include "ui/form1.h"
+#include "support/resident_memory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,20 +22,8 @@
 #include <cstdio>
 
 #include <malloc.h>
-#include <unistd.h>
 
-namespace {
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
-
-} // namespace
+using testing_support::residentBytes;
 
 int main(int argc, char** argv)
 {

@@ -4,12 +4,8 @@
 // during a burst of garbage from the chip and during a flood of the version code 0x53. Prints
 // medians and maxima.
 
-#include "core/console_controller.h"
-#include "support/memory_views.h"
-#include "serial/line_settings.h"
-#include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
-#include "support/no_hid_backend.h"
+#include "support/timed_console.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,18 +19,6 @@
 namespace {
 
 QElapsedTimer g_clock;
-
-// The work log, with the time each reply line arrived.
-class TimedLog : public view::MemoryLogBox {
-public:
-    void append(const QString& text) override
-    {
-        MemoryLogBox::append(text);
-        if (text.startsWith(QStringLiteral("<----")))
-            replyTimes.push_back(g_clock.nsecsElapsed());
-    }
-    std::vector<qint64> replyTimes;
-};
 
 // Measures the longest gap between ticks of a 1 ms timer: what a stalled event loop shows.
 class StallMeter : public QObject {
@@ -93,7 +77,6 @@ bool runUntil(const std::function<bool()>& done, int ms)
 
 void probe(int speedIndex, int rounds, int garbage)
 {
-    QTemporaryDir dir;
     sim::PtyChip chip;
     chip.setTimeScale(100.0);
     QString error;
@@ -101,21 +84,12 @@ void probe(int speedIndex, int rounds, int garbage)
         std::fprintf(stderr, "virtual chip: %s\n", qPrintable(error));
         return;
     }
-    view::MemoryWindow window;
-    TimedLog log;
-    view::Views views = window.views();
-    views.Text4 = &log;
-    serial::QtSerialLink link;
-    testing_support::NoHidBackend hid;
-    core::ConsoleController controller(views, link, hid,
-                                       core::ConsolePaths{dir.path(), dir.path(), dir.path(), false});
-    serial::PortMap map;
-    map.set(1, chip.slavePath());
-    controller.setPortMap(map);
-    controller.Form_Load();
-    window.Combo2.setCurrentIndex(speedIndex);
-    controller.Combo2_Click();
-    const int baud = serial::kLineSpeeds[speedIndex].baudRate;
+    bench_support::TimedConsole console(chip.slavePath(), speedIndex, g_clock);
+    view::MemoryWindow& window = console.window;
+    bench_support::TimedLog& log = console.log;
+    serial::QtSerialLink& link = console.link;
+    core::ConsoleController& controller = console.controller;
+    const int baud = console.baud;
 
     std::vector<qint64> lastByteTimes;
     QObject::connect(&chip, &sim::PtyChip::bytesSent, &chip,

@@ -5,12 +5,8 @@
 //
 //     bench_probe_reply_latency [rounds per speed, default 1000]
 
-#include "core/console_controller.h"
-#include "support/memory_views.h"
-#include "serial/line_settings.h"
-#include "serial/qt_serial_link.h"
-#include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
+#include "support/timed_console.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,22 +22,6 @@ namespace {
 
 QElapsedTimer g_clock;
 
-// The work log, with the time each reply line arrived.
-class TimedLog : public view::MemoryLogBox {
-public:
-    void append(const QString& text) override
-    {
-        MemoryLogBox::append(text);
-        if (!text.startsWith(QStringLiteral("<----")))
-            return;
-        replyTimes.push_back(g_clock.nsecsElapsed());
-        if (onReply)
-            onReply();
-    }
-    std::vector<qint64> replyTimes;
-    std::function<void()> onReply;
-};
-
 double at(const std::vector<double>& sorted, double fraction)
 {
     return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * fraction))];
@@ -49,23 +29,10 @@ double at(const std::vector<double>& sorted, double fraction)
 
 void probe(int speedIndex, int rounds)
 {
-    QTemporaryDir dir;
     testing_support::PtyPair pty;
-    view::MemoryWindow window;
-    TimedLog log;
-    view::Views views = window.views();
-    views.Text4 = &log;
-    serial::QtSerialLink link;
-    testing_support::NoHidBackend hid;
-    core::ConsoleController controller(views, link, hid,
-                                       core::ConsolePaths{dir.path(), dir.path(), dir.path(), false});
-    serial::PortMap map;
-    map.set(1, pty.path());
-    controller.setPortMap(map);
-    controller.Form_Load();
-    window.Combo2.setCurrentIndex(speedIndex);
-    controller.Combo2_Click();
-    const int baud = serial::kLineSpeeds[speedIndex].baudRate;
+    bench_support::TimedConsole console(pty.path(), speedIndex, g_clock);
+    bench_support::TimedLog& log = console.log;
+    const int baud = console.baud;
 
     std::vector<double> latencies;
     QEventLoop loop;

@@ -1,7 +1,7 @@
 #include "core/continuous_playback.h"
 
 #include "core/views.h"
-#include "text/gbk.h"
+#include "text/frame_cut.h"
 
 #include <QCoreApplication>
 #include <cmath>
@@ -10,7 +10,9 @@ namespace core {
 
 int bridgePieceLength(QStringView rest, int maxTextBytes, int encodingMode)
 {
-    return text::trimLength(rest, maxTextBytes, encodingMode);
+    // The cut of tqx-say's long texts: never inside a character, a tag or a prompt-tone name,
+    // so that the chip never gets "…[v" in one piece and "5]…" in the next.
+    return text::nextFrameLength(rest, maxTextBytes, encodingMode);
 }
 
 ContinuousPlayback::ContinuousPlayback(Host& host, std::unique_ptr<demo::StepTimer> timer, QObject* parent)

@@ -39,7 +39,8 @@ class TextBox;
 namespace core {
 
 // How much of rest (the text after the piece sent last) the next piece over the bridge carries:
-// as much as one frame of maxTextBytes holds in the encoding.
+// as much as one frame of maxTextBytes holds in the encoding, cut before a tag or prompt-tone
+// name that would not fit whole.
 int bridgePieceLength(QStringView rest, int maxTextBytes, int encodingMode);
 
 class ContinuousPlayback : public QObject {

@@ -163,10 +163,7 @@ int main(int argc, char** argv)
         },
         Qt::QueuedConnection);
     say::InterruptSignals interrupts;
-    output.setInterruptFd(interrupts.fd());
-    QObject::connect(&interrupts, &say::InterruptSignals::interrupted, &session,
-                     [&output] { output.stopWaiting(); });
-    QObject::connect(&interrupts, &say::InterruptSignals::interrupted, &session, &say::Session::interrupt);
+    say::stopOnInterrupt(interrupts, output, session);
 
     // The texts in order; standard input is read where "-" stands.
     session.start();

@@ -101,6 +101,17 @@ QString recordName(const core::LoggedFrame& frame)
     return QStringLiteral("block %1, record %2").arg(frame.block).arg(frame.record);
 }
 
+// A summary's six counts, in their order, into %1 … %6 of `pattern`.
+QString withCounts(const QString& pattern, const ReplaySummary& s)
+{
+    return pattern.arg(s.frames)
+        .arg(s.same)
+        .arg(s.differ)
+        .arg(s.unanswered)
+        .arg(s.notCompared)
+        .arg(s.skipped);
+}
+
 } // namespace
 
 bool ReplayedFrame::unanswered() const
@@ -174,14 +185,10 @@ QString skippedLine(const core::LoggedFrame& frame)
 
 QString summaryLine(const ReplaySummary& s)
 {
-    return QStringLiteral("replayed %1 frames: %2 as recorded, %3 different, %4 unanswered, %5 not compared; "
-                          "%6 records skipped")
-        .arg(s.frames)
-        .arg(s.same)
-        .arg(s.differ)
-        .arg(s.unanswered)
-        .arg(s.notCompared)
-        .arg(s.skipped);
+    return withCounts(QStringLiteral("replayed %1 frames: %2 as recorded, %3 different, %4 unanswered, "
+                                     "%5 not compared; %6 %7 skipped"),
+                      s)
+        .arg(s.skipped == 1 ? QStringLiteral("record") : QStringLiteral("records"));
 }
 
 QString frameJson(const ReplayedFrame& outcome)
@@ -209,14 +216,10 @@ QString skippedJson(const core::LoggedFrame& frame)
 
 QString summaryJson(const ReplaySummary& s)
 {
-    return QStringLiteral("{\"summary\":{\"frames\":%1,\"same\":%2,\"differ\":%3,\"unanswered\":%4,"
-                          "\"not_compared\":%5,\"skipped\":%6}}\n")
-        .arg(s.frames)
-        .arg(s.same)
-        .arg(s.differ)
-        .arg(s.unanswered)
-        .arg(s.notCompared)
-        .arg(s.skipped);
+    return withCounts(
+        QStringLiteral("{\"summary\":{\"frames\":%1,\"same\":%2,\"differ\":%3,\"unanswered\":%4,"
+                       "\"not_compared\":%5,\"skipped\":%6}}\n"),
+        s);
 }
 
 } // namespace say

@@ -40,23 +40,13 @@ int boundedMs(qint64 ms)
 ReplaySession::ReplaySession(serial::SerialLink& link, const Options& options,
                              QList<core::LoggedFrame> frames, Output& output, double chipTimeScale,
                              QObject* parent)
-    : QObject(parent), m_link(link), m_options(options), m_frames(std::move(frames)), m_output(output),
-      m_timeScale(chipTimeScale > 0 ? chipTimeScale : 1.0),
-      m_bursts(std::make_unique<serial::BurstGatherer>(link))
+    : ChipRun(link, options, output, chipTimeScale, parent), m_frames(std::move(frames))
 {
     for (const core::LoggedFrame& f : m_frames) {
         if (!f.damaged())
             m_sendable << &f;
     }
     m_recorded = pairRecorded(m_sendable);
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &ReplaySession::expired);
-    connect(&m_link, &serial::SerialLink::readyRead, m_bursts.get(), &serial::BurstGatherer::bytesArrived);
-    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ReplaySession::burstComplete);
-    // With the device gone the frames still to come can never reach the line: a port failure.
-    connect(&m_link, &serial::SerialLink::lost, this, [this](const QString& reason) {
-        finish(kExitPort, QCoreApplication::translate("tqx-say", "the device went away: %1").arg(reason));
-    });
 }
 
 ReplaySession::~ReplaySession() = default;
@@ -67,20 +57,12 @@ void ReplaySession::start()
     QTimer::singleShot(0, this, &ReplaySession::next);
 }
 
-void ReplaySession::interrupt()
+void ReplaySession::sendStop(const QByteArray& stop)
 {
-    if (m_finished)
-        return;
-    if (m_wait == Wait::Stopped || !m_link.isOpen()) {
-        finish(kExitInterrupt, QStringLiteral("interrupted"));
-        return;
-    }
     m_wait = Wait::Stopped;
-    const QByteArray stop = frame::control(frame::Command::Stop);
     if (!m_options.json)
         m_output.sent(stop);
     m_link.write(stop);
-    m_timer.start(std::min(m_options.timeoutMs, kStopWaitMs));
 }
 
 qint64 ReplaySession::nextDueMs() const
@@ -194,23 +176,17 @@ void ReplaySession::settle()
     m_timer.start(due >= 0 ? boundedMs(due - m_clock.elapsed()) : boundedMs(settle));
 }
 
-void ReplaySession::burstComplete()
+void ReplaySession::burstRead(const QList<serial::ReplyLine>& lines)
 {
-    if (m_finished || !m_link.isOpen())
-        return;
-    const QByteArray burst = m_link.readAll();
-    if (burst.isEmpty())
-        return;
-    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, QString());
     if (!m_options.json) {
         for (const serial::ReplyLine& line : lines)
             m_output.reply(line);
     }
-    for (const serial::ReplyLine& line : lines) {
-        if (m_finished)
-            return;
-        onReply(core::LoggedReply{line.code, line.meaning});
-    }
+}
+
+void ReplaySession::replied(const serial::ReplyLine& line)
+{
+    onReply(core::LoggedReply{line.code, line.meaning});
 }
 
 void ReplaySession::onReply(const core::LoggedReply& reply)
@@ -234,9 +210,7 @@ void ReplaySession::onReply(const core::LoggedReply& reply)
         m_window << reply;
         return;
     case Wait::Stopped:
-        if (reply.code == reply::kReceived || reply.code == reply::kReceiveFailed)
-            finish(kExitInterrupt,
-                   QCoreApplication::translate("tqx-say", "interrupted; the chip was told to stop"));
+        stopAnswered(reply.code);
         return;
     case Wait::Nothing:
         return;
@@ -251,8 +225,7 @@ void ReplaySession::expired()
         conclude();
         return;
     case Wait::Stopped:
-        finish(kExitInterrupt,
-               QCoreApplication::translate("tqx-say", "interrupted; the chip did not answer the stop frame"));
+        stopUnanswered();
         return;
     case Wait::Nothing:
         return;
@@ -295,11 +268,8 @@ void ReplaySession::tell(bool all)
 
 void ReplaySession::finish(int code, const QString& reason)
 {
-    if (m_finished)
+    if (!finishing())
         return;
-    m_finished = true;
-    m_timer.stop();
-    m_bursts->cancel();
     tell(true);
     m_output.print(m_options.json ? summaryJson(m_summary) : summaryLine(m_summary) + QLatin1Char('\n'));
     if (!reason.isEmpty())
@@ -319,10 +289,7 @@ int runReplay(serial::SerialLink& link, const Options& options, QList<core::Logg
         &session, &ReplaySession::finished, &session, [](int code) { QCoreApplication::exit(code); },
         Qt::QueuedConnection);
     InterruptSignals interrupts;
-    output.setInterruptFd(interrupts.fd());
-    QObject::connect(&interrupts, &InterruptSignals::interrupted, &session,
-                     [&output] { output.stopWaiting(); });
-    QObject::connect(&interrupts, &InterruptSignals::interrupted, &session, &ReplaySession::interrupt);
+    stopOnInterrupt(interrupts, output, session);
     session.start();
     return QCoreApplication::exec();
 }

@@ -22,24 +22,14 @@
 #include "core/log_reader.h"
 #include "say/replay_pairing.h"
 #include "say/replay_report.h"
+#include "say/chip_run.h"
 #include "say/say_options.h"
 
-#include <QElapsedTimer>
 #include <QList>
-#include <QObject>
-#include <QTimer>
-#include <memory>
-
-namespace serial {
-class BurstGatherer;
-class SerialLink;
-} // namespace serial
 
 namespace say {
 
-class Output;
-
-class ReplaySession : public QObject {
+class ReplaySession : public ChipRun {
     Q_OBJECT
 public:
     // chipTimeScale: the virtual chip's --time-scale (1 for a real chip).
@@ -47,43 +37,35 @@ public:
                   Output& output, double chipTimeScale = 1.0, QObject* parent = nullptr);
     ~ReplaySession() override;
 
+    // Ends with finished(): 0 when every frame was answered as recorded and none skipped; 1
+    // otherwise; 130 interrupted.
     void start();
-    // Ctrl+C: the stop frame goes out, then the run ends (at once on a second interrupt).
-    void interrupt();
-
-Q_SIGNALS:
-    // 0: every frame answered as recorded, none skipped; 1 otherwise; 130 interrupted.
-    void finished(int exitCode);
 
 private:
     enum class Wait { Nothing, Replies, Settle, Stopped };
 
     void next();
     void send();
-    void burstComplete();
+    bool stopping() const override { return m_wait == Wait::Stopped; }
+    void sendStop(const QByteArray& stop) override;
+    void burstRead(const QList<serial::ReplyLine>& lines) override;
+    void replied(const serial::ReplyLine& line) override;
     void onReply(const core::LoggedReply& reply);
-    void expired();
+    void expired() override;
     void armReplyTimer();
     void settle();
     void conclude();
     // Tells the frames (and skipped records) that can change no more, in the file's order; all
     // of them with `all`.
     void tell(bool all);
-    void finish(int code, const QString& reason = QString());
+    void finish(int code, const QString& reason = QString()) override;
     // When the frame after the current one is due (ms on m_clock), or -1 when it is not paced.
     qint64 nextDueMs() const;
     // How long the current frame's bytes take on the line.
     qint64 wireMs() const;
     session::Micros nowMicros() const { return m_clock.nsecsElapsed() / 1000; }
 
-    serial::SerialLink& m_link;
-    Options m_options;
     QList<core::LoggedFrame> m_frames;
-    Output& m_output;
-    double m_timeScale;
-    std::unique_ptr<serial::BurstGatherer> m_bursts;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
 
     QList<const core::LoggedFrame*> m_sendable; // the frames that are not damaged, in order
     RecordedPairing m_recorded;                 // of m_sendable
@@ -103,7 +85,6 @@ private:
     ReplaySummary m_summary;
     Wait m_wait = Wait::Nothing;
     bool m_warnedUnpaced = false;
-    bool m_finished = false;
 };
 
 } // namespace say

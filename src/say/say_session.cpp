@@ -23,8 +23,6 @@ namespace {
 // The idle reply after a text may come as late as the text takes to speak: counted generously
 // as a second a character, which the slowest speed of the chip stays well within.
 constexpr qint64 kSpeechMsPerChar = 1000;
-// After Ctrl+C the stop frame's answer is awaited this long at most.
-constexpr int kStopWaitMs = 2000;
 
 QString seconds(int ms)
 {
@@ -35,21 +33,11 @@ QString seconds(int ms)
 
 Session::Session(serial::SerialLink& link, const Options& options, text::ConversionTable table,
                  Output& output, double chipTimeScale, QObject* parent)
-    : QObject(parent), m_link(link), m_options(options), m_table(std::move(table)), m_output(output),
-      m_timeScale(chipTimeScale > 0 ? chipTimeScale : 1.0),
-      m_bursts(std::make_unique<serial::BurstGatherer>(link)),
+    : ChipRun(link, options, output, chipTimeScale, parent), m_table(std::move(table)),
       // A frame is unanswered as tqx-say counts it: when its reply has not come within --timeout.
       m_record(session::Micros(options.timeoutMs) * 1000)
 {
     m_clock.start();
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &Session::expired);
-    connect(&m_link, &serial::SerialLink::readyRead, m_bursts.get(), &serial::BurstGatherer::bytesArrived);
-    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &Session::burstComplete);
-    // With the device gone the frames still to come can never reach the line: a port failure.
-    connect(&m_link, &serial::SerialLink::lost, this, [this](const QString& reason) {
-        finish(kExitPort, QCoreApplication::translate("tqx-say", "the device went away: %1").arg(reason));
-    });
 }
 
 Session::~Session() = default;
@@ -81,18 +69,11 @@ void Session::endOfInput()
     pump();
 }
 
-void Session::interrupt()
+void Session::sendStop(const QByteArray& stop)
 {
-    if (m_finished)
-        return;
-    if (m_wait == Wait::Stopped || !m_link.isOpen()) {
-        finish(kExitInterrupt, QStringLiteral("interrupted"));
-        return;
-    }
     m_wait = Wait::Stopped;
-    m_current = stepForFrame(frame::control(frame::Command::Stop));
+    m_current = stepForFrame(stop);
     write(m_current.frame);
-    m_timer.start(std::min(m_options.timeoutMs, kStopWaitMs));
 }
 
 void Session::pump()
@@ -225,16 +206,10 @@ bool Session::write(const QByteArray& frame)
     return m_link.write(frame);
 }
 
-void Session::burstComplete()
+void Session::burstRead(const QList<serial::ReplyLine>& lines)
 {
-    if (m_finished || !m_link.isOpen())
-        return;
-    const QByteArray burst = m_link.readAll();
-    if (burst.isEmpty())
-        return;
     // All lines of a burst are printed before any of them moves the run on, so a frame sent in
     // answer to the first never stands between the two lines of one burst.
-    const QList<serial::ReplyLine> lines = serial::interpretBurst(burst, QString());
     const session::Micros at = now();
     const qint64 printedAt = m_output.now(); // one time for every line of the burst
     for (const serial::ReplyLine& line : lines) {
@@ -246,11 +221,11 @@ void Session::burstComplete()
         }
         m_output.reply(line, pairing, printedAt);
     }
-    for (const serial::ReplyLine& line : lines) {
-        if (m_finished)
-            return;
-        onReply(line.code);
-    }
+}
+
+void Session::replied(const serial::ReplyLine& line)
+{
+    onReply(line.code);
 }
 
 void Session::onReply(std::uint8_t code)
@@ -283,9 +258,7 @@ void Session::onReply(std::uint8_t code)
         }
         return;
     case Wait::Stopped:
-        if (code == reply::kReceived || code == reply::kReceiveFailed)
-            finish(kExitInterrupt,
-                   QCoreApplication::translate("tqx-say", "interrupted; the chip was told to stop"));
+        stopAnswered(code);
         return;
     case Wait::Nothing:
         return;
@@ -319,8 +292,7 @@ void Session::expired()
                               "tqx-say", "the chip took the text but did not report idle in time"));
         return;
     case Wait::Stopped:
-        finish(kExitInterrupt,
-               QCoreApplication::translate("tqx-say", "interrupted; the chip did not answer the stop frame"));
+        stopUnanswered();
         return;
     case Wait::Nothing:
         return;
@@ -329,11 +301,8 @@ void Session::expired()
 
 void Session::finish(int code, const QString& reason)
 {
-    if (m_finished)
+    if (!finishing())
         return;
-    m_finished = true;
-    m_timer.stop();
-    m_bursts->cancel();
     if (!reason.isEmpty())
         std::fprintf(stderr, "tqx-say: %s\n", reason.toUtf8().constData());
     m_record.expire(now());

@@ -10,42 +10,23 @@
 // With --cache-store the texts are one text, stored from the given segment on once the input
 // has ended.
 
+#include "say/chip_run.h"
 #include "say/say_options.h"
 #include "say/say_steps.h"
 #include "session/session_record.h"
 #include "text/conversion_table.h"
 
-#include <QElapsedTimer>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <optional>
-
-namespace serial {
-class BurstGatherer;
-class SerialLink;
-} // namespace serial
 
 namespace say {
 
-class Output;
-
-// Exit status of tqx-say.
-enum ExitCode {
-    kExitDone = 0,       // every frame accepted (and, with --wait idle, spoken)
-    kExitChip = 1,       // the chip refused a frame or did not answer in time
-    kExitUsage = 2,      // the command line made no sense
-    kExitPort = 3,       // the port could not be opened, or the device went away
-    kExitInterrupt = 130 // Ctrl+C (SIGINT) or SIGTERM, after the stop frame
-};
-
-class Session : public QObject {
+class Session : public ChipRun {
     Q_OBJECT
 public:
-    // chipTimeScale: how much faster than real time the chip's clock runs (the virtual chip's
-    // --time-scale), which shortens the time a text may take to speak.
+    // chipTimeScale: see ChipRun.
     Session(serial::SerialLink& link, const Options& options, text::ConversionTable table, Output& output,
             double chipTimeScale = 1.0, QObject* parent = nullptr);
     ~Session() override;
@@ -54,8 +35,6 @@ public:
     void start();
     void addText(const QString& text);
     void endOfInput();
-    // Ctrl+C: the stop frame goes out, then the run ends (at once on a second interrupt).
-    void interrupt();
 
     qsizetype queuedChars() const { return m_queuedChars; }
 
@@ -63,7 +42,6 @@ public:
     static constexpr qsizetype kQueueHigh = 1 << 20;
 
 Q_SIGNALS:
-    void finished(int exitCode);
     // The queue fell below kQueueHigh / 2: more input is welcome.
     void queueLow();
 
@@ -75,24 +53,20 @@ private:
     std::optional<Step> nextTextStep();
     bool storeTexts();
     void send(const Step& step);
-    void burstComplete();
+    bool stopping() const override { return m_wait == Wait::Stopped; }
+    void sendStop(const QByteArray& stop) override;
+    void burstRead(const QList<serial::ReplyLine>& lines) override;
+    void replied(const serial::ReplyLine& line) override;
     void onReply(std::uint8_t code);
     void answered();
-    void expired();
+    void expired() override;
     std::optional<QByteArray> encode(QStringView piece); // nullopt: told, finished
-    void finish(int code, const QString& reason = QString());
+    void finish(int code, const QString& reason = QString()) override;
     // The frame goes into the session record and to the output, then to the link.
     bool write(const QByteArray& frame);
     session::Micros now() const { return m_clock.nsecsElapsed() / 1000; }
 
-    serial::SerialLink& m_link;
-    Options m_options;
     text::ConversionTable m_table;
-    Output& m_output;
-    double m_timeScale;
-    std::unique_ptr<serial::BurstGatherer> m_bursts;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
     // Every frame and reply of the run, paired: the JSON lines' "frame" and "ms" and the summary.
     session::SessionRecord m_record;
 
@@ -106,7 +80,6 @@ private:
 
     Step m_current;
     Wait m_wait = Wait::Nothing;
-    bool m_finished = false;
 };
 
 } // namespace say

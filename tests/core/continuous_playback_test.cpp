@@ -178,6 +178,37 @@ TEST(ContinuousPlaybackPiece, EachBridgeAcknowledgementSendsTheNextPieceUntilThe
     EXPECT_EQ(rig.host.box.selStart(), 1024);
 }
 
+TEST(ContinuousPlaybackPiece, ABridgePieceNeverEndsInsideATagOrAPromptToneName)
+{
+    // The first piece is 合成's own (512 characters, trimmed as it always is); the pieces that
+    // follow it are cut before markup that would not fit whole.
+    const QString first(512, QLatin1Char('a'));
+    struct Case {
+        const char* name;
+        QString rest;
+        int secondPiece;
+    } const cases[] = {
+        {"tag across the edge",
+         QString(510, QLatin1Char('b')) + QStringLiteral("[v5]") + QString(20, QLatin1Char('c')), 510},
+        {"pause across the edge",
+         QString(509, QLatin1Char('b')) + QStringLiteral("[p500]") + QString(20, QLatin1Char('c')), 509},
+        {"prompt tone across the edge",
+         QString(508, QLatin1Char('b')) + QStringLiteral("sound101") + QString(20, QLatin1Char('c')), 508},
+        {"tag ending at the edge",
+         QString(508, QLatin1Char('b')) + QStringLiteral("[v5]") + QString(20, QLatin1Char('c')), 512},
+        {"no markup", QString(600, QLatin1Char('b')), 512},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.host.box.setText(first + c.rest);
+        rig.playback->start(QStringLiteral("60"));
+        ASSERT_TRUE(rig.playback->onBridgeAcknowledged()) << c.name;
+        ASSERT_EQ(rig.host.sent.size(), 2) << c.name;
+        EXPECT_EQ(rig.host.sent[0], first) << c.name;
+        EXPECT_EQ(rig.host.sent[1], c.rest.left(c.secondPiece)) << c.name;
+    }
+}
+
 TEST(ContinuousPlaybackPiece, ABridgeAcknowledgementAtTheEndOfTheTextSendsNothingAndEndsTheRun)
 {
     Rig rig; // "你好" fits into one piece

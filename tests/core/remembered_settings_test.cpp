@@ -145,8 +145,9 @@ TEST(RememberedSettings, WhatIsNoReadableSettingsFileGivesTheDefaultsOneNoticeAn
         ::lstat(QFile::encodeName(s.path), &after);
         EXPECT_EQ(before.st_mode, after.st_mode) << c.name;
         EXPECT_EQ(before.st_ino, after.st_ino) << c.name << ": never replaced";
-        if (QFileInfo(s.path).isFile())
+        if (QFileInfo(s.path).isFile()) {
             EXPECT_EQ(readFile(s.path), bytesBefore) << c.name;
+        }
     }
 }
 

@@ -115,6 +115,12 @@ TEST(ReplayReport, DifferencesAndJson)
     EXPECT_FALSE(s.allSame());
     EXPECT_EQ(say::summaryJson(s), QStringLiteral("{\"summary\":{\"frames\":3,\"same\":1,\"differ\":0,"
                                                   "\"unanswered\":1,\"not_compared\":1,\"skipped\":0}}\n"));
+    EXPECT_EQ(say::summaryLine(s),
+              QStringLiteral("replayed 3 frames: 1 as recorded, 0 different, 1 unanswered, "
+                             "1 not compared; 0 records skipped"));
+    s.skipped = 1;
+    EXPECT_TRUE(say::summaryLine(s).endsWith(QStringLiteral("; 1 record skipped")))
+        << "one record, not records";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/console_fixture.h"
 #include "support/held_step_timer.h"
 #include "support/no_hid_backend.h"
+#include "support/resident_memory.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -20,18 +21,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+using testing_support::residentBytes;
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
 
 int envInt(const char* name, int fallback)
 {

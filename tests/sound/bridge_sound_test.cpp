@@ -28,16 +28,13 @@ QByteArray synthesisFrame(const QByteArray& gbk)
            gbk;
 }
 
-class TwoChips : public ::testing::Test {
+class TwoChips : public SoundTest {
 protected:
     void SetUp() override
     {
-        QString why;
-        if (!daemon.start(&why))
-            GTEST_SKIP() << why.toStdString();
-        daemon.becomeThisProcessServer();
-        recorder = std::make_unique<Recorder>(daemon);
-        ASSERT_TRUE(recorder->start());
+        startSound(true);
+        if (!soundStarted())
+            return;
         speech::Voice::Options voice;
         voice.wavDir = wavDir.path();
         serial.enableVoice({}, voice::spokenVoiceFactory(voice));
@@ -58,7 +55,7 @@ protected:
     {
         if (m_line >= 0)
             ::close(m_line);
-        qunsetenv("PULSE_SERVER");
+        SoundTest::TearDown();
     }
 
     // The host's end of the serial chip's line, raw, as a serial port would have it.
@@ -98,9 +95,6 @@ protected:
             ms);
     }
 
-    PulseDaemon daemon;
-    std::unique_ptr<Recorder> recorder;
-    QTemporaryDir wavDir;
     sim::PtyChip serial;
     sim::SimulatedBridge board;
     std::unique_ptr<bridge::HidDevice> device;

@@ -21,22 +21,13 @@ using namespace sound_test;
 
 namespace {
 
-constexpr double kIdleEarliestMs = -20;
-constexpr double kIdleLatestMs = 150;
-constexpr double kLengthTolerance = 0.15;
-constexpr int kGapMs = 300;
-
-class ConsoleSound : public ::testing::Test {
+class ConsoleSound : public SoundTest {
 protected:
     void SetUp() override
     {
-        QString why;
-        if (!daemon.start(&why))
-            GTEST_SKIP() << why.toStdString();
-        daemon.becomeThisProcessServer();
-        recorder = std::make_unique<Recorder>(daemon);
-        ASSERT_TRUE(recorder->start()) << "parec records the null sink's monitor";
-        ASSERT_TRUE(wavDir.isValid());
+        startSound(true);
+        if (!soundStarted())
+            return;
         chip = std::make_unique<sim::PtyChip>();
         speech::Voice::Options voice;
         voice.wavDir = wavDir.path();
@@ -62,7 +53,7 @@ protected:
     {
         controller.reset();
         chip.reset();
-        qunsetenv("PULSE_SERVER");
+        SoundTest::TearDown();
     }
 
     void synthesize(const QString& text)
@@ -79,9 +70,6 @@ protected:
         return double(idleNs[idle] - recorder->heardNs(heard.last)) / 1e6;
     }
 
-    PulseDaemon daemon;
-    std::unique_ptr<Recorder> recorder;
-    QTemporaryDir wavDir;
     QTemporaryDir dir;
     std::unique_ptr<sim::PtyChip> chip;
     view::MemoryWindow w;

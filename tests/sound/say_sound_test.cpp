@@ -16,24 +16,9 @@ using namespace sound_test;
 
 namespace {
 
-// Idle reply against the last audible sample, in ms: no earlier than this, no later than that.
-constexpr double kIdleEarliestMs = -20;
-constexpr double kIdleLatestMs = 150;
-constexpr double kLengthTolerance = 0.15;
-// Between an idle reply and the next line: enough silence to tell utterances apart.
-constexpr int kGapMs = 300;
-
-class SaySound : public ::testing::Test {
+class SaySound : public SoundTest {
 protected:
-    void SetUp() override
-    {
-        QString why;
-        if (!daemon.start(&why))
-            GTEST_SKIP() << why.toStdString();
-        recorder = std::make_unique<Recorder>(daemon);
-        ASSERT_TRUE(recorder->start()) << "parec records the null sink's monitor";
-        ASSERT_TRUE(wavDir.isValid());
-    }
+    void SetUp() override { startSound(false); }
 
     void startSay(QStringList args = {})
     {
@@ -83,9 +68,6 @@ protected:
                       << double(from.sinkLatencyNs()) / 1e6 << " ms)\n";
     }
 
-    PulseDaemon daemon;
-    std::unique_ptr<Recorder> recorder;
-    QTemporaryDir wavDir;
     QProcess say;
     QString out;
     std::vector<qint64> idleNs;

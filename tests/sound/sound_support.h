@@ -20,10 +20,13 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +34,14 @@ namespace sound_test {
 
 inline constexpr int kRate = 22050;
 inline constexpr char kSink[] = "tqx";
+
+// Idle reply against the last audible sample, in ms: no earlier than this, no later than that.
+inline constexpr double kIdleEarliestMs = -20;
+inline constexpr double kIdleLatestMs = 150;
+// How far an utterance heard may be from its WAV file's length, as a share of it.
+inline constexpr double kLengthTolerance = 0.15;
+// Between an idle reply and the next line: enough silence to tell utterances apart.
+inline constexpr int kGapMs = 300;
 
 inline qint64 nowNs()
 {
@@ -291,6 +302,31 @@ private:
     qint64 m_baseNs = 0;
     bool m_first = true;
     qint64 m_sinkLatencyNs = 0;
+};
+
+// The fixture every sound test starts from: the private server up (or the test skipped where
+// there is none), the recorder listening to its sink, a folder for the chip's WAV files. With
+// `thisProcess`, this process's own sound goes to that server too. A test's own SetUp calls this
+// first and stops where it skipped or failed.
+class SoundTest : public ::testing::Test {
+protected:
+    void startSound(bool thisProcess)
+    {
+        QString why;
+        if (!daemon.start(&why))
+            GTEST_SKIP() << why.toStdString();
+        if (thisProcess)
+            daemon.becomeThisProcessServer();
+        recorder = std::make_unique<Recorder>(daemon);
+        ASSERT_TRUE(recorder->start()) << "parec records the null sink's monitor";
+        ASSERT_TRUE(wavDir.isValid());
+    }
+    bool soundStarted() const { return !IsSkipped() && !HasFatalFailure(); }
+    void TearDown() override { qunsetenv("PULSE_SERVER"); }
+
+    PulseDaemon daemon;
+    std::unique_ptr<Recorder> recorder;
+    QTemporaryDir wavDir;
 };
 
 } // namespace sound_test

@@ -262,7 +262,7 @@ void TimelineTest::sendTimesAreTheLocalClock()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const qint64 ms :
          {now, now + 1, now - now % 60'000, now - now % 60'000 - 1, qint64(0), qint64(-1),
-          qint64(1'711'846'799'999), qint64(1'711'846'800'000), now + 3'600'000 * 24 * 180}) {
+          qint64(1'711'846'799'999), qint64(1'711'846'800'000), now + qint64(3'600'000) * 24 * 180}) {
         QCOMPARE(ui::wallClockText(ms),
                  QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     }
