@@ -19,7 +19,6 @@ LogFindBar::LogFindBar(LogView* view, QWidget* parent) : QWidget(parent), m_view
     m_text->setObjectName(QStringLiteral("logFindText"));
     m_text->setAccessibleName(tr("查找"));
     m_text->setPlaceholderText(tr("查找"));
-    m_text->setClearButtonEnabled(true);
     m_text->installEventFilter(this);
     m_previous = new QToolButton(this);
     m_previous->setObjectName(QStringLiteral("logFindPrevious"));
@@ -57,6 +56,9 @@ LogFindBar::LogFindBar(LogView* view, QWidget* parent) : QWidget(parent), m_view
 
 void LogFindBar::open()
 {
+    // The clear button's icon costs some 9 ms to load, a sixth of the window's start-up; the
+    // bar is hidden until first opened, so the button is made then.
+    m_text->setClearButtonEnabled(true);
     show();
     m_text->setFocus(Qt::ShortcutFocusReason);
     m_text->selectAll();
