@@ -415,8 +415,8 @@ void PulseOutput::openStreamLocked()
         QMetaObject::invokeMethod(
             this, [this, generation] { onStreamFailed(generation); }, Qt::QueuedConnection);
     };
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(m_rate), 1};
-    m_stream = m_context ? pa_stream_new(m_context, "utterance", &spec, nullptr) : nullptr;
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, uint32_t(m_rate), 1};
+    m_stream = m_context ? pa_stream_new(m_context, "utterance", &sampleFormat, nullptr) : nullptr;
     if (!m_stream) {
         failed();
         return;
@@ -429,7 +429,7 @@ void PulseOutput::openStreamLocked()
     pa_stream_set_latency_update_callback(m_stream, &PulseOutput::latencyCallback, this);
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &sampleFormat));
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
