@@ -1,7 +1,7 @@
 // Start-up of the console: the command line, the links, the window.
 
 #include "app/end_on_signals.h"
-#include "app/release_memory.h"
+#include "core/release_memory.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
 #include "core/remembered_settings.h"
@@ -273,7 +273,7 @@ int main(int argc, char** argv)
             if (listPortsLater)
                 mapPorts(serial::PortMap::systemPorts());
             enableVoice();
-            app::releaseFreedMemory();
+            core::releaseFreedMemory();
         });
         code = app.exec();
     }
