@@ -54,6 +54,12 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
             ::close(fd);
         return unusable(QCoreApplication::translate("tqx-say", "%1 is a folder, not a LOG.txt").arg(name));
     }
+    // A device named as the file (/dev/zero, a terminal, a disk) never ends or is no log at all;
+    // standard input may be a terminal, where the user types or pastes the log.
+    if (!standardInput && ::fstat(fd, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+        ::close(fd);
+        return unusable(QCoreApplication::translate("tqx-say", "%1 is a device, not a LOG.txt").arg(name));
+    }
 
     core::LogReader reader;
     ReplayScript script;

@@ -367,6 +367,7 @@ TEST(Replay, FilesWithNothingToSendAndPortsThatDoNotOpen)
         {"no record", {"--replay", empty, "--emulator"}, 2, "holds no frame record"},
         {"no such file", {"--replay", dir.filePath("none"), "--emulator"}, 2, "cannot read"},
         {"a folder", {"--replay", dir.path(), "--emulator"}, 2, "is a folder"},
+        {"a device that never ends", {"--replay", "/dev/zero", "--emulator"}, 2, "is a device"},
         {"no such block", {"--replay", kKeptLog, "--block", "2", "--emulator"}, 2, "there is no block 2"},
         {"no such port", {"--replay", kKeptLog, "--port", dir.filePath("tty")}, 3, "cannot open"},
         {"a text as well", {"--replay", kKeptLog, "--emulator", "你好"}, 2, "takes no text"},
