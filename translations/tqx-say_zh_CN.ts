@@ -78,13 +78,13 @@
         <source>--wav-dir needs a folder</source>
         <translation>--wav-dir 需要一个文件夹</translation>
     </message>
+    <message>
+        <source>--time-scale takes a number from %1 to %2, not &apos;%3&apos;</source>
+        <translation>--time-scale 可取 %1 到 %2 的数，不能是“%3”</translation>
+    </message>
 </context>
 <context>
     <name>tqx-say</name>
-    <message>
-        <source>Big5 and UTF-16 need %1, which is %2 in %3 (use --encoding gbk)</source>
-        <translation>Big5 和 UTF-16 需要 %1，它在 %3 中%2（请使用 --encoding gbk）</translation>
-    </message>
     <message>
         <source>TEXT %1 is not valid UTF-8; its bad bytes go out as ?</source>
         <translation>文本 %1 不是有效的 UTF-8，其中的无效字节按 ? 发送</translation>
@@ -390,6 +390,30 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
     <message>
         <source>the chip took the text but did not report idle in time</source>
         <translation>芯片接收了文本，但没有按时报告空闲</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
+        <source>Big5 and UTF-16 need %1, which is missing in %2 (use --encoding gbk)</source>
+        <translation>Big5 和 UTF-16 需要 %1，%2 中没有这个文件（请使用 --encoding gbk）</translation>
+    </message>
+    <message>
+        <source>Big5 and UTF-16 need %1, which is damaged in %2 (use --encoding gbk)</source>
+        <translation>Big5 和 UTF-16 需要 %1，%2 中的这个文件已损坏（请使用 --encoding gbk）</translation>
+    </message>
+    <message>
+        <source>another program is using it</source>
+        <translation>另一个程序正在使用它</translation>
+    </message>
+    <message>
+        <source>cannot open %1: tried %2</source>
+        <translation>无法打开 %1：试过 %2</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a LOG.txt</source>
+        <translation>%1 是设备，不是 LOG.txt</translation>
     </message>
 </context>
 </TS>

@@ -786,4 +786,62 @@ TEST(SayLanguage, ChineseWhenTheUserReadsChineseEnglishOtherwise)
     }
 }
 
+// Every message in the user's language, also those whose words come from below tqx-say: the
+// virtual chip's notices (the console's texts, Chinese in the code) in English, a refused file,
+// a port that will not open and the clock's option in Chinese.
+TEST(SayLanguage, EveryMessageIsInTheUsersLanguage)
+{
+    QTemporaryDir dir;
+    const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const QStringList wavToAFile{"--emulator", "--mute",   "--time-scale", "50",
+                                 "--wav-dir",  notAFolder, "你好"};
+    struct Case {
+        const char* lang;
+        QStringList args;
+        int exitCode;
+        const char* said;    // on standard error
+        const char* notSaid; // nor anything of the other language's wording
+    };
+    const Case cases[] = {
+        {"zh_CN.UTF-8",
+         {"--emulator", "--replay", "/dev/zero"},
+         2,
+         "/dev/zero 是设备，不是 LOG.txt",
+         "device"},
+        {"zh_CN.UTF-8",
+         {"--emulator", "--time-scale", "x", "你好"},
+         2,
+         "--time-scale 可取 0.01 到 10000 的数，不能是“x”",
+         "takes"},
+        {"zh_CN.UTF-8",
+         {"--port", "tqx-no-such-port", "你好"},
+         3,
+         "无法打开 tqx-no-such-port：试过 /dev/tqx-no-such-port (",
+         "cannot open"},
+        {"zh_CN.UTF-8", wavToAFile, 1, "WAV文件未能完整写出", "WAV file"},
+        {"C.UTF-8", wavToAFile, 1, "tqx-say: A WAV file was not written whole\n", "WAV文件"},
+        {"en_US.UTF-8", wavToAFile, 1, "tqx-say: A WAV file was not written whole\n", "WAV文件"},
+    };
+    for (const Case& c : cases) {
+        const Finished f = runSayIn(c.lang, c.args);
+        const std::string name = std::string(c.lang) + " " + c.args.join(u' ').toStdString();
+        EXPECT_EQ(f.exitCode, c.exitCode) << name << f.err.toStdString();
+        EXPECT_TRUE(f.err.contains(QString::fromUtf8(c.said))) << name << f.err.toStdString();
+        EXPECT_FALSE(f.err.contains(QString::fromUtf8(c.notSaid))) << name << f.err.toStdString();
+    }
+}
+
+TEST(SayLanguage, APortAnotherProgramHoldsIsNamedAsSuchInChinese)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QSerialPort holder(pty.path());
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+    const Finished f = runSayIn("zh_CN.UTF-8", {"--port", pty.path(), "你好"});
+    EXPECT_EQ(f.exitCode, 3);
+    EXPECT_TRUE(f.err.contains(QStringLiteral("无法打开 %1：另一个程序正在使用它").arg(pty.path())))
+        << f.err.toStdString();
+}
+
 } // namespace
