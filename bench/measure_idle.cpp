@@ -113,8 +113,7 @@ double rssMib(pid_t pid)
 }
 
 // Waits for the first event that `wanted` accepts; false on time-out or a dead program.
-template <typename Wanted>
-bool waitForEvent(xcb_connection_t* x, pid_t pid, double timeoutS, Wanted wanted)
+template <typename Wanted> bool waitForEvent(xcb_connection_t* x, pid_t pid, double timeoutS, Wanted wanted)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutS);
     pollfd fd{xcb_get_file_descriptor(x), POLLIN, 0};

@@ -9,7 +9,10 @@ namespace app {
 // and reports as it always has.
 FontConfigWarmup::FontConfigWarmup() : m_reader([] { FcInit(); }) {}
 
-FontConfigWarmup::~FontConfigWarmup() { finish(); }
+FontConfigWarmup::~FontConfigWarmup()
+{
+    finish();
+}
 
 void FontConfigWarmup::finish()
 {
