@@ -415,5 +415,25 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>%1 is a device, not a LOG.txt</source>
         <translation>%1 是设备，不是 LOG.txt</translation>
     </message>
+    <message>
+        <source>line %1: block %2, record %3 skipped: %4</source>
+        <translation>第 %1 行：已跳过第 %2 块的第 %3 条记录：%4</translation>
+    </message>
+    <message>
+        <source>%1 frame: %2 accepted, %3 refused, %4 unanswered; acceptance median %5 ms, longest %6 ms; spoken %7 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；接收时间中位数 %5 ms，最长 %6 ms；播音 %7 秒</translation>
+    </message>
+    <message>
+        <source>%1 frames: %2 accepted, %3 refused, %4 unanswered; acceptance median %5 ms, longest %6 ms; spoken %7 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；接收时间中位数 %5 ms，最长 %6 ms；播音 %7 秒</translation>
+    </message>
+    <message>
+        <source>%1 frame: %2 accepted, %3 refused, %4 unanswered; spoken %5 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音 %5 秒</translation>
+    </message>
+    <message>
+        <source>%1 frames: %2 accepted, %3 refused, %4 unanswered; spoken %5 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音 %5 秒</translation>
+    </message>
 </context>
 </TS>

@@ -794,6 +794,13 @@ TEST(SayLanguage, EveryMessageIsInTheUsersLanguage)
     QTemporaryDir dir;
     const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("file"));
     QFile(notAFolder).open(QIODevice::WriteOnly);
+    const QString damaged = QDir(dir.path()).filePath(QStringLiteral("LOG.txt"));
+    QFile log(damaged);
+    log.open(QIODevice::WriteOnly);
+    log.write(QStringLiteral(
+                  "发出一帧，字节数 5\r\n----> FD 00 01 02 \r\n发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n")
+                  .toUtf8());
+    log.close();
     const QStringList wavToAFile{"--emulator", "--mute",   "--time-scale", "50",
                                  "--wav-dir",  notAFolder, "你好"};
     struct Case {
@@ -820,6 +827,21 @@ TEST(SayLanguage, EveryMessageIsInTheUsersLanguage)
          "无法打开 tqx-no-such-port：试过 /dev/tqx-no-such-port (",
          "cannot open"},
         {"zh_CN.UTF-8", wavToAFile, 1, "WAV文件未能完整写出", "WAV file"},
+        {"zh_CN.UTF-8",
+         {"--emulator", "--time-scale", "50", "--summary", "你好"},
+         0,
+         "tqx-say: 1 帧：1 帧被接收，0 帧被拒绝，0 帧无应答；接收时间中位数 ",
+         "accepted"},
+        {"zh_CN.UTF-8",
+         {"--emulator", "--time-scale", "50", "--replay", damaged},
+         1,
+         "tqx-say: 第 2 行：已跳过第 1 块的第 1 条记录：",
+         "skipped"},
+        {"C.UTF-8",
+         {"--emulator", "--time-scale", "50", "--summary", "你好"},
+         0,
+         "tqx-say: 1 frame: 1 accepted, 0 refused, 0 unanswered; acceptance median ",
+         "帧"},
         {"C.UTF-8", wavToAFile, 1, "tqx-say: A WAV file was not written whole\n", "WAV文件"},
         {"en_US.UTF-8", wavToAFile, 1, "tqx-say: A WAV file was not written whole\n", "WAV文件"},
     };
