@@ -190,6 +190,7 @@ int main(int argc, char** argv)
         chip->setTimeScale(options->chip.timeScale);
         sim::SimulatedBridge::Options board;
         board.timeScale = options->chip.timeScale;
+        board.keepHistory = false;
         hidBackend = std::make_unique<sim::SimulatedBridge>(board);
         simulatedBridge = static_cast<sim::SimulatedBridge*>(hidBackend.get());
         QString error;
