@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -29,12 +30,27 @@ constexpr int kTickMs = 250;
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const auto fail = [error](const QString& reason) {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
-    }
+    };
+    // The temporary file is renamed over the name at the end: over a FIFO or a device (for
+    // root even /dev/zero, through a link) a regular file would take its place. Only a regular
+    // file, or nothing, is replaced; a link is followed to what it names.
+    const QFileInfo there(path);
+    if (there.isDir())
+        return fail(QCoreApplication::translate("ui::TimelineWindow", "这是文件夹，不是普通文件"));
+    if (there.exists() && !there.isFile())
+        return fail(QCoreApplication::translate("ui::TimelineWindow",
+                                                "这不是普通文件（是命名管道、设备或套接字），未写入"));
+    // Unbuffered: a write the disk refuses fails where it is made. A buffered one fails in the
+    // commit's flush, which QSaveFile::commit does not report: an empty file would take the
+    // name, the export told as done.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+        !file.commit())
+        return fail(file.errorString());
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -25,7 +26,13 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWheelEvent>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +104,8 @@ private Q_SLOTS:
     void showsEveryFrameOfASessionAndMatchesTheLog();
     void exportsOpenAsPngSvgAndCsv();
     void exportToAFolderThatIsNotThereSaysWhy();
+    void exportNeverReplacesWhatIsNoRegularFile();
+    void exportToAFullDiskSaysSo();
     void theButtonOpensItAndClearingTheLogEmptiesIt();
     void wheelZoomsAndStopsFollowingHoverTellsTheTimes();
     void sendTimesAreTheLocalClock();
@@ -208,6 +217,92 @@ void TimelineTest::exportToAFolderThatIsNotThereSaysWhy()
     QVERIFY(!error.isEmpty());
     QVERIFY(!w.form.timelineWindow()->exportImage(out.filePath(QStringLiteral("gone/t.png")), &error));
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("gone"))));
+}
+
+// A session record of `frames` stop frames, each with its 41 and 4F.
+static void fill(session::SessionRecord& record, int frames)
+{
+    const QByteArray stop = QByteArray::fromHex("FD000102");
+    for (int i = 0; i < frames; ++i) {
+        const session::Micros at = session::Micros(i) * 100'000;
+        record.sent(stop, at, 1'766'000'000'000 + at / 1000, at + 4'000);
+        record.replied(0x41, at + 5'000);
+        record.replied(0x4F, at + 6'000);
+    }
+}
+
+void TimelineTest::exportNeverReplacesWhatIsNoRegularFile()
+{
+    // The exports write a temporary file that is renamed over the name: over a FIFO or a device
+    // a regular file would take its place (as root, even the system's /dev/null through a link).
+    session::SessionRecord record;
+    fill(record, 3);
+    ui::TimelineWindow window(record, [] { return session::Micros(400'000); });
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile::link(fifo, dir.filePath(QStringLiteral("to-fifo.png")));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.svg"));
+    QStringList names{QStringLiteral("fifo.csv"), QStringLiteral("to-fifo.png"),
+                      QStringLiteral("folder.svg")};
+    // A device of our own, as only root can make one: the system's stay out of the test's reach.
+    if (::geteuid() == 0 && ::mknod(QFile::encodeName(dir.filePath(QStringLiteral("null"))).constData(),
+                                    S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        QFile::link(dir.filePath(QStringLiteral("null")), dir.filePath(QStringLiteral("to-device.csv")));
+        names << QStringLiteral("to-device.csv");
+    }
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        QString error;
+        const bool ok = name.endsWith(QStringLiteral(".csv")) ? window.exportTable(path, &error)
+                                                              : window.exportImage(path, &error);
+        QVERIFY2(!ok, qPrintable(name));
+        QVERIFY2(!error.isEmpty(), qPrintable(name));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY2(!S_ISREG(st.st_mode), qPrintable(name + QStringLiteral(" was replaced by a file")));
+    }
+}
+
+void TimelineTest::exportToAFullDiskSaysSo()
+{
+    // A real full disk: a tmpfs of 16 KiB, filled, in a mount namespace of a child's own. The
+    // child runs this very test with TQX_FULL_DISK naming that folder.
+    const QByteArray full = qgetenv("TQX_FULL_DISK");
+    if (!full.isEmpty()) {
+        session::SessionRecord record;
+        fill(record, 20);
+        ui::TimelineWindow window(record, [] { return session::Micros(3'000'000); });
+        for (const QString& name :
+             {QStringLiteral("t.csv"), QStringLiteral("t.png"), QStringLiteral("t.svg")}) {
+            const QString path = QString::fromLocal8Bit(full) + u'/' + name;
+            QString error;
+            const bool ok = name.endsWith(QStringLiteral(".csv")) ? window.exportTable(path, &error)
+                                                                  : window.exportImage(path, &error);
+            QVERIFY2(!ok, qPrintable(name + QStringLiteral(" told as saved on a full disk")));
+            QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+            QVERIFY2(!QFile::exists(path), qPrintable(name));
+        }
+        return;
+    }
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("mounting a small tmpfs needs root and unshare");
+    QTemporaryDir dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                 QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 77; "
+                                "head -c 65536 /dev/zero > \"$1/filler\" 2>/dev/null; "
+                                "TQX_FULL_DISK=\"$1\" exec \"$2\" exportToAFullDiskSaysSo"),
+                 QStringLiteral("sh"), dir.path(), QCoreApplication::applicationFilePath()});
+    QVERIFY(child.waitForFinished(60000));
+    if (child.exitCode() == 77)
+        QSKIP("no tmpfs could be mounted here");
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
 }
 
 void TimelineTest::theButtonOpensItAndClearingTheLogEmptiesIt()
