@@ -106,6 +106,7 @@ private Q_SLOTS:
     void exportToAFolderThatIsNotThereSaysWhy();
     void exportNeverReplacesWhatIsNoRegularFile();
     void exportToAFullDiskSaysSo();
+    void aChipFloodingTheLineKeepsTheTableAndHoverShort();
     void theButtonOpensItAndClearingTheLogEmptiesIt();
     void wheelZoomsAndStopsFollowingHoverTellsTheTimes();
     void sendTimesAreTheLocalClock();
@@ -303,6 +304,29 @@ void TimelineTest::exportToAFullDiskSaysSo()
     if (child.exitCode() == 77)
         QSKIP("no tmpfs could be mounted here");
     QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+}
+
+void TimelineTest::aChipFloodingTheLineKeepsTheTableAndHoverShort()
+{
+    // A chip sending 41 a thousand times a second gives the newest frame every one of them: the
+    // cell, the hover and the row's marks were made of all of them at each repaint (10⁵ in less
+    // than two minutes: 0.14 s a repaint, ten repaints a second).
+    session::SessionRecord record;
+    fill(record, 1);
+    for (int i = 0; i < 100'000; ++i)
+        record.replied(0x41, 10'000 + i * 1000);
+    ui::TimelineWindow window(record, [] { return session::Micros(200'000'000); });
+    window.refresh();
+    const QString cell = window.model()->cell(0, ui::TimelineTableModel::Replies);
+    QVERIFY2(cell.size() < 100, qPrintable(cell.left(200)));
+    QVERIFY2(cell.startsWith(QStringLiteral("41 4F 41 41")) &&
+                 cell.endsWith(QStringLiteral("（共100002个）")),
+             qPrintable(cell));
+    const QString hover = window.plot()->hoverText(QPoint(10, ui::TimelinePlot::kAxisHeight + 5));
+    QVERIFY2(hover.count(u'\n') < 30, qPrintable(hover.left(400)));
+    QVERIFY2(hover.contains(QStringLiteral("共 100002 个应答")), qPrintable(hover.right(200)));
+    // The CSV still holds every one.
+    QVERIFY(window.model()->csv().contains(QByteArray("41 4F") + QByteArray(" 41").repeated(100'000) + ','));
 }
 
 void TimelineTest::theButtonOpensItAndClearingTheLogEmptiesIt()
