@@ -17,10 +17,13 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace ui {
 
@@ -153,10 +156,18 @@ void TimelineWindow::refresh()
         m_tick.stop();
 }
 
-bool TimelineWindow::exportImage(const QString& path, QString* error) const
+TimelineWindow::~TimelineWindow()
+{
+    // An export that has begun ends whole: its file is never left half made.
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+TimelineWindow::ExportJob TimelineWindow::imageJob(const QString& path) const
 {
     const QSize size = m_plot->size().expandedTo(QSize(320, 200));
     if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        // Only the rows in view are drawn: small and quick whatever the session.
         QByteArray bytes;
         {
             QBuffer buffer(&bytes);
@@ -169,27 +180,73 @@ bool TimelineWindow::exportImage(const QString& path, QString* error) const
             QPainter painter(&svg);
             m_plot->render(painter, size);
         }
-        return writeWhole(path, bytes, error);
+        return [path, bytes](QString* error) { return writeWhole(path, bytes, error); };
     }
     QImage image(size, QImage::Format_RGB32);
     {
         QPainter painter(&image);
         m_plot->render(painter, size);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        if (error)
-            *error = tr("无法生成 PNG 图片");
-        return false;
-    }
-    return writeWhole(path, bytes, error);
+    return [path, image](QString* error) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) {
+            if (error)
+                *error = QCoreApplication::translate("ui::TimelineWindow", "无法生成 PNG 图片");
+            return false;
+        }
+        return writeWhole(path, bytes, error);
+    };
+}
+
+TimelineWindow::ExportJob TimelineWindow::tableJob(const QString& path) const
+{
+    // The record as it is now (some 40 bytes a frame to copy); the rows are made from the copy.
+    auto copy = std::make_shared<const session::SessionRecord>(m_record);
+    return [path, copy](QString* error) {
+        const TimelineTableModel model(*copy);
+        return writeWhole(path, model.csv(), error);
+    };
+}
+
+bool TimelineWindow::exportImage(const QString& path, QString* error) const
+{
+    return imageJob(path)(error);
 }
 
 bool TimelineWindow::exportTable(const QString& path, QString* error) const
 {
-    return writeWhole(path, m_model->csv(), error);
+    return tableJob(path)(error);
+}
+
+void TimelineWindow::startExport(const QString& path, bool table)
+{
+    if (m_worker.joinable())
+        m_worker.join(); // the buttons wait while one runs: only a caller of its own gets here
+    ExportJob job = table ? tableJob(path) : imageJob(path);
+    m_exportImage->setEnabled(false);
+    m_exportTable->setEnabled(false);
+    m_worker = std::thread([this, job = std::move(job), path, table] {
+        QString error;
+        if (!job(&error) && error.isEmpty())
+            error = QCoreApplication::translate("ui::TimelineWindow", "原因不明");
+        // Told on the window's thread; a window that is going has waited for this and takes
+        // no event any more.
+        QMetaObject::invokeMethod(
+            this, [this, path, table, error] { exportEnded(path, table, error); }, Qt::QueuedConnection);
+    });
+}
+
+void TimelineWindow::exportEnded(const QString& path, bool table, const QString& error)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_exportImage->setEnabled(true);
+    m_exportTable->setEnabled(true);
+    if (!error.isEmpty())
+        tellFailure(table ? tr("表格未能保存到 %1：%2").arg(path, error)
+                          : tr("图片未能保存到 %1：%2").arg(path, error));
 }
 
 void TimelineWindow::chooseImageFile()
@@ -204,11 +261,8 @@ void TimelineWindow::chooseImageFile()
         dialog->setDefaultSuffix(filter.contains(QStringLiteral("*.svg")) ? QStringLiteral("svg")
                                                                           : QStringLiteral("png"));
     });
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        QString error;
-        if (!exportImage(path, &error))
-            tellFailure(tr("图片未能保存到 %1：%2").arg(path, error));
-    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { startExport(path, false); });
     dialog->open();
 }
 
@@ -219,11 +273,8 @@ void TimelineWindow::chooseTableFile()
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->selectFile(QStringLiteral("timeline.csv"));
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        QString error;
-        if (!exportTable(path, &error))
-            tellFailure(tr("表格未能保存到 %1：%2").arg(path, error));
-    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { startExport(path, true); });
     dialog->open();
 }
 

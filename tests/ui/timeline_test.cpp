@@ -17,8 +17,10 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void exportNeverReplacesWhatIsNoRegularFile();
     void exportToAFullDiskSaysSo();
     void aChipFloodingTheLineKeepsTheTableAndHoverShort();
+    void aLargeExportRunsBesideTheWindowAndEndsWholeWhenTheWindowGoes();
     void theButtonOpensItAndClearingTheLogEmptiesIt();
     void wheelZoomsAndStopsFollowingHoverTellsTheTimes();
     void sendTimesAreTheLocalClock();
@@ -327,6 +330,43 @@ void TimelineTest::aChipFloodingTheLineKeepsTheTableAndHoverShort()
     QVERIFY2(hover.contains(QStringLiteral("共 100002 个应答")), qPrintable(hover.right(200)));
     // The CSV still holds every one.
     QVERIFY(window.model()->csv().contains(QByteArray("41 4F") + QByteArray(" 41").repeated(100'000) + ','));
+}
+
+void TimelineTest::aLargeExportRunsBesideTheWindowAndEndsWholeWhenTheWindowGoes()
+{
+    // 导出表格… of 10⁵ frames held the window for about 0.2 s: the rows were made and the file
+    // written in the dialog's answer. Now the button's export is made beside the window, and the
+    // window going (its console ended) waits for it to end whole.
+    session::SessionRecord record;
+    fill(record, 100'000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    {
+        ui::TimelineWindow window(record, [] { return session::Micros(10'100'000'000); });
+        window.show();
+        window.refresh();
+        window.findChild<QPushButton*>(QStringLiteral("timelineExportTable"))->click();
+        auto* dialog = window.findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+        QVERIFY2(!QFile::exists(path), "the export was written before the dialog's answer returned");
+        // Frames keep coming meanwhile; the file has the frames of the moment it began.
+        fill(record, 10);
+        // A failure is told when the export has ended.
+        const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        window.startExport(fifo, true);
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto* box = window.findChild<QMessageBox*>();
+            return box && box->text().contains(QStringLiteral("不是普通文件"));
+        }));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    QCOMPARE(csv.count("\r\n"), 1 + 100'000);
+    QVERIFY(csv.endsWith(",41 4F,停止\r\n"));
 }
 
 void TimelineTest::theButtonOpensItAndClearingTheLogEmptiesIt()
