@@ -67,8 +67,12 @@ RememberedSettings::~RememberedSettings() = default;
 
 QString RememberedSettings::standardPath()
 {
-    // GenericConfigLocation is $XDG_CONFIG_HOME when it is set to an absolute path, else ~/.config.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // $XDG_CONFIG_HOME when it names an absolute path, else ~/.config. A relative one names a
+    // different folder for each folder the console is started from; this Qt would take it.
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString base = QDir::isAbsolutePath(xdg)
+                             ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                             : QDir::homePath() + QStringLiteral("/.config");
     return QDir(base).filePath(QStringLiteral("tqx-console/tqx-console.conf"));
 }
 

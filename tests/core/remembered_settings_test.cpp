@@ -43,6 +43,17 @@ TEST(RememberedSettings, TheStandardPlaceIsUnderXdgConfigHome)
               QString::fromLocal8Bit(home) + QStringLiteral("/tqx-console/tqx-console.conf"));
 }
 
+// A relative XDG_CONFIG_HOME is no place at all (the folder it names depends on where the console
+// was started): the settings stay in ~/.config, found again from any folder.
+TEST(RememberedSettings, ARelativeXdgConfigHomeIsPassedOver)
+{
+    const QByteArray home = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    const QString path = RememberedSettings::standardPath();
+    qputenv("XDG_CONFIG_HOME", home);
+    EXPECT_EQ(path, QDir::homePath() + QStringLiteral("/.config/tqx-console/tqx-console.conf"));
+}
+
 TEST(RememberedSettings, AChangeIsOnDiskAtOnceAndReadByTheNextRun)
 {
     SettingsDir s;
