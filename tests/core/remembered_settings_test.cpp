@@ -251,6 +251,29 @@ TEST(RememberedSettings, TheRememberedPortOpensOnlyWhenThatDeviceIsThereAndNothi
     }
 }
 
+// A run whose ports the command line names (--emulator's pseudo terminal, --port) is no reason
+// to forget the adapter of the everyday runs: choosing a port that cannot be told again keeps
+// it; choosing another adapter is a choice like any.
+TEST(RememberedSettings, APortOfTheCommandLineLeavesTheRememberedAdapter)
+{
+    SettingsDir s;
+    {
+        RememberedSettings write(s.path);
+        write.setPort(adapter("A1"));
+    }
+    RememberedSettings settings(s.path);
+    RememberingConsole console(settings, false, "B2");
+    console.load();
+    console.w.Combo1.setCurrentIndex(0); // COM1, with no identity
+    console.controller().Combo1_Click();
+    ASSERT_TRUE(RememberedSettings(s.path).port());
+    EXPECT_TRUE(serial::sameDevice(*RememberedSettings(s.path).port(), adapter("A1")));
+    console.w.Combo1.setCurrentIndex(2); // COM3, another adapter
+    console.controller().Combo1_Click();
+    ASSERT_TRUE(RememberedSettings(s.path).port());
+    EXPECT_TRUE(serial::sameDevice(*RememberedSettings(s.path).port(), adapter("B2")));
+}
+
 TEST(RememberedSettings, NoSettingsStartsAsAlwaysAndWritesNothing)
 {
     SettingsDir s;
