@@ -242,6 +242,20 @@ private Q_SLOTS:
         QVERIFY(ticks > 1);
     }
 
+    // 清空 in the middle of a search ends it: the bar does not go on saying 查找中….
+    void clearingTheLogEndsASearch()
+    {
+        Window w;
+        w.records(100'000);
+        ui::LogFindBar* bar = w.findBar();
+        bar->open();
+        QTest::keyClicks(bar->textBox(), QStringLiteral("no such text"));
+        QVERIFY(w.log()->finding());
+        w.controller->Command2_Click();
+        QVERIFY(!w.log()->finding());
+        QCOMPARE(bar->status(), QStringLiteral("无匹配"));
+    }
+
     void theContextMenuOffersFindAndSaveAs()
     {
         Window w;
