@@ -200,9 +200,11 @@ void RememberedSettings::setLineSpeed(int index)
 
 void RememberedSettings::setSeconds(const QString& seconds)
 {
+    // What cannot be kept is forgotten: the box comes back empty, not as it was some keys ago.
     if (seconds.isEmpty() || seconds.size() > kMaxSecondsDigits || !allDigits(seconds) || seconds.toInt() < 1)
-        return;
-    write(kSeconds, seconds);
+        remove(kSeconds);
+    else
+        write(kSeconds, seconds);
 }
 
 void RememberedSettings::setPort(const serial::DeviceIdentity& identity)

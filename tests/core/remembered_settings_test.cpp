@@ -73,6 +73,21 @@ TEST(RememberedSettings, AChangeIsOnDiskAtOnceAndReadByTheNextRun)
     }
 }
 
+// The seconds box is remembered as the user leaves it: emptied, or holding what the file cannot
+// keep, it comes back empty, never as a number typed on the way (123456 of 1234567).
+TEST(RememberedSettings, SecondsLeftEmptyOrTooLongAreForgotten)
+{
+    SettingsDir s;
+    RememberedSettings r(s.path);
+    for (const char* typed : {"1", "12", "123456", "1234567"})
+        r.setSeconds(QString::fromLatin1(typed));
+    EXPECT_TRUE(RememberedSettings(s.path).seconds().isEmpty());
+    r.setSeconds(QStringLiteral("45"));
+    EXPECT_EQ(RememberedSettings(s.path).seconds(), QStringLiteral("45"));
+    r.setSeconds(QString());
+    EXPECT_TRUE(RememberedSettings(s.path).seconds().isEmpty());
+}
+
 TEST(RememberedSettings, ValuesOutOfRangeFallBackToTheirDefaults)
 {
     SettingsDir s;
