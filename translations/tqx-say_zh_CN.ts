@@ -435,5 +435,9 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>%1 frames: %2 accepted, %3 refused, %4 unanswered; spoken %5 s</source>
         <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音 %5 秒</translation>
     </message>
+    <message>
+        <source>--frame takes pairs of hex digits, each followed by one separator, not &apos;%1&apos;</source>
+        <translation>--frame 可取两位16进制数一组、每组后跟一个分隔符的字节，不能是“%1”</translation>
+    </message>
 </context>
 </TS>

@@ -364,7 +364,10 @@ ParseResult CommandLine::parse(const QStringList& arguments)
             return usage(QCoreApplication::translate("tqx-say", "--frame can be given once"));
         const tools::HexParse hex = tools::parseHex(m_parser.value(m_frame));
         if (!hex.ok)
-            return usage("--frame: " + tools::kHexFormatMessage + " ('" + m_parser.value(m_frame) + "')");
+            return usage(
+                QCoreApplication::translate(
+                    "tqx-say", "--frame takes pairs of hex digits, each followed by one separator, not '%1'")
+                    .arg(m_parser.value(m_frame)));
         if (hex.bytes.isEmpty())
             return usage(QCoreApplication::translate("tqx-say", "--frame needs at least one byte"));
         controlName = QStringLiteral("--frame");
