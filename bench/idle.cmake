@@ -1,6 +1,6 @@
 # The idle measurement (scripts/measure-idle): the measuring program, which watches X for the
-# window being mapped, and the bare Qt window it compares the console with.
-pkg_check_modules(XCB IMPORTED_TARGET xcb)
+# window being mapped and first drawn into, and the bare Qt window it compares the console with.
+pkg_check_modules(XCB IMPORTED_TARGET xcb xcb-damage)
 if(TARGET tqx_ui AND XCB_FOUND)
   add_executable(bench_measure_idle ${CMAKE_CURRENT_LIST_DIR}/measure_idle.cpp)
   target_link_libraries(bench_measure_idle PRIVATE PkgConfig::XCB)

@@ -1,5 +1,8 @@
 // Starts one program on the X display in $DISPLAY and measures it while it sits idle:
 //   start-up   from the exec to the first top-level window mapped on the root window;
+//   paint      from the exec to the first drawing into that window (a Damage event), which is
+//              when the user first sees anything in it: a window may map before it has measured
+//              a single text and pay its fonts after;
 //   wake-ups   voluntary plus involuntary context switches of all its threads, per second;
 //   processor  time its threads ran (schedstat), as a share of one core;
 //   memory     resident set size at the end of the idle window.
@@ -9,9 +12,10 @@
 //   bench_measure_idle [--pty] [--settle SECONDS] [--idle SECONDS] [--threads] -- PROGRAM ARGS...
 //
 // One line goes to standard output:
-//   startup_s 0.0731 wakeups_per_s 0.8 cpu_percent 0.004 rss_mib 41.2
+//   startup_s 0.0731 paint_s 0.0902 wakeups_per_s 0.8 cpu_percent 0.004 rss_mib 41.2
 // --threads also lists every thread's wake-ups on standard error.
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -108,16 +112,16 @@ double rssMib(pid_t pid)
     std::exit(1);
 }
 
-// Waits for a MapNotify of a child of the root window; false on time-out or a dead program.
-bool waitForMap(xcb_connection_t* x, pid_t pid, double timeoutS)
+// Waits for the first event that `wanted` accepts; false on time-out or a dead program.
+template <typename Wanted> bool waitForEvent(xcb_connection_t* x, pid_t pid, double timeoutS, Wanted wanted)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(timeoutS);
     pollfd fd{xcb_get_file_descriptor(x), POLLIN, 0};
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
-            const bool mapped = (event->response_type & 0x7F) == XCB_MAP_NOTIFY;
+            const bool found = wanted(event);
             std::free(event);
-            if (mapped)
+            if (found)
                 return true;
         }
         if (xcb_connection_has_error(x))
@@ -192,6 +196,10 @@ int main(int argc, char** argv)
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_request_check(x, xcb_change_window_attributes_checked(x, root, XCB_CW_EVENT_MASK, &mask));
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(x, &xcb_damage_id);
+    if (!damage || !damage->present)
+        fail("the X server has no Damage extension");
+    std::free(xcb_damage_query_version_reply(x, xcb_damage_query_version(x, 1, 1), nullptr));
 
     const auto started = Clock::now();
     const pid_t pid = fork();
@@ -206,11 +214,40 @@ int main(int argc, char** argv)
         execvp(cargs[0], cargs.data());
         _exit(127);
     }
-    if (!waitForMap(x, pid, 30)) {
+    xcb_window_t window = XCB_NONE;
+    const bool mapped = waitForEvent(x, pid, 30, [&](const xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7F) != XCB_MAP_NOTIFY)
+            return false;
+        window = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        return true;
+    });
+    if (!mapped) {
         stop(pid);
         fail("the program mapped no window");
     }
     const double startupS = std::chrono::duration<double>(Clock::now() - started).count();
+    // The program has to answer the window's first Expose before it can draw, so the damage
+    // watch made now is in place before its first drawing. The server reports the window's
+    // own area as damaged once as it becomes visible, before the program has drawn: that
+    // first report is taken back, and the next one is the program's.
+    const xcb_damage_damage_t watch = xcb_generate_id(x);
+    xcb_damage_create(x, watch, window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    xcb_flush(x);
+    int reports = 0;
+    const bool painted = waitForEvent(x, pid, 30, [&](const xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7F) != damage->first_event + XCB_DAMAGE_NOTIFY)
+            return false;
+        if (++reports == 2)
+            return true;
+        xcb_damage_subtract(x, watch, XCB_NONE, XCB_NONE);
+        xcb_flush(x);
+        return false;
+    });
+    if (!painted) {
+        stop(pid);
+        fail("the program drew nothing into its window");
+    }
+    const double paintS = std::chrono::duration<double>(Clock::now() - started).count();
     xcb_disconnect(x);
 
     std::this_thread::sleep_for(std::chrono::duration<double>(settleS));
@@ -234,7 +271,7 @@ int main(int argc, char** argv)
         if (listThreads)
             std::fprintf(stderr, "  %-16s %8.2f wake-ups/s\n", t.name.c_str(), double(dSwitches) / seconds);
     }
-    std::printf("startup_s %.4f wakeups_per_s %.2f cpu_percent %.4f rss_mib %.1f\n", startupS,
-                double(switches) / seconds, 100.0 * double(runNs) / 1e9 / seconds, rss);
+    std::printf("startup_s %.4f paint_s %.4f wakeups_per_s %.2f cpu_percent %.4f rss_mib %.1f\n", startupS,
+                paintS, double(switches) / seconds, 100.0 * double(runNs) / 1e9 / seconds, rss);
     return 0;
 }

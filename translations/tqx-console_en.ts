@@ -22,14 +22,6 @@
 <context>
     <name>core::ConsoleController</name>
     <message>
-        <source>本帧未发出：%1</source>
-        <translation>This frame was not sent: %1</translation>
-    </message>
-    <message>
-        <source>初始文本文件%1是%2，不是普通文件，未读取</source>
-        <translation>The initial text file %1 is %2, not a regular file; it was not read</translation>
-    </message>
-    <message>
         <source>初始文本文件%1有%2字节，超过%3 MiB的上限，未读取</source>
         <translation>The initial text file %1 has %2 bytes, more than the limit of %3 MiB; it was not read</translation>
     </message>
@@ -55,6 +47,7 @@
     </message>
     <message>
         <source>内部测试第%1阶段：%2（第 %3/%4 步），本轮还需 %5 秒</source>
+        <extracomment>%2 is what the test did last, as in &quot;发送暂停命令&quot;</extracomment>
         <translation>Internal test, phase %1: %2 (step %3 of %4), %5 s left in this cycle</translation>
     </message>
     <message>
@@ -93,24 +86,156 @@
         <source>合成将发送 %1 个文本字节</source>
         <translation>Synthesize will send %1 text bytes</translation>
     </message>
+    <message>
+        <source>初始文本文件%1是文件夹，不是普通文件，未读取</source>
+        <translation>The initial text file %1 is a folder, not a regular file; it was not read</translation>
+    </message>
+    <message>
+        <source>初始文本文件%1是命名管道，不是普通文件，未读取</source>
+        <translation>The initial text file %1 is a named pipe (FIFO), not a regular file; it was not read</translation>
+    </message>
+    <message>
+        <source>初始文本文件%1是字符设备，不是普通文件，未读取</source>
+        <translation>The initial text file %1 is a character device, not a regular file; it was not read</translation>
+    </message>
+    <message>
+        <source>初始文本文件%1是块设备，不是普通文件，未读取</source>
+        <translation>The initial text file %1 is a block device, not a regular file; it was not read</translation>
+    </message>
+    <message>
+        <source>初始文本文件%1是套接字，不是普通文件，未读取</source>
+        <translation>The initial text file %1 is a socket, not a regular file; it was not read</translation>
+    </message>
+    <message>
+        <source>初始文本文件%1是特殊文件，不是普通文件，未读取</source>
+        <translation>The initial text file %1 is a special file, not a regular file; it was not read</translation>
+    </message>
+    <message>
+        <source>发送欢迎语句</source>
+        <translation>welcome sentence sent</translation>
+    </message>
+    <message>
+        <source>发送多音字语句</source>
+        <translation>polyphone sentence sent</translation>
+    </message>
+    <message>
+        <source>发送混合语句</source>
+        <translation>mixed sentence sent</translation>
+    </message>
+    <message>
+        <source>发送停止命令</source>
+        <translation>stop command sent</translation>
+    </message>
+    <message>
+        <source>发送暂停命令</source>
+        <translation>pause command sent</translation>
+    </message>
+    <message>
+        <source>发送恢复命令</source>
+        <translation>resume command sent</translation>
+    </message>
+    <message>
+        <source>发送待机命令</source>
+        <translation>standby command sent</translation>
+    </message>
+    <message>
+        <source>发送唤醒命令</source>
+        <translation>wake-up command sent</translation>
+    </message>
+    <message>
+        <source>发送阶段标记1</source>
+        <translation>phase marker 1 sent</translation>
+    </message>
+    <message>
+        <source>发送阶段标记2</source>
+        <translation>phase marker 2 sent</translation>
+    </message>
+    <message>
+        <source>发送阶段标记3</source>
+        <translation>phase marker 3 sent</translation>
+    </message>
+    <message>
+        <source>发送阶段标记4</source>
+        <translation>phase marker 4 sent</translation>
+    </message>
+    <message>
+        <source>发送阶段标记5</source>
+        <translation>phase marker 5 sent</translation>
+    </message>
+    <message>
+        <source>载入演示文本</source>
+        <translation>demonstration text loaded</translation>
+    </message>
+    <message>
+        <source>合成</source>
+        <translation>text synthesized</translation>
+    </message>
+</context>
+<context>
+    <name>core::FolderLock</name>
+    <message>
+        <source>锁文件是符号链接</source>
+        <translation>the lock file is a symbolic link</translation>
+    </message>
+    <message>
+        <source>锁文件不是普通文件</source>
+        <translation>the lock file is not a regular file</translation>
+    </message>
+    <message>
+        <source>锁文件反复被删除</source>
+        <translation>the lock file was removed again and again</translation>
+    </message>
+</context>
+<context>
+    <name>core::LogJournal</name>
+    <message>
+        <source>%1.lock：%2</source>
+        <translation>%1.lock: %2</translation>
+    </message>
+    <message>
+        <source>LOG.txt：%1</source>
+        <translation>LOG.txt: %1</translation>
+    </message>
+</context>
+<context>
+    <name>core::LogSave</name>
+    <message>
+        <source>工作记录未能保存到%1：%2</source>
+        <translation>The work log could not be saved to %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>core::RegularFile</name>
+    <message>
+        <source>是符号链接，不跟随</source>
+        <translation>a symbolic link, not followed</translation>
+    </message>
+    <message>
+        <source>是文件夹，不是普通文件</source>
+        <translation>a folder, not a regular file</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>是硬链接（另有文件名），不使用</source>
+        <translation>a hard link (the file has other names), not used</translation>
+    </message>
 </context>
 <context>
     <name>core::RememberedSettings</name>
     <message>
         <source>设置文件%1是指向不存在文件的链接，未读取，本次运行的设置不会保存</source>
-        <translation>The settings file %1 is a link to nothing; it was not read, and this run's settings will not be saved</translation>
-    </message>
-    <message>
-        <source>设置文件%1是%2，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存</source>
-        <translation>The settings file %1 is %2, not a regular file; it was not read, the defaults are used, and this run's settings will not be saved</translation>
+        <translation>The settings file %1 is a link to nothing; it was not read, and this run&apos;s settings will not be saved</translation>
     </message>
     <message>
         <source>无法读取设置文件%1：%2，使用默认设置；本次运行的设置不会保存</source>
-        <translation>The settings file %1 could not be read: %2; the defaults are used, and this run's settings will not be saved</translation>
+        <translation>The settings file %1 could not be read: %2; the defaults are used, and this run&apos;s settings will not be saved</translation>
     </message>
     <message>
         <source>设置文件%1已损坏，未读取，使用默认设置；本次运行的设置不会保存</source>
-        <translation>The settings file %1 is damaged; it was not read, the defaults are used, and this run's settings will not be saved</translation>
+        <translation>The settings file %1 is damaged; it was not read, the defaults are used, and this run&apos;s settings will not be saved</translation>
     </message>
     <message>
         <source>设置文件%1只读，更改的设置未保存</source>
@@ -119,6 +244,30 @@
     <message>
         <source>无法保存设置文件%1，更改的设置未保存</source>
         <translation>The settings file %1 could not be written: the changed settings were not saved</translation>
+    </message>
+    <message>
+        <source>设置文件%1是文件夹，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存</source>
+        <translation>The settings file %1 is a folder, not a regular file; it was not read, the defaults are used, and this run&apos;s settings will not be saved</translation>
+    </message>
+    <message>
+        <source>设置文件%1是命名管道，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存</source>
+        <translation>The settings file %1 is a named pipe (FIFO), not a regular file; it was not read, the defaults are used, and this run&apos;s settings will not be saved</translation>
+    </message>
+    <message>
+        <source>设置文件%1是字符设备，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存</source>
+        <translation>The settings file %1 is a character device, not a regular file; it was not read, the defaults are used, and this run&apos;s settings will not be saved</translation>
+    </message>
+    <message>
+        <source>设置文件%1是块设备，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存</source>
+        <translation>The settings file %1 is a block device, not a regular file; it was not read, the defaults are used, and this run&apos;s settings will not be saved</translation>
+    </message>
+    <message>
+        <source>设置文件%1是套接字，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存</source>
+        <translation>The settings file %1 is a socket, not a regular file; it was not read, the defaults are used, and this run&apos;s settings will not be saved</translation>
+    </message>
+    <message>
+        <source>设置文件%1是特殊文件，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存</source>
+        <translation>The settings file %1 is a special file, not a regular file; it was not read, the defaults are used, and this run&apos;s settings will not be saved</translation>
     </message>
 </context>
 <context>
@@ -143,6 +292,26 @@
         <source>无对应设备</source>
         <translation>no device</translation>
     </message>
+    <message>
+        <source>本帧未发出：串口未打开（COM%1 无对应设备）</source>
+        <translation>This frame was not sent: the serial port is not open (COM%1 has no device)</translation>
+    </message>
+    <message>
+        <source>本帧未发出：串口未打开（%1：被其他程序占用）</source>
+        <translation>This frame was not sent: the serial port is not open (%1: another program is using it)</translation>
+    </message>
+    <message>
+        <source>本帧未发出：串口未打开（%1：%2）</source>
+        <translation>This frame was not sent: the serial port is not open (%1: %2)</translation>
+    </message>
+    <message>
+        <source>本帧未发出：串口未打开（设备已断开：%1）</source>
+        <translation>This frame was not sent: the serial port is not open (the device went away: %1)</translation>
+    </message>
+    <message>
+        <source>本帧未发出：串口未打开</source>
+        <translation>This frame was not sent: the serial port is not open</translation>
+    </message>
 </context>
 <context>
     <name>core::WorkLog</name>
@@ -150,11 +319,11 @@
         <source>工作记录无法写入%1（%2）。
 本次工作记录已保存到：%3</source>
         <translation>The work log could not be written to %1 (%2).
-This run's work log was saved to: %3</translation>
+This run&apos;s work log was saved to: %3</translation>
     </message>
     <message>
         <source>工作记录无法写入%1（%2），也无法另存（%3）。本次工作记录未能保存。</source>
-        <translation>The work log could not be written to %1 (%2), nor saved elsewhere (%3). This run's work log was not saved.</translation>
+        <translation>The work log could not be written to %1 (%2), nor saved elsewhere (%3). This run&apos;s work log was not saved.</translation>
     </message>
     <message>
         <source>无备用目录</source>
@@ -177,12 +346,8 @@ This run's work log was saved to: %3</translation>
         <translation>The journal %1 cannot be used: %2</translation>
     </message>
     <message>
-        <source>工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份</source>
-        <translation>The journal %1 %2; it was neither read nor changed, and this run keeps no journal</translation>
-    </message>
-    <message>
         <source>另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt</source>
-        <translation>Another console uses this folder: this run's work log goes to LOG.txt only when it closes</translation>
+        <translation>Another console uses this folder: this run&apos;s work log goes to LOG.txt only when it closes</translation>
     </message>
     <message>
         <source>工作文件夹%1不是文件夹，本次工作记录没有备份</source>
@@ -199,6 +364,26 @@ This run's work log was saved to: %3</translation>
     <message>
         <source>工作记录备份已补写完整</source>
         <translation>The journal is complete again</translation>
+    </message>
+    <message>
+        <source>读取失败</source>
+        <translation>reading failed</translation>
+    </message>
+    <message>
+        <source>工作记录备份文件%1不是普通文件，未读取也未改动；本次不保留工作记录备份</source>
+        <translation>The journal %1 is not a regular file; it was neither read nor changed, and this run keeps no journal</translation>
+    </message>
+    <message>
+        <source>工作记录备份文件%1是符号链接，不跟随，未读取也未改动；本次不保留工作记录备份</source>
+        <translation>The journal %1 is a symbolic link, not followed; it was neither read nor changed, and this run keeps no journal</translation>
+    </message>
+    <message>
+        <source>工作记录备份文件%1是文件夹，不是普通文件，未读取也未改动；本次不保留工作记录备份</source>
+        <translation>The journal %1 is a folder, not a regular file; it was neither read nor changed, and this run keeps no journal</translation>
+    </message>
+    <message>
+        <source>工作记录备份文件%1是硬链接（另有文件名），不使用，未读取也未改动；本次不保留工作记录备份</source>
+        <translation>The journal %1 is a hard link (the file has other names), not used; it was neither read nor changed, and this run keeps no journal</translation>
     </message>
 </context>
 <context>
@@ -230,6 +415,74 @@ This run's work log was saved to: %3</translation>
     <message>
         <source>上一帧：接收 %1 ms，播音 %2 秒</source>
         <translation>Last frame: received in %1 ms, spoken for %2 s</translation>
+    </message>
+</context>
+<context>
+    <name>sim::PtyChip</name>
+    <message>
+        <source>虚拟芯片无法发声，按估计计时
+虚拟芯片无法发声：%1。它不出声地说话，时长按估计。</source>
+        <translation>The virtual chip cannot speak aloud and times its speech by estimate
+The virtual chip cannot speak aloud: %1. It speaks silently, for as long as estimated.</translation>
+    </message>
+</context>
+<context>
+    <name>sim::SimulatedBridge</name>
+    <message>
+        <source>USB桥上的虚拟芯片无法发声，按估计计时
+USB桥上的虚拟芯片无法发声：%1。它不出声地说话，时长按估计。</source>
+        <translation>The virtual chip on the USB bridge cannot speak aloud and times its speech by estimate
+The virtual chip on the USB bridge cannot speak aloud: %1. It speaks silently, for as long as estimated.</translation>
+    </message>
+</context>
+<context>
+    <name>speech::Voice</name>
+    <message>
+        <source>虚拟芯片无法合成语音
+虚拟芯片无法合成语音：%1</source>
+        <translation>The virtual chip cannot synthesize speech
+The virtual chip cannot synthesize speech: %1</translation>
+    </message>
+    <message>
+        <source>WAV文件未能完整写出
+%1</source>
+        <translation>A WAV file was not written whole
+%1</translation>
+    </message>
+    <message>
+        <source>WAV文件已到格式上限，续写下一个文件
+%1</source>
+        <translation>A WAV file reached the limit of its format; the next file goes on
+%1</translation>
+    </message>
+    <message>
+        <source>无声音输出，虚拟芯片无声计时
+没有声音服务器：虚拟芯片不出声地说话，按听得见时的长短计时，照常回答空闲。</source>
+        <translation>No sound output: the virtual chip times its speech silently
+No sound server: the virtual chip speaks silently, for as long as it would be heard, and reports idle as usual.</translation>
+    </message>
+    <message>
+        <source>声音服务器断开，虚拟芯片无声计时
+声音服务器在播音时断开：这句话其余部分无声计时，照常回答空闲；服务器回来后，下一句又有声音。</source>
+        <translation>The sound server went away: the virtual chip times its speech silently
+The sound server went away during speech: the rest of this sentence is timed silently and idle is reported as usual; once the server is back, the next sentence is heard again.</translation>
+    </message>
+    <message>
+        <source>另一个虚拟芯片正在发声，本芯片无声计时
+一个进程同一时间只有一个虚拟芯片发声：另一个芯片说话时，本芯片无声计时，照常回答空闲。</source>
+        <translation>Another virtual chip is speaking: this chip times its speech silently
+Only one virtual chip of a process is heard at a time: while the other one speaks, this chip times its speech silently and reports idle as usual.</translation>
+    </message>
+</context>
+<context>
+    <name>text::Encoder</name>
+    <message>
+        <source>您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ 找不到GBKToBig5AndUnicode.dat文件！ 无法解析文件编码！ 请选择GBK编码，再合成！</source>
+        <translation>The chosen encoding is Big5 or Unicode (see Encoding at the bottom right of the window), and GBKToBig5AndUnicode.dat was not found: the text cannot be converted. Choose GBK, then synthesize again.</translation>
+    </message>
+    <message>
+        <source>您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ GBKToBig5AndUnicode.dat文件已损坏！ 无法解析文件编码！ 请选择GBK编码，再合成！</source>
+        <translation>The chosen encoding is Big5 or Unicode (see Encoding at the bottom right of the window), and GBKToBig5AndUnicode.dat is damaged: the text cannot be converted. Choose GBK, then synthesize again.</translation>
     </message>
 </context>
 <context>
@@ -460,7 +713,7 @@ This run's work log was saved to: %3</translation>
     </message>
     <message>
         <source>会话时间线：每帧的发送、接收与播音时间。快捷键：Ctrl+T</source>
-        <translation>The session's timeline: when each frame was sent, received and spoken. Key: Ctrl+T</translation>
+        <translation>The session&apos;s timeline: when each frame was sent, received and spoken. Key: Ctrl+T</translation>
     </message>
     <message>
         <source>内部测试</source>
@@ -606,7 +859,7 @@ This run's work log was saved to: %3</translation>
     </message>
     <message>
         <source>会话时间线图</source>
-        <translation>The session's timeline</translation>
+        <translation>The session&apos;s timeline</translation>
     </message>
     <message>
         <source>每帧一行：从发送到接收（41）再到空闲（4F）；滚轮缩放，拖动滚动</source>
@@ -751,10 +1004,6 @@ This run's work log was saved to: %3</translation>
         <translation>PNG image (*.png);;SVG image (*.svg)</translation>
     </message>
     <message>
-        <source>图片未能保存到 %1</source>
-        <translation>The image could not be saved to %1</translation>
-    </message>
-    <message>
         <source>导出表格</source>
         <translation>Export table</translation>
     </message>
@@ -763,8 +1012,12 @@ This run's work log was saved to: %3</translation>
         <translation>CSV table (*.csv)</translation>
     </message>
     <message>
-        <source>表格未能保存到 %1</source>
-        <translation>The table could not be saved to %1</translation>
+        <source>图片未能保存到 %1：%2</source>
+        <translation>The image could not be saved to %1: %2</translation>
+    </message>
+    <message>
+        <source>表格未能保存到 %1：%2</source>
+        <translation>The table could not be saved to %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -78,13 +78,13 @@
         <source>--wav-dir needs a folder</source>
         <translation>--wav-dir 需要一个文件夹</translation>
     </message>
+    <message>
+        <source>--time-scale takes a number from %1 to %2, not &apos;%3&apos;</source>
+        <translation>--time-scale 可取 %1 到 %2 的数，不能是“%3”</translation>
+    </message>
 </context>
 <context>
     <name>tqx-say</name>
-    <message>
-        <source>Big5 and UTF-16 need %1, which is %2 in %3 (use --encoding gbk)</source>
-        <translation>Big5 和 UTF-16 需要 %1，它在 %3 中%2（请使用 --encoding gbk）</translation>
-    </message>
     <message>
         <source>TEXT %1 is not valid UTF-8; its bad bytes go out as ?</source>
         <translation>文本 %1 不是有效的 UTF-8，其中的无效字节按 ? 发送</translation>
@@ -390,6 +390,66 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
     <message>
         <source>the chip took the text but did not report idle in time</source>
         <translation>芯片接收了文本，但没有按时报告空闲</translation>
+    </message>
+    <message>
+        <source>interrupted</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
+        <source>Big5 and UTF-16 need %1, which is missing in %2 (use --encoding gbk)</source>
+        <translation>Big5 和 UTF-16 需要 %1，%2 中没有这个文件（请使用 --encoding gbk）</translation>
+    </message>
+    <message>
+        <source>Big5 and UTF-16 need %1, which is damaged in %2 (use --encoding gbk)</source>
+        <translation>Big5 和 UTF-16 需要 %1，%2 中的这个文件已损坏（请使用 --encoding gbk）</translation>
+    </message>
+    <message>
+        <source>another program is using it</source>
+        <translation>另一个程序正在使用它</translation>
+    </message>
+    <message>
+        <source>cannot open %1: tried %2</source>
+        <translation>无法打开 %1：试过 %2</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a LOG.txt</source>
+        <translation>%1 是设备，不是 LOG.txt</translation>
+    </message>
+    <message>
+        <source>line %1: block %2, record %3 skipped: %4</source>
+        <translation>第 %1 行：已跳过第 %2 块的第 %3 条记录：%4</translation>
+    </message>
+    <message>
+        <source>%1 frame: %2 accepted, %3 refused, %4 unanswered; acceptance median %5 ms, longest %6 ms; spoken %7 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；接收时间中位数 %5 ms，最长 %6 ms；播音 %7 秒</translation>
+    </message>
+    <message>
+        <source>%1 frames: %2 accepted, %3 refused, %4 unanswered; acceptance median %5 ms, longest %6 ms; spoken %7 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；接收时间中位数 %5 ms，最长 %6 ms；播音 %7 秒</translation>
+    </message>
+    <message>
+        <source>%1 frame: %2 accepted, %3 refused, %4 unanswered; spoken %5 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音 %5 秒</translation>
+    </message>
+    <message>
+        <source>%1 frames: %2 accepted, %3 refused, %4 unanswered; spoken %5 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音 %5 秒</translation>
+    </message>
+    <message>
+        <source>--frame takes pairs of hex digits, each followed by one separator, not &apos;%1&apos;</source>
+        <translation>--frame 可取两位16进制数一组、每组后跟一个分隔符的字节，不能是“%1”</translation>
+    </message>
+    <message>
+        <source>--voice takes %1, not &apos;%2&apos;</source>
+        <translation>--voice 可取 %1，不能是“%2”</translation>
+    </message>
+    <message>
+        <source>--wait takes accepted or idle, not &apos;%1&apos;</source>
+        <translation>--wait 可取 accepted 或 idle，不能是“%1”</translation>
+    </message>
+    <message>
+        <source>--block takes a block number from 1, not &apos;%1&apos;</source>
+        <translation>--block 可取从 1 起的块号，不能是“%1”</translation>
     </message>
 </context>
 </TS>

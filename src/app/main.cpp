@@ -1,6 +1,7 @@
 // Start-up of the console: the command line, the links, the window.
 
 #include "app/end_on_signals.h"
+#include "app/font_config_warmup.h"
 #include "core/release_memory.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
         return exitCode;
     core::traceStartup("command line");
 
+    app::FontConfigWarmup fontConfig;
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
     // The window speaks Chinese, as it always has, unless the user reads English. The work log
@@ -188,6 +190,7 @@ int main(int argc, char** argv)
         chip->setTimeScale(options->chip.timeScale);
         sim::SimulatedBridge::Options board;
         board.timeScale = options->chip.timeScale;
+        board.keepHistory = false;
         hidBackend = std::make_unique<sim::SimulatedBridge>(board);
         simulatedBridge = static_cast<sim::SimulatedBridge*>(hidBackend.get());
         QString error;
@@ -217,6 +220,8 @@ int main(int argc, char** argv)
         options->fresh ? std::make_unique<core::RememberedSettings>()
                        : std::make_unique<core::RememberedSettings>(core::RememberedSettings::standardPath());
     core::traceStartup("remembered settings");
+    fontConfig.finish();
+    core::traceStartup("font configuration");
     ui::Form1 window;
     if (options->engineering)
         window.showInternalControls();

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <cstdio>
 
 namespace core {
@@ -20,6 +21,16 @@ namespace core {
 namespace {
 
 const QString kInitialTextFile = QStringLiteral("初始默认文本.txt");
+
+// The initial text file is something else than a file: one whole sentence a kind (FileKind's order).
+constexpr std::array<const char*, kFileKinds> kInitialTextNotAFile{
+    QT_TRANSLATE_NOOP("core::ConsoleController", "初始文本文件%1是文件夹，不是普通文件，未读取"),
+    QT_TRANSLATE_NOOP("core::ConsoleController", "初始文本文件%1是命名管道，不是普通文件，未读取"),
+    QT_TRANSLATE_NOOP("core::ConsoleController", "初始文本文件%1是字符设备，不是普通文件，未读取"),
+    QT_TRANSLATE_NOOP("core::ConsoleController", "初始文本文件%1是块设备，不是普通文件，未读取"),
+    QT_TRANSLATE_NOOP("core::ConsoleController", "初始文本文件%1是套接字，不是普通文件，未读取"),
+    QT_TRANSLATE_NOOP("core::ConsoleController", "初始文本文件%1是特殊文件，不是普通文件，未读取"),
+};
 
 // clang-format off
 const QString kBridgeNoticeText = QStringLiteral(
@@ -62,7 +73,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     // says so, frame by frame.
     connect(&m_sender, &FrameSender::notSent, this, [this] {
         if (m_v.status)
-            m_v.status->showNotice(tr("本帧未发出：%1").arg(m_session.closedReason()));
+            m_v.status->showNotice(m_session.notSentNotice());
     });
     m_runStatusRefresh.setSingleShot(true);
     m_runStatusRefresh.setInterval(0);
@@ -191,7 +202,7 @@ void ConsoleController::loadInitialText()
         m_v.Text3->setText(QString());
         return;
     case WholeFileRead::Status::NotRegular:
-        problem = tr("初始文本文件%1是%2，不是普通文件，未读取").arg(kInitialTextFile, file.kind);
+        problem = tr(kInitialTextNotAFile[size_t(file.kind)]).arg(kInitialTextFile);
         break;
     case WholeFileRead::Status::TooLarge:
         problem = tr("初始文本文件%1有%2字节，超过%3 MiB的上限，未读取")

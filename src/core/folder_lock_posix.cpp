@@ -2,6 +2,7 @@
 
 #include "core/system_reason.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>
 
@@ -28,12 +29,13 @@ FolderLock::Result FolderLock::acquire(const QString& path, QString* reason)
         const int fd =
             ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
         if (fd < 0) {
-            *reason = errno == ELOOP ? QStringLiteral("锁文件是符号链接") : systemReason(errno);
+            *reason = errno == ELOOP ? QCoreApplication::translate("core::FolderLock", "锁文件是符号链接")
+                                     : systemReason(errno);
             return Result::Failed;
         }
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            *reason = QStringLiteral("锁文件不是普通文件");
+            *reason = QCoreApplication::translate("core::FolderLock", "锁文件不是普通文件");
             ::close(fd);
             return Result::Failed;
         }
@@ -60,7 +62,7 @@ FolderLock::Result FolderLock::acquire(const QString& path, QString* reason)
         m_fd = fd;
         return Result::Owned;
     }
-    *reason = QStringLiteral("锁文件反复被删除");
+    *reason = QCoreApplication::translate("core::FolderLock", "锁文件反复被删除");
     return Result::Failed;
 }
 

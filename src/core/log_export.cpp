@@ -77,7 +77,7 @@ bool appendBlock(RegularFile& log, qint64 blockLength, const BlockReader& read, 
         const qint64 length = std::min(kPiece, blockLength - offset);
         const QByteArray piece = read(offset, length);
         if (piece.size() != length) {
-            *reason = QStringLiteral("读取失败");
+            *reason = QCoreApplication::translate("core::WorkLog", "读取失败");
             ok = false;
         } else if (!log.append(piece)) {
             *reason = log.reason();

@@ -1,5 +1,6 @@
 #include "core/log_journal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,7 +110,8 @@ LogJournal::OpenResult LogJournal::open(const QString& workingDir)
         return result;
     case FolderLock::Result::Failed:
         result.recovery = Recovery::Failed;
-        result.detail = QStringLiteral("%1.lock：%2").arg(m_path, result.detail);
+        result.detail =
+            QCoreApplication::translate("core::LogJournal", "%1.lock：%2").arg(m_path, result.detail);
         m_lock.reset();
         return result;
     }
@@ -117,6 +119,7 @@ LogJournal::OpenResult LogJournal::open(const QString& workingDir)
     if (!m_file.isOpen()) {
         result.recovery = m_file.refused() ? Recovery::Refused : Recovery::Failed;
         result.detail = m_file.reason();
+        result.refusal = m_file.refusal();
         m_lock.reset();
         return result;
     }
@@ -162,7 +165,7 @@ LogJournal::OpenResult LogJournal::recoverLeft()
                                         RegularFile::Writes::Appending);
     if (!log.isOpen()) {
         result.recovery = Recovery::Failed;
-        result.detail = QStringLiteral("LOG.txt：%1").arg(log.reason());
+        result.detail = QCoreApplication::translate("core::LogJournal", "LOG.txt：%1").arg(log.reason());
         return result;
     }
     if (m_header.flags & kExportBegun) {
@@ -206,7 +209,7 @@ LogJournal::OpenResult LogJournal::recoverLeft()
     QString reason;
     if (!appendBlock(log, blockLength, read, &reason)) {
         result.recovery = Recovery::Failed;
-        result.detail = QStringLiteral("LOG.txt：%1").arg(reason);
+        result.detail = QCoreApplication::translate("core::LogJournal", "LOG.txt：%1").arg(reason);
         return result;
     }
     result.recovery = Recovery::Recovered;

@@ -59,6 +59,7 @@ public:
         qint64 recoveredBytes = 0;
         bool incomplete = false; // parts of that run's log never reached its journal
         QString detail;          // reason of a failure
+        RegularFile::Refusal refusal = RegularFile::Refusal::None; // what the journal's path held (Refused)
     };
     // What the writer thread has to tell; the listener is called on that thread.
     struct Event {

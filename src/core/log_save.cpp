@@ -2,6 +2,7 @@
 
 #include "text/gbk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -15,7 +16,8 @@ LogSave::LogSave(const LogStore& store, const QString& path, Encoding encoding)
 void LogSave::fail(const QString& reason)
 {
     if (m_error.isEmpty())
-        m_error = QStringLiteral("工作记录未能保存到%1：%2").arg(QDir::toNativeSeparators(m_path), reason);
+        m_error = QCoreApplication::translate("core::LogSave", "工作记录未能保存到%1：%2")
+                      .arg(QDir::toNativeSeparators(m_path), reason);
     m_file.cancelWriting();
 }
 

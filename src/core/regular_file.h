@@ -2,8 +2,9 @@
 // A regular file by its path, for LOG.txt and its journal. Opening never blocks and never opens
 // anything but a regular file: a FIFO, a device or a folder where a file is meant is refused
 // before it is opened, and so is a link where the caller says so (a symbolic link, or a file
-// with more than one name). Every failure comes
-// with the system's own reason ("No space left on device"), never a generic one.
+// with more than one name). Every failure comes with the system's own reason ("No space left on
+// device"), never a generic one; a refusal with a reason in the window's language ("是符号链接，
+// 不跟随") and what was refused, for a caller that words a whole sentence of its own for each.
 //
 // Fault tests can tell the layer how much space is left on the disk and whether removing a file
 // fails; the real disk is not touched by that.
@@ -19,6 +20,9 @@ public:
     enum class Links { Follow, Refuse };
     // Appending: every write goes to the end, also when another program appends meanwhile.
     enum class Writes { AtOffsets, Appending };
+    // What the path held instead of a regular file of its own.
+    enum class Refusal { None, SymbolicLink, Folder, NotRegular, HardLink };
+    static constexpr int kRefusals = 5;
 
     // Opens for reading and writing, creating the file when it is missing.
     static RegularFile open(const QString& path, Links links, Writes writes = Writes::AtOffsets);
@@ -32,8 +36,9 @@ public:
     ~RegularFile();
 
     bool isOpen() const { return m_fd >= 0; }
-    bool created() const { return m_created; }  // the open made the file
-    bool refused() const { return m_refused; }  // the path holds something else than a regular file
+    bool created() const { return m_created; }                  // the open made the file
+    bool refused() const { return m_refusal != Refusal::None; } // the path holds something else
+    Refusal refusal() const { return m_refusal; }
     QString reason() const { return m_reason; } // of the last failure
 
     qint64 size();
@@ -54,11 +59,12 @@ public:
 
 private:
     bool fail();
+    void refuse(Refusal refusal);
     bool write(const QByteArray& bytes, qint64 offset);
 
     int m_fd = -1;
     bool m_created = false;
-    bool m_refused = false;
+    Refusal m_refusal = Refusal::None;
     QString m_reason;
 };
 

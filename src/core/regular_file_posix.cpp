@@ -2,7 +2,9 @@
 
 #include "core/system_reason.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <array>
 #include <cerrno>
 #include <mutex>
 #include <utility>
@@ -18,14 +20,23 @@ namespace {
 std::mutex g_faultsMutex;
 RegularFile::Faults g_faults;
 
-QString kindReason(mode_t mode)
+RegularFile::Refusal refusalOf(mode_t mode)
 {
     if (S_ISLNK(mode))
-        return QStringLiteral("是符号链接，不跟随");
+        return RegularFile::Refusal::SymbolicLink;
     if (S_ISDIR(mode))
-        return QStringLiteral("是文件夹，不是普通文件");
-    return QStringLiteral("不是普通文件");
+        return RegularFile::Refusal::Folder;
+    return RegularFile::Refusal::NotRegular;
 }
+
+// The reason, for the messages that give one after the file's name ("…无法写入%1（%2）").
+constexpr std::array<const char*, RegularFile::kRefusals> kRefusalReasons{
+    "",
+    QT_TRANSLATE_NOOP("core::RegularFile", "是符号链接，不跟随"),
+    QT_TRANSLATE_NOOP("core::RegularFile", "是文件夹，不是普通文件"),
+    QT_TRANSLATE_NOOP("core::RegularFile", "不是普通文件"),
+    QT_TRANSLATE_NOOP("core::RegularFile", "是硬链接（另有文件名），不使用"),
+};
 
 // How much of a write of `size` bytes at `at` fits in the simulated free space: overwriting
 // takes none, growing the file takes what it adds. 0 with ENOSPC when nothing fits.
@@ -67,8 +78,7 @@ RegularFile RegularFile::open(const QString& path, Links links, Writes writes)
     const int looked =
         links == Links::Refuse ? ::lstat(name.constData(), &st) : ::stat(name.constData(), &st);
     if (looked == 0 && !S_ISREG(st.st_mode)) {
-        file.m_reason = kindReason(st.st_mode);
-        file.m_refused = true;
+        file.refuse(refusalOf(st.st_mode));
         return file;
     }
     const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0) |
@@ -81,21 +91,21 @@ RegularFile RegularFile::open(const QString& path, Links links, Writes writes)
     if (fd < 0 && (looked == 0 || errno == EEXIST))
         fd = ::open(name.constData(), flags);
     if (fd < 0) {
-        file.m_refused = errno == ELOOP && links == Links::Refuse;
-        file.m_reason = file.m_refused ? kindReason(S_IFLNK) : systemReason(errno);
+        if (errno == ELOOP && links == Links::Refuse)
+            file.refuse(Refusal::SymbolicLink);
+        else
+            file.m_reason = systemReason(errno);
         return file;
     }
     // It may have been replaced between the look and the open.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        file.m_reason = kindReason(st.st_mode);
-        file.m_refused = true;
+        file.refuse(refusalOf(st.st_mode));
         ::close(fd);
         return file;
     }
     // A file that has other names too is another file as much as a symbolic link's target is.
     if (links == Links::Refuse && st.st_nlink > 1) {
-        file.m_reason = QStringLiteral("是硬链接（另有文件名），不使用");
-        file.m_refused = true;
+        file.refuse(Refusal::HardLink);
         ::close(fd);
         return file;
     }
@@ -120,7 +130,7 @@ bool RegularFile::remove(const QString& path, QString* reason)
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_created(other.m_created), m_refused(other.m_refused),
+    : m_fd(std::exchange(other.m_fd, -1)), m_created(other.m_created), m_refusal(other.m_refusal),
       m_reason(std::move(other.m_reason))
 {
 }
@@ -131,7 +141,7 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept
         close();
         m_fd = std::exchange(other.m_fd, -1);
         m_created = other.m_created;
-        m_refused = other.m_refused;
+        m_refusal = other.m_refusal;
         m_reason = std::move(other.m_reason);
     }
     return *this;
@@ -147,6 +157,12 @@ void RegularFile::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+void RegularFile::refuse(Refusal refusal)
+{
+    m_refusal = refusal;
+    m_reason = QCoreApplication::translate("core::RegularFile", kRefusalReasons[size_t(refusal)]);
 }
 
 bool RegularFile::fail()

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <array>
+
 namespace core {
 
 namespace {
@@ -24,6 +26,18 @@ const char* const kVendor = "port/vendorId";
 const char* const kProduct = "port/productId";
 const char* const kSerial = "port/serialNumber";
 const char* const kUsbPort = "port/usbPort";
+
+// The settings file is something else than a file: one whole sentence a kind (FileKind's order).
+// clang-format off
+constexpr std::array<const char*, kFileKinds> kNotAFile{
+    QT_TRANSLATE_NOOP("core::RememberedSettings", "设置文件%1是文件夹，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存"),
+    QT_TRANSLATE_NOOP("core::RememberedSettings", "设置文件%1是命名管道，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存"),
+    QT_TRANSLATE_NOOP("core::RememberedSettings", "设置文件%1是字符设备，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存"),
+    QT_TRANSLATE_NOOP("core::RememberedSettings", "设置文件%1是块设备，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存"),
+    QT_TRANSLATE_NOOP("core::RememberedSettings", "设置文件%1是套接字，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存"),
+    QT_TRANSLATE_NOOP("core::RememberedSettings", "设置文件%1是特殊文件，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存"),
+};
+// clang-format on
 
 QString key(const char* name)
 {
@@ -98,10 +112,8 @@ void RememberedSettings::read()
     case WholeFileRead::Status::Read:
         break;
     case WholeFileRead::Status::NotRegular:
-        m_loadNotice = QCoreApplication::translate(
-                           "core::RememberedSettings",
-                           "设置文件%1是%2，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存")
-                           .arg(shown, whole.kind);
+        m_loadNotice =
+            QCoreApplication::translate("core::RememberedSettings", kNotAFile[size_t(whole.kind)]).arg(shown);
         return;
     case WholeFileRead::Status::Failed:
         m_loadNotice =

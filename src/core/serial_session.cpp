@@ -52,13 +52,13 @@ SerialSession::Opened SerialSession::open()
     if (result.ok)
         m_portIdentity = m_identify(result.device);
     if (result.ok)
-        m_closedReason.clear();
+        m_closed = Closed::None;
     else if (result.device.isEmpty())
-        m_closedReason = QStringLiteral("COM%1 无对应设备").arg(m_comNumber);
+        m_closed = Closed::NoDevice;
     else
-        m_closedReason = QStringLiteral("%1：%2").arg(result.device, result.error == serial::OpenError::Busy
-                                                                         ? QStringLiteral("被其他程序占用")
-                                                                         : result.reason);
+        m_closed = result.error == serial::OpenError::Busy ? Closed::Busy : Closed::OpenFailed;
+    m_closedDevice = result.device;
+    m_closedReason = result.reason;
     tellStatus();
     return result;
 }
@@ -83,7 +83,8 @@ void SerialSession::deviceLost(const QString& reason)
         return;
     m_lost = true;
     m_lostDevice = m_link.device();
-    m_closedReason = QStringLiteral("设备已断开：%1").arg(reason);
+    m_closed = Closed::Lost;
+    m_closedReason = reason;
     m_bursts->cancel();
     Q_EMIT logLine(QStringLiteral("串口设备已断开：COM%1（%2），串口已关闭：%3")
                        .arg(m_comNumber)
@@ -116,7 +117,7 @@ void SerialSession::watchLostDevice()
         return;
     }
     m_lost = false;
-    m_closedReason.clear();
+    m_closed = Closed::None;
     Q_EMIT logLine(
         QStringLiteral("串口设备已恢复：COM%1（%2），串口已重新打开").arg(m_comNumber).arg(m_lostDevice));
     tellStatus();
@@ -141,10 +142,21 @@ QString SerialSession::statusText() const
         .arg(m_link.baudRate());
 }
 
-QString SerialSession::closedReason() const
+QString SerialSession::notSentNotice() const
 {
-    static const QString kClosed = QStringLiteral("串口未打开");
-    return m_closedReason.isEmpty() ? kClosed : kClosed + QStringLiteral("（%1）").arg(m_closedReason);
+    switch (m_closed) {
+    case Closed::None:
+        break;
+    case Closed::NoDevice:
+        return tr("本帧未发出：串口未打开（COM%1 无对应设备）").arg(m_comNumber);
+    case Closed::Busy:
+        return tr("本帧未发出：串口未打开（%1：被其他程序占用）").arg(m_closedDevice);
+    case Closed::OpenFailed:
+        return tr("本帧未发出：串口未打开（%1：%2）").arg(m_closedDevice, m_closedReason);
+    case Closed::Lost:
+        return tr("本帧未发出：串口未打开（设备已断开：%1）").arg(m_closedReason);
+    }
+    return tr("本帧未发出：串口未打开");
 }
 
 void SerialSession::tellStatus()

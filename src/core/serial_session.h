@@ -68,9 +68,10 @@ public:
     bool lost() const { return m_lost; }
     // "COM1 → /dev/pts/3，9600 波特，已打开"
     QString statusText() const;
-    // Why a frame cannot go out now that the port is closed: "串口未打开", with what the COM
-    // entry or the device said when it failed to open or went away ("串口未打开（COM3 无对应设备）").
-    QString closedReason() const;
+    // The notice of a frame that could not go out because the port is closed, one whole sentence
+    // for each way it closed, with what the COM entry or the device said when it failed to open
+    // or went away ("本帧未发出：串口未打开（COM3 无对应设备）").
+    QString notSentNotice() const;
     // "回传解释": whether received bytes are read and handed on (the default) or left unread in
     // the port. Turned on again, what waited meanwhile is read as the next burst.
     void setInterpretReplies(bool interpret);
@@ -103,7 +104,11 @@ private:
     std::unique_ptr<serial::BurstGatherer> m_bursts;
     std::unique_ptr<demo::StepTimer> m_lostWatch;
     QString m_lostDevice;
-    QString m_closedReason; // empty: closed for no reason worth telling, or open
+    // Why the port is closed: None when for no reason worth telling, or open.
+    enum class Closed { None, NoDevice, Busy, OpenFailed, Lost };
+    Closed m_closed = Closed::None;
+    QString m_closedDevice; // Busy, OpenFailed
+    QString m_closedReason; // OpenFailed, Lost: what the device or the link said
     serial::DeviceIdentifier m_identify = serial::identifyDevice;
     serial::DeviceIdentity m_portIdentity; // of the device the port was last opened on
     int m_comNumber = 0;

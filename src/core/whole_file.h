@@ -8,6 +8,11 @@
 
 namespace core {
 
+// What a path names instead of a regular file. The callers word a whole sentence for each:
+// the kind is never a word dropped into another sentence.
+enum class FileKind { Folder, Fifo, CharacterDevice, BlockDevice, Socket, Other };
+constexpr int kFileKinds = 6;
+
 struct WholeFileRead {
     enum class Status {
         Read,       // bytes holds the whole file
@@ -19,7 +24,7 @@ struct WholeFileRead {
     Status status = Status::Failed;
     QByteArray bytes;
     qint64 size = 0;
-    QString kind;
+    FileKind kind = FileKind::Other;
     QString reason;
 };
 

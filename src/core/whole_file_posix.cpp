@@ -13,19 +13,19 @@ namespace core {
 
 namespace {
 
-QString kindOf(mode_t mode)
+FileKind kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("文件夹");
+        return FileKind::Folder;
     if (S_ISFIFO(mode))
-        return QStringLiteral("命名管道");
+        return FileKind::Fifo;
     if (S_ISCHR(mode))
-        return QStringLiteral("字符设备");
+        return FileKind::CharacterDevice;
     if (S_ISBLK(mode))
-        return QStringLiteral("块设备");
+        return FileKind::BlockDevice;
     if (S_ISSOCK(mode))
-        return QStringLiteral("套接字");
-    return QStringLiteral("特殊文件");
+        return FileKind::Socket;
+    return FileKind::Other;
 }
 
 WholeFileRead failed(int error)

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <array>
+
 namespace core {
 
 WorkLog::WorkLog(view::LogBox& box, QString workingDir, QString fallbackDir)
@@ -25,6 +27,18 @@ WorkLog::~WorkLog()
 }
 
 namespace {
+
+// The journal's path holds something else than a file of its own: one whole sentence for each
+// refusal (RegularFile::Refusal's order).
+// clang-format off
+constexpr std::array<const char*, RegularFile::kRefusals> kJournalRefused{
+    QT_TRANSLATE_NOOP("core::WorkLog", "工作记录备份文件%1不是普通文件，未读取也未改动；本次不保留工作记录备份"),
+    QT_TRANSLATE_NOOP("core::WorkLog", "工作记录备份文件%1是符号链接，不跟随，未读取也未改动；本次不保留工作记录备份"),
+    QT_TRANSLATE_NOOP("core::WorkLog", "工作记录备份文件%1是文件夹，不是普通文件，未读取也未改动；本次不保留工作记录备份"),
+    QT_TRANSLATE_NOOP("core::WorkLog", "工作记录备份文件%1不是普通文件，未读取也未改动；本次不保留工作记录备份"),
+    QT_TRANSLATE_NOOP("core::WorkLog", "工作记录备份文件%1是硬链接（另有文件名），不使用，未读取也未改动；本次不保留工作记录备份"),
+};
+// clang-format on
 
 QString recoveryNotice(const LogJournal::OpenResult& opened, const QString& journalPath)
 {
@@ -45,9 +59,8 @@ QString recoveryNotice(const LogJournal::OpenResult& opened, const QString& jour
         return QCoreApplication::translate("core::WorkLog", "工作记录备份文件%1无法使用：%2")
             .arg(journalPath, opened.detail);
     case LogJournal::Recovery::Refused:
-        return QCoreApplication::translate("core::WorkLog",
-                                           "工作记录备份文件%1%2，未读取也未改动；本次不保留工作记录备份")
-            .arg(journalPath, opened.detail);
+        return QCoreApplication::translate("core::WorkLog", kJournalRefused[size_t(opened.refusal)])
+            .arg(journalPath);
     case LogJournal::Recovery::Unowned:
         return QCoreApplication::translate("core::WorkLog",
                                            "另一个控制台正在使用此文件夹，本次工作记录只在关闭时写入LOG.txt");

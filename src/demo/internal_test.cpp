@@ -213,8 +213,10 @@ CycleProgress cycleProgress(const QList<Step>& schedule, int waitStep, int maxTe
         const Step& step = schedule[i];
         if (step.kind == Step::Send && step.frame >= TestFrame::Phase1)
             p.phase = int(step.frame) - int(TestFrame::Phase1) + 1;
-        if (step.kind != Step::Wait && step.kind != Step::FinalWait)
+        if (step.kind != Step::Wait && step.kind != Step::FinalWait) {
             p.action = actionName(step);
+            p.actionStep = step;
+        }
     }
     p.laterWaitsMs = cycleWaitMs(schedule.mid(waitStep + 1), maxTextBytes);
     return p;

@@ -76,6 +76,7 @@ struct CycleProgress {
     int step = 1;            // the wait's number in the cycle, from 1
     int steps = 0;           // steps in a cycle
     QString action;          // what went out before the wait, as actionName() puts it
+    Step actionStep;         // that step, for the window's own words (when action is not empty)
     qint64 laterWaitsMs = 0; // the waits after this one up to the end of the cycle
 };
 // waitStep: the index of the wait in the schedule.

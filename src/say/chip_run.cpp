@@ -44,7 +44,7 @@ void ChipRun::interrupt()
     if (m_finished)
         return;
     if (stopping() || !m_link.isOpen()) {
-        finish(kExitInterrupt, QStringLiteral("interrupted"));
+        finish(kExitInterrupt, QCoreApplication::translate("tqx-say", "interrupted"));
         return;
     }
     sendStop(frame::control(frame::Command::Stop));

@@ -40,12 +40,12 @@ std::optional<text::ConversionTable> loadTable(int encoding)
     text::ConversionTable table = text::ConversionTable::load(dir);
     if (table.status() == text::ConversionTable::Status::Ok)
         return table;
-    complain(QCoreApplication::translate("tqx-say",
-                                         "Big5 and UTF-16 need %1, which is %2 in %3 (use --encoding gbk)")
-                 .arg(QString::fromLatin1(text::kTableFileName),
-                      table.status() == text::ConversionTable::Status::Missing ? QStringLiteral("missing")
-                                                                               : QStringLiteral("damaged"),
-                      dir));
+    complain((table.status() == text::ConversionTable::Status::Missing
+                  ? QCoreApplication::translate(
+                        "tqx-say", "Big5 and UTF-16 need %1, which is missing in %2 (use --encoding gbk)")
+                  : QCoreApplication::translate(
+                        "tqx-say", "Big5 and UTF-16 need %1, which is damaged in %2 (use --encoding gbk)"))
+                 .arg(QString::fromLatin1(text::kTableFileName), dir));
     return std::nullopt;
 }
 
@@ -58,8 +58,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("tqx-say"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));
     // English, as it always was, unless the user reads Chinese: then its messages and --help.
+    // The virtual chip's notices (no sound, a WAV file not whole) are the console's texts, whose
+    // words are Chinese; in English they are the English console's.
     if (core::uiLanguage() == core::UiLanguage::Chinese)
         core::installTranslation(QStringLiteral("tqx-say_zh_CN"));
+    else
+        core::installTranslation(QStringLiteral("tqx-console_en"));
 
     const say::ParseResult parsed = say::parseCommandLine(QCoreApplication::arguments());
     switch (parsed.outcome) {

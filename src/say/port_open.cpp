@@ -1,5 +1,6 @@
 #include "say/port_open.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace say {
@@ -29,16 +30,17 @@ PortOpened openPort(serial::SerialLink& link, const QString& name, int baudRate)
             return result;
         // A port another program holds comes back from the serial library as a locking error
         // that reads like a permission problem; say what it is.
-        said =
-            result.error == serial::OpenError::Busy ? QStringLiteral("another program is using it") : reason;
+        said = result.error == serial::OpenError::Busy
+                   ? QCoreApplication::translate("tqx-say", "another program is using it")
+                   : reason;
         tried << QStringLiteral("%1 (%2)").arg(path, said);
         if (result.error != serial::OpenError::NotFound)
             break;
     }
-    result.message =
-        tried.size() == 1 && result.path == name
-            ? QStringLiteral("cannot open %1: %2").arg(name, said)
-            : QStringLiteral("cannot open %1: tried %2").arg(name, tried.join(QStringLiteral(", ")));
+    result.message = tried.size() == 1 && result.path == name
+                         ? QCoreApplication::translate("tqx-say", "cannot open %1: %2").arg(name, said)
+                         : QCoreApplication::translate("tqx-say", "cannot open %1: tried %2")
+                               .arg(name, tried.join(QStringLiteral(", ")));
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include "say/say_output.h"
 #include "text/gbk.h"
 
+#include <QCoreApplication>
+
 #include <unicode/ucnv.h>
 
 #include <array>
@@ -178,9 +180,9 @@ QString differenceLine(const ReplayedFrame& outcome)
 
 QString skippedLine(const core::LoggedFrame& frame)
 {
-    return QStringLiteral("line %1: %2 skipped: %3")
-        .arg(frame.damageLine)
-        .arg(recordName(frame), frame.damage);
+    return QCoreApplication::translate("tqx-say", "line %1: block %2, record %3 skipped: %4")
+        .arg(QString::number(frame.damageLine), QString::number(frame.block), QString::number(frame.record),
+             frame.damage);
 }
 
 QString summaryLine(const ReplaySummary& s)

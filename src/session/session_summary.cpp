@@ -1,5 +1,7 @@
 #include "session/session_summary.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <vector>
 
@@ -60,17 +62,27 @@ QString summaryJson(const Summary& s)
 
 QString summaryLine(const Summary& s)
 {
-    QString line = QStringLiteral("%1 %2: %3 accepted, %4 refused, %5 unanswered")
-                       .arg(s.frames)
-                       .arg(s.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
-                       .arg(s.accepted)
-                       .arg(s.refused)
-                       .arg(s.unanswered);
-    if (s.acceptMsMedian)
-        line += QStringLiteral("; acceptance median %1 ms, longest %2 ms")
-                    .arg(number(s.acceptMsMedian), number(s.acceptMsMax));
-    line += QStringLiteral("; spoken %1 s").arg(s.spokenMsTotal / 1000.0, 0, 'f', 2);
-    return line;
+    // tqx-say's words (English, translated with its messages): one whole sentence for each form.
+    const QString spoken = QString::number(s.spokenMsTotal / 1000.0, 'f', 2);
+    if (s.acceptMsMedian) {
+        return (s.frames == 1
+                    ? QCoreApplication::translate(
+                          "tqx-say",
+                          "%1 frame: %2 accepted, %3 refused, %4 unanswered; acceptance median %5 ms, "
+                          "longest %6 ms; spoken %7 s")
+                    : QCoreApplication::translate(
+                          "tqx-say",
+                          "%1 frames: %2 accepted, %3 refused, %4 unanswered; acceptance median %5 "
+                          "ms, longest %6 ms; spoken %7 s"))
+            .arg(QString::number(s.frames), QString::number(s.accepted), QString::number(s.refused),
+                 QString::number(s.unanswered), number(s.acceptMsMedian), number(s.acceptMsMax), spoken);
+    }
+    return (s.frames == 1 ? QCoreApplication::translate(
+                                "tqx-say", "%1 frame: %2 accepted, %3 refused, %4 unanswered; spoken %5 s")
+                          : QCoreApplication::translate(
+                                "tqx-say", "%1 frames: %2 accepted, %3 refused, %4 unanswered; spoken %5 s"))
+        .arg(QString::number(s.frames), QString::number(s.accepted), QString::number(s.refused),
+             QString::number(s.unanswered), spoken);
 }
 
 } // namespace session

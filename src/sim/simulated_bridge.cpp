@@ -126,19 +126,22 @@ struct BridgeBoard {
             break;
         }
         enqueue(code, nowMs);
-        frames.append(bytes);
+        if (options.keepHistory)
+            frames.append(bytes);
         chip.receive(bytes, nowMs);
         forwardChipOutput(nowMs);
     }
 
     void take(QByteArrayView report)
     {
-        reports.append(report.toByteArray());
-        traffic << QStringLiteral("W ") +
-                       QString::fromLatin1(report.first(std::min<qsizetype>(2, report.size()))
-                                               .toByteArray()
-                                               .toHex(' ')
-                                               .toUpper());
+        if (options.keepHistory) {
+            reports.append(report.toByteArray());
+            traffic << QStringLiteral("W ") +
+                           QString::fromLatin1(report.first(std::min<qsizetype>(2, report.size()))
+                                                   .toByteArray()
+                                                   .toHex(' ')
+                                                   .toUpper());
+        }
         const qint64 nowMs = now();
         pump(nowMs);
         if (report.size() < 2)
@@ -317,9 +320,10 @@ public:
             if (!inputs.empty() && inputs.front().dueMs <= nowMs) {
                 report = QByteArray(kInputReportBytes, '\0');
                 report[1] = char(inputs.front().code);
-                b.traffic << QStringLiteral("R %1")
-                                 .arg(int(inputs.front().code), 2, 16, QLatin1Char('0'))
-                                 .toUpper();
+                if (b.options.keepHistory)
+                    b.traffic << QStringLiteral("R %1")
+                                     .arg(int(inputs.front().code), 2, 16, QLatin1Char('0'))
+                                     .toUpper();
                 inputs.pop_front();
                 return kInputReportBytes;
             }

@@ -45,6 +45,9 @@ public:
         // The real clock only: board time = real elapsed time × timeScale (> 0), as the pty
         // chip's --time-scale.
         double timeScale = 1.0;
+        // What the board has seen (reportsReceived, framesToChip, traffic) is kept for tests
+        // that look back at it; a console left open for days keeps none of it.
+        bool keepHistory = true;
     };
 
     SimulatedBridge();
@@ -83,7 +86,7 @@ public:
     void withChip(const std::function<void(VirtualChip&)>& f);
     VirtualChip::State chipState() const;
 
-    // What the board has seen since it was made.
+    // What the board has seen since it was made; empty unless Options::keepHistory.
     QList<QByteArray> reportsReceived() const; // every output report, as written
     QList<QByteArray> framesToChip() const;    // each frame (or short report's bytes) given to the chip
     // Every output report written ("W 00 FC": its first two bytes) and every input report read

@@ -1,5 +1,7 @@
 #include "sim/time_scale.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace sim {
@@ -16,7 +18,8 @@ std::optional<double> parseTimeScale(const QString& text)
 
 QString timeScaleUsage(const QString& text)
 {
-    return QStringLiteral("--time-scale takes a number from %1 to %2, not '%3'")
+    return QCoreApplication::translate("sim::ChipOptions",
+                                       "--time-scale takes a number from %1 to %2, not '%3'")
         .arg(kMinTimeScale)
         .arg(kMaxTimeScale)
         .arg(text);

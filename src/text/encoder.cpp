@@ -9,6 +9,11 @@ namespace text {
 
 namespace {
 
+QString message(const char* text)
+{
+    return QCoreApplication::translate("text::Encoder", text);
+}
+
 // The bytes of one character: at most two in every encoding.
 struct CharBytes {
     char b[2] = {};
@@ -85,9 +90,9 @@ EncodeResult encodeText(QStringView selection, int encodingMode, int maxTextByte
     const ConversionTable table = ConversionTable::load(tableDir);
     switch (table.status()) {
     case ConversionTable::Status::Missing:
-        return {EncodeResult::Status::TableMissing, {}, kTableMissingMessage};
+        return {EncodeResult::Status::TableMissing, {}, message(kTableMissingMessage)};
     case ConversionTable::Status::Damaged:
-        return {EncodeResult::Status::TableDamaged, {}, kTableDamagedMessage};
+        return {EncodeResult::Status::TableDamaged, {}, message(kTableDamagedMessage)};
     case ConversionTable::Status::Ok:
         break;
     }
@@ -103,7 +108,7 @@ EncodeResult encodeText(QStringView selection, int encodingMode, int maxTextByte
     for (const QChar c : selection) {
         CharBytes bytes;
         if (!addChar(bytes, c, encodingMode, table))
-            return {EncodeResult::Status::TableDamaged, {}, kTableDamagedMessage};
+            return {EncodeResult::Status::TableDamaged, {}, message(kTableDamagedMessage)};
         if (out.size() + bytes.n > maxTextBytes)
             break;
         out.append(bytes.b, bytes.n);

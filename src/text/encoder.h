@@ -8,17 +8,22 @@
 #include "text/conversion_table.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringView>
 
 namespace text {
 
-inline const QString kTableMissingMessage = QStringLiteral(
+// What the window shows when the table cannot be had, in its language (marked for translation
+// in the context "text::Encoder"; EncodeResult::message holds the translated text).
+// clang-format off
+inline constexpr const char* kTableMissingMessage = QT_TRANSLATE_NOOP("text::Encoder",
     "您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ 找不到GBKToBig5AndUnicode.dat文件！ "
     "无法解析文件编码！ 请选择GBK编码，再合成！");
-inline const QString kTableDamagedMessage = QStringLiteral(
+inline constexpr const char* kTableDamagedMessage = QT_TRANSLATE_NOOP("text::Encoder",
     "您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ GBKToBig5AndUnicode.dat文件已损坏！ "
     "无法解析文件编码！ 请选择GBK编码，再合成！");
+// clang-format on
 
 struct EncodeResult {
     enum class Status { Ok, TableMissing, TableDamaged };

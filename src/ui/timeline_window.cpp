@@ -191,7 +191,7 @@ void TimelineWindow::chooseImageFile()
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         QString error;
         if (!exportImage(path, &error))
-            tellFailure(tr("图片未能保存到 %1").arg(path), error);
+            tellFailure(tr("图片未能保存到 %1：%2").arg(path, error));
     });
     dialog->open();
 }
@@ -206,15 +206,14 @@ void TimelineWindow::chooseTableFile()
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
         QString error;
         if (!exportTable(path, &error))
-            tellFailure(tr("表格未能保存到 %1").arg(path), error);
+            tellFailure(tr("表格未能保存到 %1：%2").arg(path, error));
     });
     dialog->open();
 }
 
-void TimelineWindow::tellFailure(const QString& what, const QString& error)
+void TimelineWindow::tellFailure(const QString& message)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), what + QStringLiteral("：") + error,
-                                QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -49,7 +49,7 @@ protected:
 private:
     void chooseImageFile();
     void chooseTableFile();
-    void tellFailure(const QString& what, const QString& error);
+    void tellFailure(const QString& message);
     void copySelection() const;
 
     const session::SessionRecord& m_record;

@@ -167,3 +167,23 @@ TEST(SimulatedBridge, UnplugAndPlugAgain)
 }
 
 } // namespace
+
+// The console's board keeps no history, so days of playback over the bridge hold no memory for
+// it; the answers are the same either way.
+TEST(SimulatedBridge, KeepsNoHistoryWhenAskedNotTo)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "history kept" : "history not kept");
+        sim::SimulatedBridge::Options options = manualClock();
+        options.keepHistory = keep;
+        sim::SimulatedBridge board(options);
+        QString error;
+        std::unique_ptr<bridge::HidDevice> device = board.open(kPath, &error);
+        ASSERT_TRUE(device) << error.toStdString();
+        writeFrame(*device, frame::synthesis(1, QByteArray(57, 'x')));
+        EXPECT_EQ(drain(*device), support::fromHex("5E 5E 5E AA 41"));
+        EXPECT_EQ(board.reportsReceived().size(), keep ? 3 : 0);
+        EXPECT_EQ(board.framesToChip().size(), keep ? 1 : 0);
+        EXPECT_EQ(board.traffic().size(), keep ? 8 : 0); // three written, five read
+    }
+}

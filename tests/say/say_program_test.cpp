@@ -634,7 +634,8 @@ TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
         {{"--emulator", "--stop", "--pause"}, "cannot be used together"},
         {{"--emulator", "--stop", "x"}, "takes no text"},
         {{"--emulator", "--status", "--volume", "3"}, "cannot be combined"},
-        {{"--emulator", "--frame", "FD0001"}, "格式不匹配，不是16进制数值"},
+        {{"--emulator", "--frame", "FD0001"},
+         "--frame takes pairs of hex digits, each followed by one separator, not 'FD0001'"},
         {{"--emulator", "--frame", ""}, "at least one byte"},
         {{"--emulator", "-", "-"}, "only once"},
         {{"--emulator", "--no-such-option"}, "no-such-option"},
@@ -784,6 +785,102 @@ TEST(SayLanguage, ChineseWhenTheUserReadsChineseEnglishOtherwise)
         EXPECT_TRUE(en.out.contains(QStringLiteral("Talk to the virtual chip instead of a real one.")))
             << lang;
     }
+}
+
+// Every message in the user's language, also those whose words come from below tqx-say: the
+// virtual chip's notices (the console's texts, Chinese in the code) in English, a refused file,
+// a port that will not open and the clock's option in Chinese.
+TEST(SayLanguage, EveryMessageIsInTheUsersLanguage)
+{
+    QTemporaryDir dir;
+    const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const QString damaged = QDir(dir.path()).filePath(QStringLiteral("LOG.txt"));
+    QFile log(damaged);
+    log.open(QIODevice::WriteOnly);
+    log.write(QStringLiteral(
+                  "发出一帧，字节数 5\r\n----> FD 00 01 02 \r\n发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n")
+                  .toUtf8());
+    log.close();
+    const QStringList wavToAFile{"--emulator", "--mute",   "--time-scale", "50",
+                                 "--wav-dir",  notAFolder, "你好"};
+    struct Case {
+        const char* lang;
+        QStringList args;
+        int exitCode;
+        const char* said;    // on standard error
+        const char* notSaid; // nor anything of the other language's wording
+    };
+    const Case cases[] = {
+        {"zh_CN.UTF-8",
+         {"--emulator", "--replay", "/dev/zero"},
+         2,
+         "/dev/zero 是设备，不是 LOG.txt",
+         "device"},
+        {"zh_CN.UTF-8",
+         {"--emulator", "--time-scale", "x", "你好"},
+         2,
+         "--time-scale 可取 0.01 到 10000 的数，不能是“x”",
+         "takes"},
+        {"zh_CN.UTF-8",
+         {"--port", "tqx-no-such-port", "你好"},
+         3,
+         "无法打开 tqx-no-such-port：试过 /dev/tqx-no-such-port (",
+         "cannot open"},
+        {"zh_CN.UTF-8", wavToAFile, 1, "WAV文件未能完整写出", "WAV file"},
+        {"zh_CN.UTF-8", {"--emulator", "--voice", "Bob", "x"}, 2, "--voice 可取 Mirin (3), ", "takes"},
+        {"zh_CN.UTF-8",
+         {"--emulator", "--wait", "forever", "x"},
+         2,
+         "--wait 可取 accepted 或 idle，不能是“forever”",
+         "takes"},
+        {"zh_CN.UTF-8",
+         {"--emulator", "--replay", damaged, "--block", "0"},
+         2,
+         "--block 可取从 1 起的块号，不能是“0”",
+         "takes"},
+        {"zh_CN.UTF-8",
+         {"--emulator", "--frame", "FD0001"},
+         2,
+         "--frame 可取两位16进制数一组、每组后跟一个分隔符的字节，不能是“FD0001”",
+         "takes"},
+        {"zh_CN.UTF-8",
+         {"--emulator", "--time-scale", "50", "--summary", "你好"},
+         0,
+         "tqx-say: 1 帧：1 帧被接收，0 帧被拒绝，0 帧无应答；接收时间中位数 ",
+         "accepted"},
+        {"zh_CN.UTF-8",
+         {"--emulator", "--time-scale", "50", "--replay", damaged},
+         1,
+         "tqx-say: 第 2 行：已跳过第 1 块的第 1 条记录：",
+         "skipped"},
+        {"C.UTF-8",
+         {"--emulator", "--time-scale", "50", "--summary", "你好"},
+         0,
+         "tqx-say: 1 frame: 1 accepted, 0 refused, 0 unanswered; acceptance median ",
+         "帧"},
+        {"C.UTF-8", wavToAFile, 1, "tqx-say: A WAV file was not written whole\n", "WAV文件"},
+        {"en_US.UTF-8", wavToAFile, 1, "tqx-say: A WAV file was not written whole\n", "WAV文件"},
+    };
+    for (const Case& c : cases) {
+        const Finished f = runSayIn(c.lang, c.args);
+        const std::string name = std::string(c.lang) + " " + c.args.join(u' ').toStdString();
+        EXPECT_EQ(f.exitCode, c.exitCode) << name << f.err.toStdString();
+        EXPECT_TRUE(f.err.contains(QString::fromUtf8(c.said))) << name << f.err.toStdString();
+        EXPECT_FALSE(f.err.contains(QString::fromUtf8(c.notSaid))) << name << f.err.toStdString();
+    }
+}
+
+TEST(SayLanguage, APortAnotherProgramHoldsIsNamedAsSuchInChinese)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    QSerialPort holder(pty.path());
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+    const Finished f = runSayIn("zh_CN.UTF-8", {"--port", pty.path(), "你好"});
+    EXPECT_EQ(f.exitCode, 3);
+    EXPECT_TRUE(f.err.contains(QStringLiteral("无法打开 %1：另一个程序正在使用它").arg(pty.path())))
+        << f.err.toStdString();
 }
 
 } // namespace

@@ -20,6 +20,9 @@ class SaySound : public SoundTest {
 protected:
     void SetUp() override { startSound(false); }
 
+    // The notice's short form; tqx-say speaks English here (the tests' language is C).
+    static inline const QString kServerLost =
+        QStringLiteral("The sound server went away: the virtual chip times its speech silently");
     void startSay(QStringList args = {})
     {
         say.setProcessEnvironment(daemon.clientEnvironment());
@@ -120,7 +123,7 @@ TEST_F(SaySound, AServerKilledInAnUtteranceCostsItsSoundNotItsIdleReplyAndTheSou
     EXPECT_GT(double(killedNs - soundStartNs) / 1e9, 0.5);
     EXPECT_NEAR(idleAfterStartS, written[0], 0.3) << "the idle reply where the sound would have ended";
     const QString err = QString::fromLocal8Bit(say.readAllStandardError());
-    EXPECT_EQ(err.count(QStringLiteral("声音服务器断开")), 1) << "said once: " << err.toStdString();
+    EXPECT_EQ(err.count(kServerLost), 1) << "said once: " << err.toStdString();
 
     // The server is back; an utterance begun five seconds later is heard again.
     Recorder again(daemon);
@@ -165,7 +168,7 @@ TEST_F(SaySound, AServerThatHangsInAnUtteranceCostsItsSoundNotItsIdleReply)
     ASSERT_TRUE(waitForExit(5000));
     EXPECT_EQ(say.exitCode(), 0) << out.toStdString();
     const QString err = QString::fromLocal8Bit(say.readAllStandardError());
-    EXPECT_EQ(err.count(QStringLiteral("声音服务器断开")), 1) << err.toStdString();
+    EXPECT_EQ(err.count(kServerLost), 1) << err.toStdString();
 }
 
 TEST_F(SaySound, EndingWhileTheChipSpeaksIsACleanEnd)

@@ -191,21 +191,23 @@ TEST_F(TableFile, LookedForAndCheckedOnEveryConversion)
         const EncodeResult r = encode(c.text, c.mode);
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(hex(r.bytes), c.bytes) << c.name;
-        const QString expectedMessage = c.status == Status::TableMissing   ? kTableMissingMessage
-                                        : c.status == Status::TableDamaged ? kTableDamagedMessage
-                                                                           : QString();
+        const QString expectedMessage =
+            c.status == Status::TableMissing   ? QString::fromUtf8(kTableMissingMessage)
+            : c.status == Status::TableDamaged ? QString::fromUtf8(kTableDamagedMessage)
+                                               : QString();
         EXPECT_EQ(r.message, expectedMessage) << c.name;
     }
 }
 
 TEST_F(TableFile, MessagesAreTheConsolesOwn)
 {
-    EXPECT_EQ(kTableMissingMessage,
+    EXPECT_EQ(QString::fromUtf8(kTableMissingMessage),
               QStringLiteral("您目前选择的编码是Big5或Unicode（见界面右下角的编码选择）！ "
                              "找不到GBKToBig5AndUnicode.dat文件！ 无法解析文件编码！ "
                              "请选择GBK编码，再合成！"));
-    EXPECT_TRUE(kTableDamagedMessage.contains(QStringLiteral("GBKToBig5AndUnicode.dat文件已损坏！")));
-    EXPECT_FALSE(kTableDamagedMessage.contains(QStringLiteral("找不到")));
+    EXPECT_TRUE(QString::fromUtf8(kTableDamagedMessage)
+                    .contains(QStringLiteral("GBKToBig5AndUnicode.dat文件已损坏！")));
+    EXPECT_FALSE(QString::fromUtf8(kTableDamagedMessage).contains(QStringLiteral("找不到")));
 }
 
 TEST_F(TableFile, AFileAddedOrRemovedIsNoticedAtTheNextConversion)

@@ -3,19 +3,30 @@
 // the record it is, in Chinese, in every language.
 
 #include "core/console_controller.h"
+#include "core/log_export.h"
+#include "core/log_journal.h"
 #include "core/ui_language.h"
+#include "support/console_fixture.h"
 #include "support/form_window.h"
 #include "ui/form1.h"
+#include "ui/log_view.h"
+#include "ui/timeline_window.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
+#include <sys/stat.h>
 
 // With TQX_SCREENSHOT_DIR set, what the English window shows is saved there.
 void screenshot(QWidget& window, const QString& name)
@@ -122,6 +133,154 @@ private Q_SLOTS:
                      QStringLiteral("Export &table…"));
             screenshot(*timeline, QStringLiteral("timeline"));
             screenshot(w.form, QStringLiteral("window"));
+        }
+        {
+            // The internal controls' row too.
+            testing_support::FormWindow engineering(true);
+            QCOMPARE(engineering.get<QLabel>("internalSecondsUnit")->text(), QStringLiteral("s"));
+        }
+    }
+
+    // What the console says of the files, the port and the tables beneath the window: whole
+    // English sentences, the kind of a file and the reason of a refusal included. Only the names
+    // of files (初始默认文本.txt) keep their Chinese.
+    void englishNoticesAndMessagesFromBeneathTheWindow()
+    {
+        QVERIFY(core::installTranslation(QStringLiteral("tqx-console_en")));
+        using testing_support::ConsoleFixture;
+        using testing_support::FormWindow;
+        const auto lastNotice = [](ConsoleFixture& f) {
+            return f.w.status.notices.isEmpty() ? QString() : f.w.status.notices.last();
+        };
+        const auto symlink = [](const QString& path) {
+            return QFile::link(QStringLiteral("/nonexistent/target"), path);
+        };
+        struct Case {
+            const char* name;
+            std::function<QString(QString* at)> shown; // what was shown; *at: the path it names
+            const char* english;                       // %1: that path
+        };
+        const Case cases[] = {
+            {"a frame the lost port never took",
+             [&](QString*) {
+                 ConsoleFixture f;
+                 f.load();
+                 f.link.vanish();
+                 f.w.Text3.setText(QStringLiteral("你好"));
+                 f.controller().Command6_Click();
+                 return lastNotice(f);
+             },
+             "This frame was not sent: the serial port is not open (the device went away: device removed)"},
+            {"a frame for a COM entry with no device",
+             [&](QString*) {
+                 ConsoleFixture f;
+                 f.load();
+                 f.w.Combo1.setCurrentIndex(4);
+                 f.controller().Combo1_Click();
+                 f.controller().Command28_Click();
+                 return lastNotice(f);
+             },
+             "This frame was not sent: the serial port is not open (COM5 has no device)"},
+            {"Big5 without the conversion table",
+             [&](QString*) {
+                 QTemporaryDir noTable;
+                 ConsoleFixture f(true, QString(), noTable.path());
+                 f.load();
+                 f.w.Combo5.setCurrentIndex(2);
+                 f.controller().Combo5_Click();
+                 f.w.Text3.setText(QStringLiteral("你好"));
+                 f.controller().Command6_Click();
+                 return f.w.messages.shown.value(0);
+             },
+             "The chosen encoding is Big5 or Unicode (see Encoding at the bottom right of the window), and "
+             "GBKToBig5AndUnicode.dat was not found: the text cannot be converted. Choose GBK, then "
+             "synthesize "
+             "again."},
+            {"a journal that is a symbolic link",
+             [&](QString* at) {
+                 ConsoleFixture f;
+                 *at = core::LogJournal::journalPath(f.workDir());
+                 symlink(*at);
+                 f.load();
+                 return lastNotice(f);
+             },
+             "The journal %1 is a symbolic link, not followed; it was neither read nor changed, and this run "
+             "keeps no journal"},
+            {"a journal lock that is a symbolic link",
+             [&](QString* at) {
+                 ConsoleFixture f;
+                 *at = core::LogJournal::journalPath(f.workDir());
+                 symlink(*at + QStringLiteral(".lock"));
+                 f.load();
+                 return lastNotice(f);
+             },
+             "The journal %1 cannot be used: %1.lock: the lock file is a symbolic link"},
+            {"LOG.txt that is a FIFO",
+             [&](QString* at) {
+                 ConsoleFixture f;
+                 *at = core::logFilePath(f.workDir());
+                 ::mkfifo(QFile::encodeName(*at).constData(), 0644);
+                 f.load();
+                 f.controller().Form_Unload();
+                 return f.w.messages.shown.value(0).section(u'\n', 0, 0);
+             },
+             "The work log could not be written to %1 (not a regular file)."},
+            {"the internal test under way",
+             [&](QString*) {
+                 ConsoleFixture f;
+                 f.load();
+                 f.controller().Command14_Click();
+                 QTest::qWaitFor([&] { return !f.w.status.run.isEmpty(); }, 5000);
+                 const QString run = f.w.status.run;
+                 f.controller().Command14_Click();
+                 return run.section(u'(', 0, 0);
+             },
+             "Internal test, phase 1: phase marker 1 sent "},
+            {"the work log saved as a file in no folder",
+             [&](QString* at) {
+                 FormWindow w;
+                 *at = QDir(w.dir.path()).filePath(QStringLiteral("no/such/folder/log.txt"));
+                 auto* log = w.get<ui::LogView>("Text4");
+                 QSignalSpy saved(log, &ui::LogView::saved);
+                 log->saveTo(*at, ui::LogView::Encoding::Utf8);
+                 saved.count() == 1 || saved.wait(5000);
+                 if (QWidget* box = QApplication::activeModalWidget())
+                     box->close();
+                 return saved.value(0).value(1).toString().section(u':', 0, 0);
+             },
+             "The work log could not be saved to %1"},
+            {"the timeline's image saved in no folder",
+             [&](QString* at) {
+                 FormWindow w;
+                 *at = QDir(w.dir.path()).filePath(QStringLiteral("no/such/folder/timeline.png"));
+                 w.get<QPushButton>("timelineButton")->click();
+                 ui::TimelineWindow* timeline = w.form.timelineWindow();
+                 QTest::qWaitFor([&] { return timeline && timeline->isVisible(); }, 5000);
+                 timeline->findChild<QAbstractButton*>(QStringLiteral("timelineExportImage"))->click();
+                 auto* dialog = timeline->findChild<QFileDialog*>();
+                 Q_EMIT dialog->fileSelected(*at); // the dialog itself would not leave for a missing folder
+                 dialog->close();
+                 QMessageBox* box = nullptr;
+                 QTest::qWaitFor([&] { return (box = timeline->findChild<QMessageBox*>()) != nullptr; },
+                                 5000);
+                 const QString text = box ? box->text() : QString();
+                 if (box)
+                     box->close();
+                 return text.section(u':', 0, 0);
+             },
+             "The image could not be saved to %1"},
+        };
+        static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+        for (const Case& c : cases) {
+            QString at;
+            const QString shown = c.shown(&at);
+            const QString english =
+                at.isEmpty() ? QString::fromUtf8(c.english) : QString::fromUtf8(c.english).arg(at);
+            QVERIFY2(shown == english,
+                     qPrintable(QStringLiteral("%1: %2").arg(QString::fromUtf8(c.name), shown)));
+            QString words = shown;
+            words.remove(at).remove(QStringLiteral("初始默认文本.txt"));
+            QVERIFY2(!words.contains(chinese), c.name);
         }
     }
 };
