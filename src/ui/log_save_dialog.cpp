@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace ui {
 
@@ -22,6 +23,13 @@ void offerSaveAs(LogView* view)
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     dialog->selectFile(LogView::tr("工作记录.txt"));
     dialog->setWindowModality(Qt::WindowModal);
+    // Its own size is taller than a small screen at a large scale (624×408 on 640×360 at
+    // 1280×720 and scale 2), with the choice of encoding below the edge: it is made to fit,
+    // with the margin the window keeps for a frame and a title bar.
+    if (const QScreen* screen = view->screen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+        dialog->resize(dialog->sizeHint().boundedTo(room).expandedTo(dialog->minimumSizeHint()));
+    }
     QObject::connect(dialog, &QFileDialog::fileSelected, view, [view, dialog, utf8](const QString& path) {
         const auto encoding =
             dialog->selectedNameFilter() == utf8 ? LogView::Encoding::Utf8 : LogView::Encoding::CodePage936;

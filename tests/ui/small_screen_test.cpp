@@ -10,11 +10,13 @@
 #include "core/ui_language.h"
 #include "support/form_window.h"
 #include "ui/form1.h"
+#include "ui/log_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -130,6 +132,31 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), combo5);
         const QRect shown(combo5->mapTo(scroll->viewport(), QPoint(0, 0)), combo5->size());
         QVERIFY(scroll->viewport()->rect().contains(shown));
+    }
+
+    // 另存为…'s dialog, with its choice of encoding under the file name, fits the screen too.
+    void theSaveDialogAndItsEncodingChoiceAreOnTheScreen()
+    {
+        testing_support::FormWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        Q_EMIT w.get<ui::LogView>("Text4")->saveRequested();
+        auto* dialog = w.form.findChild<QFileDialog*>(QStringLiteral("logSaveDialog"));
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QRect screen = dialog->screen()->availableGeometry();
+        QVERIFY2(screen.contains(dialog->frameGeometry()),
+                 qPrintable(QStringLiteral("dialog %1x%2 on a screen of %3x%4")
+                                .arg(dialog->width())
+                                .arg(dialog->height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        for (const char* name : {"fileTypeCombo", "buttonBox"}) {
+            auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(control && control->isVisible(), name);
+            QVERIFY2(dialog->rect().contains(QRect(control->mapTo(dialog, QPoint(0, 0)), control->size())),
+                     name);
+        }
+        dialog->reject();
     }
 
 private:
