@@ -435,5 +435,21 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>%1 frames: %2 accepted, %3 refused, %4 unanswered; spoken %5 s</source>
         <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音 %5 秒</translation>
     </message>
+    <message>
+        <source>--frame takes pairs of hex digits, each followed by one separator, not &apos;%1&apos;</source>
+        <translation>--frame 可取两位16进制数一组、每组后跟一个分隔符的字节，不能是“%1”</translation>
+    </message>
+    <message>
+        <source>--voice takes %1, not &apos;%2&apos;</source>
+        <translation>--voice 可取 %1，不能是“%2”</translation>
+    </message>
+    <message>
+        <source>--wait takes accepted or idle, not &apos;%1&apos;</source>
+        <translation>--wait 可取 accepted 或 idle，不能是“%1”</translation>
+    </message>
+    <message>
+        <source>--block takes a block number from 1, not &apos;%1&apos;</source>
+        <translation>--block 可取从 1 起的块号，不能是“%1”</translation>
+    </message>
 </context>
 </TS>

@@ -121,7 +121,8 @@ public:
     // What the last runs chose (not owned; outlives the controller): start-up takes the
     // encoding, the line speed and the seconds of continuous playback from it, and the port
     // when restorePort holds and the same device is there; each choice the user makes later is
-    // written to it.
+    // written to it (without restorePort, the ports being the command line's, a port with no
+    // identity does not replace the remembered one).
     void setRememberedSettings(RememberedSettings* settings, bool restorePort);
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);

@@ -35,10 +35,11 @@ void ConsoleController::Combo1_Click()
     runStateChanged();
     const SerialSession::Opened opened = m_session.choose(m_v.Combo1->value() + 1);
     // The last choice is the one remembered: a port that did not open, or a device that cannot
-    // be told again, forgets the one before.
-    rememberChoice([&](RememberedSettings& r) {
-        r.setPort(opened.ok ? m_session.portIdentity() : serial::DeviceIdentity());
-    });
+    // be told again, forgets the one before — but not in a run whose ports the command line
+    // names (the emulator's pseudo terminal), which says nothing of the everyday adapter.
+    const serial::DeviceIdentity chosen = opened.ok ? m_session.portIdentity() : serial::DeviceIdentity();
+    if (m_restorePort || chosen.checkable())
+        rememberChoice([&](RememberedSettings& r) { r.setPort(chosen); });
     tellOpenFailure(opened);
 }
 

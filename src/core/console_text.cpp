@@ -17,7 +17,7 @@ constexpr int kDefaultSliderPosition = 6;
 
 // The last index is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
 constexpr int kMaxTypedFrameBytes = 32767;
-// The hex box's messages as tools/hex_text.h words them, here to be translated for the box.
+// The hex box's messages (tools/hex_text.h parses the box), translated for the window.
 const char* const kHexFormat = QT_TRANSLATE_NOOP("core::ConsoleController", "格式不匹配，不是16进制数值");
 const char* const kHexTooLong =
     QT_TRANSLATE_NOOP("core::ConsoleController", "编码太长：一帧最多容纳65533个字节，无法添加命令头");

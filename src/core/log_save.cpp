@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace core {
 
@@ -22,7 +23,18 @@ void LogSave::fail(const QString& reason)
 
 bool LogSave::open()
 {
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    // The temporary file is renamed over the name at the end: over a FIFO or a device (even
+    // /dev/null, for root) a regular file would take its place. Only a regular file, or
+    // nothing, is replaced; a link is followed to what it names.
+    const QFileInfo there(m_path);
+    if (there.exists() && !there.isFile()) {
+        fail(there.isDir() ? QStringLiteral("是文件夹，不是普通文件") : QStringLiteral("不是普通文件"));
+        return false;
+    }
+    // Unbuffered: a write that fails is seen when it is made. A buffered one can fail in the
+    // flush of the commit, which QSaveFile::commit does not report (a short file would take
+    // the name, the save told as done).
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail(m_file.errorString());
         return false;
     }

@@ -81,8 +81,12 @@ RememberedSettings::~RememberedSettings() = default;
 
 QString RememberedSettings::standardPath()
 {
-    // GenericConfigLocation is $XDG_CONFIG_HOME when it is set to an absolute path, else ~/.config.
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // $XDG_CONFIG_HOME when it names an absolute path, else ~/.config. A relative one names a
+    // different folder for each folder the console is started from; this Qt would take it.
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString base = QDir::isAbsolutePath(xdg)
+                             ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                             : QDir::homePath() + QStringLiteral("/.config");
     return QDir(base).filePath(QStringLiteral("tqx-console/tqx-console.conf"));
 }
 
@@ -208,9 +212,11 @@ void RememberedSettings::setLineSpeed(int index)
 
 void RememberedSettings::setSeconds(const QString& seconds)
 {
+    // What cannot be kept is forgotten: the box comes back empty, not as it was some keys ago.
     if (seconds.isEmpty() || seconds.size() > kMaxSecondsDigits || !allDigits(seconds) || seconds.toInt() < 1)
-        return;
-    write(kSeconds, seconds);
+        remove(kSeconds);
+    else
+        write(kSeconds, seconds);
 }
 
 void RememberedSettings::setPort(const serial::DeviceIdentity& identity)

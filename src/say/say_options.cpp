@@ -364,7 +364,10 @@ ParseResult CommandLine::parse(const QStringList& arguments)
             return usage(QCoreApplication::translate("tqx-say", "--frame can be given once"));
         const tools::HexParse hex = tools::parseHex(m_parser.value(m_frame));
         if (!hex.ok)
-            return usage("--frame: " + tools::kHexFormatMessage + " ('" + m_parser.value(m_frame) + "')");
+            return usage(
+                QCoreApplication::translate(
+                    "tqx-say", "--frame takes pairs of hex digits, each followed by one separator, not '%1'")
+                    .arg(m_parser.value(m_frame)));
         if (hex.bytes.isEmpty())
             return usage(QCoreApplication::translate("tqx-say", "--frame needs at least one byte"));
         controlName = QStringLiteral("--frame");
@@ -407,7 +410,8 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     if (m_parser.isSet(m_voice)) {
         const std::optional<QByteArray> tag = voiceTag(m_parser.value(m_voice));
         if (!tag)
-            return usage("--voice takes " + voiceList() + ", not '" + m_parser.value(m_voice) + "'");
+            return usage(QCoreApplication::translate("tqx-say", "--voice takes %1, not '%2'")
+                             .arg(voiceList(), m_parser.value(m_voice)));
         o.markupTags << *tag;
     }
 
@@ -417,7 +421,8 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     else if (wait == u"idle")
         o.wait = WaitFor::Idle;
     else
-        return usage("--wait takes accepted or idle, not '" + wait + "'");
+        return usage(
+            QCoreApplication::translate("tqx-say", "--wait takes accepted or idle, not '%1'").arg(wait));
     bool ok = false;
     const double seconds = m_parser.value(m_timeout).toDouble(&ok);
     if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds)
@@ -439,7 +444,9 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     if (m_parser.isSet(m_block)) {
         o.replayBlock = integerIn(m_parser.value(m_block), 1, INT_MAX);
         if (!o.replayBlock)
-            return usage("--block takes a block number from 1, not '" + m_parser.value(m_block) + "'");
+            return usage(
+                QCoreApplication::translate("tqx-say", "--block takes a block number from 1, not '%1'")
+                    .arg(m_parser.value(m_block)));
     }
     const std::optional<int> settle = integerIn(m_parser.value(m_settle), 0, kMaxTimeoutSeconds * 1000);
     if (!settle)

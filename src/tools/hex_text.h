@@ -12,11 +12,8 @@
 
 namespace tools {
 
-inline const QString kHexFormatMessage = QStringLiteral("格式不匹配，不是16进制数值");
-inline const QString kHexTooLongMessage = QStringLiteral("编码太长：一帧最多容纳65533个字节，无法添加命令头");
-
 struct HexParse {
-    bool ok = false;  // false: show kHexFormatMessage and send nothing
+    bool ok = false;  // false: the box's format message is shown and nothing is sent
     QByteArray bytes; // empty with ok for an empty box: nothing to do
 };
 

@@ -8,6 +8,7 @@
 #include "ui/keyboard_focus.h"
 #include "ui/log_find_bar.h"
 #include "ui/log_view.h"
+#include "ui/screen_fit.h"
 #include "ui/timeline_window.h"
 #include "ui/widget_views.h"
 
@@ -533,13 +534,7 @@ void Form1::showEvent(QShowEvent* event)
 
 QSize Form1::fittedSize(QSize wanted) const
 {
-    // The frame the window manager adds is not known before the window is mapped; a margin
-    // keeps the title bar and the lower edge on the screen.
-    const QScreen* where = screen();
-    if (!where)
-        return wanted;
-    const QSize room = where->availableGeometry().size() - QSize(16, 48);
-    return wanted.boundedTo(room.expandedTo(QSize(200, 150)));
+    return fittedToScreen(this, wanted);
 }
 
 void Form1::relayout()
@@ -689,6 +684,9 @@ void Form1::showTimeline()
         m_timeline = new TimelineWindow(
             c->sessionRecord(), [c] { return c->sessionNow(); }, this);
         connect(c, &core::ConsoleController::sessionChanged, m_timeline, &TimelineWindow::sessionChanged);
+        // Its 1200×520 is wider than a small screen (800×600, or a large scale): it is made to
+        // fit, with its buttons on the screen.
+        fitToScreen(m_timeline, this);
     }
     m_timeline->show();
     m_timeline->refresh();

@@ -1,5 +1,6 @@
 #include "ui/internal_row.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,7 @@ QWidget* buildInternalRow(QWidget* client, const InternalControls& controls)
     text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text2->setFixedSize(QFontMetrics(text2->font()).horizontalAdvance(QStringLiteral("00000")) + 16, 30);
-    auto* unit = new QLabel(QStringLiteral("秒"), row);
+    auto* unit = new QLabel(QCoreApplication::translate("ui::Form1", "秒"), row);
     unit->setObjectName(QStringLiteral("internalSecondsUnit"));
     unit->setBuddy(text2);
     layout->addWidget(text2);

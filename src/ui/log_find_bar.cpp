@@ -92,24 +92,27 @@ bool LogFindBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_text)
         return QWidget::eventFilter(watched, event);
+    // Esc, Enter and Shift+Enter; Ctrl+Enter stays 合成, as everywhere in the window.
     const auto isOurs = [](const QKeyEvent* key) {
-        return key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Escape)
+            return true;
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+               (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier);
     };
     if (event->type() == QEvent::ShortcutOverride && isOurs(static_cast<QKeyEvent*>(event))) {
         // Esc and Enter belong to the find bar while it has the focus, not to a window-wide key.
         event->accept();
         return true;
     }
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && isOurs(static_cast<QKeyEvent*>(event))) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             close();
             return true;
         }
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            search(key->modifiers() & Qt::ShiftModifier, false);
-            return true;
-        }
+        search(key->modifiers() & Qt::ShiftModifier, false);
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include "ui/log_save_dialog.h"
 
 #include "ui/log_view.h"
+#include "ui/screen_fit.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +23,10 @@ void offerSaveAs(LogView* view)
     dialog->setDefaultSuffix(QStringLiteral("txt"));
     dialog->selectFile(LogView::tr("工作记录.txt"));
     dialog->setWindowModality(Qt::WindowModal);
+    // Its own size is taller than a small screen at a large scale (624×408 on 640×360 at
+    // 1280×720 and scale 2), with the choice of encoding below the edge: it is made to fit,
+    // with the margin the window keeps for a frame and a title bar.
+    fitToScreen(dialog, view);
     QObject::connect(dialog, &QFileDialog::fileSelected, view, [view, dialog, utf8](const QString& path) {
         const auto encoding =
             dialog->selectedNameFilter() == utf8 ? LogView::Encoding::Utf8 : LogView::Encoding::CodePage936;

@@ -107,7 +107,11 @@ void LogView::storeGrew()
 
 void LogView::storeCleared()
 {
+    // A search under way ends with the lines it was looking through: nothing left to match.
+    const bool wasFinding = m_find.active;
     cancelFind();
+    if (wasFinding)
+        Q_EMIT found(false);
     dropLayouts();
     m_top = 0;
     m_topRow = 0;

@@ -2,6 +2,7 @@
 
 #include "ui/timeline_plot.h"
 #include "ui/timeline_table_model.h"
+#include "ui/screen_fit.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -257,6 +258,7 @@ void TimelineWindow::chooseImageFile()
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->selectFile(QStringLiteral("timeline.png"));
+    fitToScreen(dialog, this);
     connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
         dialog->setDefaultSuffix(filter.contains(QStringLiteral("*.svg")) ? QStringLiteral("svg")
                                                                           : QStringLiteral("png"));
@@ -273,6 +275,7 @@ void TimelineWindow::chooseTableFile()
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->selectFile(QStringLiteral("timeline.csv"));
+    fitToScreen(dialog, this);
     connect(dialog, &QFileDialog::fileSelected, this,
             [this](const QString& path) { startExport(path, true); });
     dialog->open();

@@ -43,6 +43,17 @@ TEST(RememberedSettings, TheStandardPlaceIsUnderXdgConfigHome)
               QString::fromLocal8Bit(home) + QStringLiteral("/tqx-console/tqx-console.conf"));
 }
 
+// A relative XDG_CONFIG_HOME is no place at all (the folder it names depends on where the console
+// was started): the settings stay in ~/.config, found again from any folder.
+TEST(RememberedSettings, ARelativeXdgConfigHomeIsPassedOver)
+{
+    const QByteArray home = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    const QString path = RememberedSettings::standardPath();
+    qputenv("XDG_CONFIG_HOME", home);
+    EXPECT_EQ(path, QDir::homePath() + QStringLiteral("/.config/tqx-console/tqx-console.conf"));
+}
+
 TEST(RememberedSettings, AChangeIsOnDiskAtOnceAndReadByTheNextRun)
 {
     SettingsDir s;
@@ -60,6 +71,21 @@ TEST(RememberedSettings, AChangeIsOnDiskAtOnceAndReadByTheNextRun)
         EXPECT_EQ(meanwhile.lineSpeed(), 0);
         EXPECT_EQ(meanwhile.seconds(), QStringLiteral("120"));
     }
+}
+
+// The seconds box is remembered as the user leaves it: emptied, or holding what the file cannot
+// keep, it comes back empty, never as a number typed on the way (123456 of 1234567).
+TEST(RememberedSettings, SecondsLeftEmptyOrTooLongAreForgotten)
+{
+    SettingsDir s;
+    RememberedSettings r(s.path);
+    for (const char* typed : {"1", "12", "123456", "1234567"})
+        r.setSeconds(QString::fromLatin1(typed));
+    EXPECT_TRUE(RememberedSettings(s.path).seconds().isEmpty());
+    r.setSeconds(QStringLiteral("45"));
+    EXPECT_EQ(RememberedSettings(s.path).seconds(), QStringLiteral("45"));
+    r.setSeconds(QString());
+    EXPECT_TRUE(RememberedSettings(s.path).seconds().isEmpty());
 }
 
 TEST(RememberedSettings, ValuesOutOfRangeFallBackToTheirDefaults)
@@ -238,6 +264,29 @@ TEST(RememberedSettings, TheRememberedPortOpensOnlyWhenThatDeviceIsThereAndNothi
         EXPECT_TRUE(console.controller().serialOpen()) << c.name;
         EXPECT_TRUE(RememberedSettings(s.path).port()) << c.name << ": the start-up forgets nothing";
     }
+}
+
+// A run whose ports the command line names (--emulator's pseudo terminal, --port) is no reason
+// to forget the adapter of the everyday runs: choosing a port that cannot be told again keeps
+// it; choosing another adapter is a choice like any.
+TEST(RememberedSettings, APortOfTheCommandLineLeavesTheRememberedAdapter)
+{
+    SettingsDir s;
+    {
+        RememberedSettings write(s.path);
+        write.setPort(adapter("A1"));
+    }
+    RememberedSettings settings(s.path);
+    RememberingConsole console(settings, false, "B2");
+    console.load();
+    console.w.Combo1.setCurrentIndex(0); // COM1, with no identity
+    console.controller().Combo1_Click();
+    ASSERT_TRUE(RememberedSettings(s.path).port());
+    EXPECT_TRUE(serial::sameDevice(*RememberedSettings(s.path).port(), adapter("A1")));
+    console.w.Combo1.setCurrentIndex(2); // COM3, another adapter
+    console.controller().Combo1_Click();
+    ASSERT_TRUE(RememberedSettings(s.path).port());
+    EXPECT_TRUE(serial::sameDevice(*RememberedSettings(s.path).port(), adapter("B2")));
 }
 
 TEST(RememberedSettings, NoSettingsStartsAsAlwaysAndWritesNothing)

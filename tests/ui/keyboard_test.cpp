@@ -38,6 +38,7 @@ private Q_SLOTS:
         QTest::newRow("hex box") << QStringLiteral("Text5") << int(Qt::Key_Return);
         QTest::newRow("a button, keypad Enter") << QStringLiteral("Command8") << int(Qt::Key_Enter);
         QTest::newRow("a list") << QStringLiteral("Combo2") << int(Qt::Key_Return);
+        QTest::newRow("the find bar") << QStringLiteral("logFindText") << int(Qt::Key_Return);
     }
     void ctrlReturnSynthesizesWhereverTheFocusIs()
     {
@@ -48,6 +49,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&w.form));
         auto* text3 = w.get<QPlainTextEdit>("Text3");
         text3->setPlainText(QStringLiteral("你好"));
+        if (focus == QLatin1String("logFindText"))
+            w.form.findChild<ui::LogFindBar*>(QStringLiteral("logFindBar"))->open();
         QWidget* target = w.form.findChild<QWidget*>(focus);
         target->setFocus(Qt::TabFocusReason);
         w.link.writes.clear();

@@ -134,6 +134,11 @@ private Q_SLOTS:
             screenshot(*timeline, QStringLiteral("timeline"));
             screenshot(w.form, QStringLiteral("window"));
         }
+        {
+            // The internal controls' row too.
+            testing_support::FormWindow engineering(true);
+            QCOMPARE(engineering.get<QLabel>("internalSecondsUnit")->text(), QStringLiteral("s"));
+        }
     }
 
     // What the console says of the files, the port and the tables beneath the window: whole

@@ -16,12 +16,19 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,6 +242,20 @@ private Q_SLOTS:
         QVERIFY(ticks > 1);
     }
 
+    // 清空 in the middle of a search ends it: the bar does not go on saying 查找中….
+    void clearingTheLogEndsASearch()
+    {
+        Window w;
+        w.records(100'000);
+        ui::LogFindBar* bar = w.findBar();
+        bar->open();
+        QTest::keyClicks(bar->textBox(), QStringLiteral("no such text"));
+        QVERIFY(w.log()->finding());
+        w.controller->Command2_Click();
+        QVERIFY(!w.log()->finding());
+        QCOMPARE(bar->status(), QStringLiteral("无匹配"));
+    }
+
     void theContextMenuOffersFindAndSaveAs()
     {
         Window w;
@@ -293,6 +314,79 @@ private Q_SLOTS:
         QVERIFY(saved.count() == 1 || saved.wait(5000));
         QCOMPARE(saved.first().at(0).toBool(), false);
         QVERIFY(saved.first().at(1).toString().startsWith(QStringLiteral("工作记录未能保存到")));
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    }
+
+    // A FIFO or a device keeps its name: the save's temporary file would otherwise be renamed
+    // over it, and a regular file would stand where the FIFO was (or /dev/null, for root).
+    void aSaveOverWhatIsNoRegularFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("link to a FIFO") << QStringLiteral("link");
+        QTest::newRow("device") << QStringLiteral("device");
+    }
+
+    void aSaveOverWhatIsNoRegularFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        Window w;
+        w.records(3);
+        const QString fifo = QDir(w.dir.path()).filePath(QStringLiteral("pipe.txt"));
+        const QString path =
+            kind == QLatin1String("link") ? QDir(w.dir.path()).filePath(QStringLiteral("link.txt")) : fifo;
+        if (kind == QLatin1String("device")) {
+            // A null device of the test's own, so that nothing outside its folder is at stake.
+            if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+                QSKIP("making a device node needs root");
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        }
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(fifo, path));
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QSignalSpy saved(w.log(), &ui::LogView::saved);
+        w.log()->saveTo(path, ui::LogView::Encoding::CodePage936);
+        QVERIFY(saved.count() == 1 || saved.wait(5000));
+        QCOMPARE(saved.first().at(0).toBool(), false);
+        QVERIFY2(saved.first().at(1).toString().contains(QStringLiteral("不是普通文件")),
+                 qPrintable(saved.first().at(1).toString()));
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(QFileInfo(path).isSymLink(), kind == QLatin1String("link"));
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    }
+
+    // A write that fails (the file-size limit stands in for a full disk): a log small enough to
+    // wait in a write buffer reaches the disk only as the save ends, and fails there.
+    void aSaveWhoseWriteFailsSaysSoAndLeavesNoFile()
+    {
+        Window w;
+        w.records(3);
+        const QString path = QDir(w.dir.path()).filePath(QStringLiteral("limited.txt"));
+        QSignalSpy saved(w.log(), &ui::LogView::saved);
+        struct rlimit was {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = was;
+        small.rlim_cur = 16;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        w.log()->saveTo(path, ui::LogView::Encoding::Utf8);
+        const bool ended = saved.count() == 1 || saved.wait(5000);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(ended);
+        QCOMPARE(saved.first().at(0).toBool(), false);
+        QVERIFY2(saved.first().at(1).toString().startsWith(QStringLiteral("工作记录未能保存到")),
+                 qPrintable(saved.first().at(1).toString()));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(w.dir.path()).entryList({QStringLiteral("limited.txt*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
         if (QWidget* box = QApplication::activeModalWidget())
             box->close();
     }

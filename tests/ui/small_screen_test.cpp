@@ -10,13 +10,16 @@
 #include "core/ui_language.h"
 #include "support/form_window.h"
 #include "ui/form1.h"
+#include "ui/log_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -130,6 +133,67 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), combo5);
         const QRect shown(combo5->mapTo(scroll->viewport(), QPoint(0, 0)), combo5->size());
         QVERIFY(scroll->viewport()->rect().contains(shown));
+    }
+
+    // 另存为…'s dialog, with its choice of encoding under the file name, fits the screen too.
+    void theSaveDialogAndItsEncodingChoiceAreOnTheScreen()
+    {
+        testing_support::FormWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        Q_EMIT w.get<ui::LogView>("Text4")->saveRequested();
+        auto* dialog = w.form.findChild<QFileDialog*>(QStringLiteral("logSaveDialog"));
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QRect screen = dialog->screen()->availableGeometry();
+        QVERIFY2(screen.contains(dialog->frameGeometry()),
+                 qPrintable(QStringLiteral("dialog %1x%2 on a screen of %3x%4")
+                                .arg(dialog->width())
+                                .arg(dialog->height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        for (const char* name : {"fileTypeCombo", "buttonBox"}) {
+            auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(control && control->isVisible(), name);
+            QVERIFY2(dialog->rect().contains(QRect(control->mapTo(dialog, QPoint(0, 0)), control->size())),
+                     name);
+        }
+        dialog->reject();
+    }
+
+    // So does the session timeline, with its buttons under the plot and the table.
+    void theTimelineWindowAndItsButtonsAreOnTheScreen()
+    {
+        testing_support::FormWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        w.form.showTimeline();
+        auto* timeline = w.form.findChild<QWidget*>(QStringLiteral("timelineWindow"));
+        QVERIFY(timeline);
+        QVERIFY(QTest::qWaitForWindowExposed(timeline));
+        const QRect screen = timeline->screen()->availableGeometry();
+        QVERIFY2(screen.contains(timeline->frameGeometry()),
+                 qPrintable(QStringLiteral("timeline %1x%2 on a screen of %3x%4")
+                                .arg(timeline->width())
+                                .arg(timeline->height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        for (const char* name : {"timelineFollow", "timelineExportImage", "timelineExportTable"}) {
+            auto* control = timeline->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(control && control->isVisible(), name);
+            QVERIFY2(
+                timeline->rect().contains(QRect(control->mapTo(timeline, QPoint(0, 0)), control->size())),
+                name);
+        }
+        // Its export dialogs too.
+        for (const char* name : {"timelineExportImage", "timelineExportTable"}) {
+            timeline->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+            auto* dialog = timeline->findChild<QFileDialog*>();
+            QVERIFY2(dialog && QTest::qWaitForWindowExposed(dialog), name);
+            QVERIFY2(
+                screen.contains(dialog->frameGeometry()),
+                qPrintable(QStringLiteral("%1: %2x%3").arg(name).arg(dialog->width()).arg(dialog->height())));
+            dialog->reject();
+            QTRY_VERIFY(!timeline->findChild<QFileDialog*>());
+        }
     }
 
 private:
