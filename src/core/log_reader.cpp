@@ -9,7 +9,10 @@
 #include <QDateTime>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
 
 namespace core {
 
@@ -116,25 +119,69 @@ std::optional<LoggedReply> readReplyLine(QStringView line)
 
 void LogReader::add(QByteArrayView bytes)
 {
-    while (!bytes.isEmpty()) {
-        const qsizetype end = bytes.indexOf('\n');
-        const QByteArrayView piece = end < 0 ? bytes : bytes.first(end);
+    // The first two bytes tell a file saved as UTF-16 (its byte-order mark), read as the same
+    // text in UTF-8.
+    if (!m_started) {
+        m_head.append(bytes);
+        if (m_head.size() < 2)
+            return;
+        m_started = true;
+        if (m_head.startsWith("\xFF\xFE"))
+            m_utf16 = std::make_unique<QStringDecoder>(QStringConverter::Utf16LE);
+        else if (m_head.startsWith("\xFE\xFF"))
+            m_utf16 = std::make_unique<QStringDecoder>(QStringConverter::Utf16BE);
+        const QByteArray head = std::exchange(m_head, QByteArray());
+        add(head);
+        return;
+    }
+    if (m_utf16) {
+        const QString text = (*m_utf16)(bytes); // the byte-order mark is dropped
+        splitLines(text.toUtf8());
+    } else {
+        splitLines(bytes);
+    }
+}
+
+void LogReader::splitLines(QByteArrayView bytes)
+{
+    // A line ends at LF, CR LF or CR alone (an editor's "old Mac" line ends). Both searches are
+    // memchr's: the next LF is found once and kept while the lines before it are taken.
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    const char* lf = nullptr;
+    while (p < end) {
+        if (std::exchange(m_afterCr, false) && *p == '\n') {
+            ++p;
+            continue;
+        }
+        if (!lf || lf < p)
+            lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf)
+            lf = end;
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(lf - p)));
+        const char* const stop = cr ? cr : lf;
+        const QByteArrayView piece(p, stop - p);
         // Of an over-long line, only its first bytes are kept (enough to know what line it is).
         const qsizetype room = kMaxLineBytes - m_partial.size();
         if (piece.size() > room)
             m_partialTooLong = true;
         m_partial.append(piece.first(std::clamp<qsizetype>(room, 0, piece.size())));
-        if (end < 0)
+        if (stop == end)
             return;
         line(m_partial, m_partialTooLong);
         m_partial.clear();
         m_partialTooLong = false;
-        bytes = bytes.sliced(end + 1);
+        m_afterCr = cr != nullptr;
+        p = stop + 1;
     }
 }
 
 void LogReader::finish()
 {
+    if (!m_started) {
+        m_started = true;
+        splitLines(std::exchange(m_head, QByteArray()));
+    }
     if (!m_partial.isEmpty() || m_partialTooLong)
         line(m_partial, m_partialTooLong);
     m_partial.clear();

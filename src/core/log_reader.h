@@ -7,7 +7,8 @@
 // other lines) is no record and is passed over.
 //
 // The file is read as the console writes it (code page 936, CR LF) or as an editor saves it
-// (UTF-8, LF or CR LF, with or without a byte-order mark), line by line: a line that is valid
+// (UTF-8, LF, CR LF or CR, with or without a byte-order mark; UTF-16 with its byte-order mark,
+// read as the same text in UTF-8), line by line: a line that is valid
 // UTF-8 is read as UTF-8, any other as code page 936. That never mistakes one for the other
 // where it matters: every record's words begin with a character whose first byte in code page
 // 936 (发 B7, 返 B7, 导 B5) cannot begin a UTF-8 character.
@@ -21,8 +22,10 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringView>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace core {
@@ -75,12 +78,17 @@ public:
     int lines() const { return m_lineNumber; }
 
 private:
+    void splitLines(QByteArrayView bytes);
     void line(QByteArrayView bytes, bool tooLong);
     void textLine(const QString& text, bool tooLong);
     void close();
     void startRecord(QStringView count, qint64 timeMs);
     void byteLine(QStringView items, bool tooLong);
 
+    bool m_started = false; // the first two bytes have come
+    QByteArray m_head;      // until then
+    std::unique_ptr<QStringDecoder> m_utf16;
+    bool m_afterCr = false; // the last line ended at a CR: an LF next belongs to it
     QByteArray m_partial;
     bool m_partialTooLong = false;
     int m_lineNumber = 0;

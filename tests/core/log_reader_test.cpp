@@ -48,8 +48,18 @@ TEST(LogReader, ReadsWhatTheWritersWriteInBothEncodings)
     const QByteArray gbk = core::exportBlock(log1) + core::exportBlock(log2);
     QString utf8Text = QString::fromUtf8("\xEF\xBB\xBF") + text::fromGbk(gbk);
     utf8Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // As an editor may also save it: line ends of CR alone; UTF-16 with its byte-order mark.
+    // Both were read as one line each, "no frame record".
+    QByteArray crOnly = gbk;
+    crOnly.replace("\r\n", "\r");
+    const QString whole = text::fromGbk(gbk);
+    QByteArray utf16le("\xFF\xFE"), utf16be("\xFE\xFF");
+    for (const QChar c : whole) {
+        utf16le += char(c.unicode() & 0xFF), utf16le += char(c.unicode() >> 8);
+        utf16be += char(c.unicode() >> 8), utf16be += char(c.unicode() & 0xFF);
+    }
 
-    for (const QByteArray& file : {gbk, utf8Text.toUtf8()}) {
+    for (const QByteArray& file : {gbk, utf8Text.toUtf8(), crOnly, utf16le, utf16be}) {
         const QList<LoggedFrame> frames = core::readLog(file);
         ASSERT_EQ(frames.size(), 5);
         EXPECT_EQ(frames[0].bytes, support::fromHex("FD 00 06 01 01 C4 E3 BA C3"));
@@ -172,17 +182,25 @@ TEST(LogReader, ReadInAnyPiecesTheFileGivesTheSameFrames)
                             core::exportBlock(QString());
     const QList<LoggedFrame> whole = core::readLog(file);
     ASSERT_EQ(whole.size(), 2);
-    core::LogReader reader;
-    for (char c : file)
-        reader.add(QByteArrayView(&c, 1));
-    reader.finish();
-    const QList<LoggedFrame> bytewise = reader.takeFrames();
-    ASSERT_EQ(bytewise.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(bytewise[i].bytes, whole[i].bytes);
-        EXPECT_EQ(bytewise[i].replies, whole[i].replies);
+    QByteArray crOnly = file;
+    crOnly.replace("\r\n", "\r");
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : text::fromGbk(file))
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    for (const QByteArray& given : {file, crOnly, utf16}) {
+        core::LogReader reader;
+        for (char c : given)
+            reader.add(QByteArrayView(&c, 1));
+        reader.finish();
+        const QList<LoggedFrame> bytewise = reader.takeFrames();
+        ASSERT_EQ(bytewise.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(bytewise[i].bytes, whole[i].bytes);
+            EXPECT_EQ(bytewise[i].replies, whole[i].replies);
+            EXPECT_EQ(bytewise[i].line, whole[i].line);
+        }
+        EXPECT_EQ(reader.blocks(), 2);
     }
-    EXPECT_EQ(reader.blocks(), 2);
 }
 
 TEST(LogReader, AnOverlongLineIsPassedOverAndAnOverlongByteLineIsDamage)
