@@ -3,7 +3,8 @@
 // terminal at time scale 10000, continuous playback of 你好 (a round: the frame's record, 41,
 // 4F). After a warm-up of 1000 rounds, resident memory is read at the start and at the end of
 // the measured rounds; the window is painted as the event loop paints it.
-// Usage: bench_log_rounds [rounds]   (default 10000)
+// With "timeline" the session timeline is open and following meanwhile.
+// Usage: bench_log_rounds [rounds [timeline]]   (default 10000, no timeline)
 
 #include "core/console_controller.h"
 #include "serial/qt_serial_link.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     form.attach(&controller);
     controller.Form_Load();
     form.show();
+    if (argc > 2 && QByteArray(argv[2]) == "timeline")
+        form.showTimeline();
     form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->setPlainText(QStringLiteral("你好"));
     form.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->setPlainText(QStringLiteral("1000000"));
     QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
 // The session timeline with 10⁵ frames: the longest stall of the event loop while the window
 // follows a fast session (a frame with its 41 and 4F every millisecond), the time to paint the
-// plot and to export the table, and the session record's bytes a frame. Prints medians of five
-// runs.
+// plot and to export the table (and the longest stall while the export button's CSV is made
+// beside the window), and the session record's bytes a frame. Prints medians of five runs.
 //   QT_QPA_PLATFORM=offscreen build/default/bin/bench_probe_timeline
 
 #include "session/session_record.h"
@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     g_clock.start();
 
-    std::vector<double> gaps, idleGaps, paints, paintsSmall, csvs;
+    std::vector<double> gaps, idleGaps, paints, paintsSmall, csvs, exportGaps, exportStarts;
     double bytesPerFrame = 0;
     for (int run = 0; run < kRuns; ++run) {
         session::SessionRecord record;
@@ -121,6 +122,15 @@ int main(int argc, char** argv)
         csvs.push_back(double(csv.nsecsElapsed()) / 1e6);
         if (bytes.isEmpty())
             return 1;
+        // The table exported as its button does it: made and written beside the window.
+        QTemporaryDir dir;
+        QElapsedTimer start;
+        start.start();
+        window.startExport(dir.filePath(QStringLiteral("t.csv")), true);
+        exportStarts.push_back(double(start.nsecsElapsed()) / 1e6);
+        exportGaps.push_back(longestGapMs(600, [] {}));
+        if (window.exporting())
+            return 1;
 
         session::SessionRecord small;
         for (int i = 0; i < 10; ++i)
@@ -142,6 +152,9 @@ int main(int argc, char** argv)
     std::printf("plot paint: %.2f ms with 1e5 frames, %.2f ms with 10 (ratio %.2f)\n", median(paints),
                 median(paintsSmall), median(paints) / median(paintsSmall));
     std::printf("table CSV of 1e5 frames: %.0f ms\n", median(csvs));
+    std::printf("the export button's CSV of 1e5 frames: %.2f ms to begin (the record copied), then the "
+                "longest event-loop gap while it is made and written %.2f ms\n",
+                median(exportStarts), median(exportGaps));
     std::printf("session record: %.1f bytes a frame\n", bytesPerFrame);
     return 0;
 }

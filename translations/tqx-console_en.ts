@@ -398,7 +398,7 @@ This run&apos;s work log was saved to: %3</translation>
     </message>
     <message>
         <source>芯片：播音中 %1 秒</source>
-        <translation>Chip: speaking for %1 s</translation>
+        <translation>Chip: speaking %1 s</translation>
     </message>
     <message>
         <source>芯片：暂停</source>
@@ -414,7 +414,7 @@ This run&apos;s work log was saved to: %3</translation>
     </message>
     <message>
         <source>上一帧：接收 %1 ms，播音 %2 秒</source>
-        <translation>Last frame: received in %1 ms, spoken for %2 s</translation>
+        <translation>Last frame: accepted in %1 ms, spoke %2 s</translation>
     </message>
 </context>
 <context>

@@ -28,6 +28,9 @@ ChipRun::ChipRun(serial::SerialLink& link, const Options& options, Output& outpu
       m_bursts(std::make_unique<serial::BurstGatherer>(link))
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may end up to 5 % early: a frame would be told unanswered before its
+    // --timeout, and a paced gap of an hour cut by minutes.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { expired(); });
     connect(&m_link, &serial::SerialLink::readyRead, m_bursts.get(), &serial::BurstGatherer::bytesArrived);
     connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &ChipRun::burstComplete);

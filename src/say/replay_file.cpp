@@ -63,11 +63,23 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
 
     core::LogReader reader;
     ReplayScript script;
+    // False once more frames are chosen than replay keeps.
     const auto keep = [&] {
         for (core::LoggedFrame& frame : reader.takeFrames()) {
             if (!block || frame.block == *block)
                 script.frames << std::move(frame);
         }
+        return script.frames.size() <= kMaxReplayFrames;
+    };
+    const auto tooMany = [&] {
+        if (!standardInput)
+            ::close(fd);
+        return unusable(
+            QCoreApplication::translate("tqx-say", "%1 holds more than %2 frame records%3; replay "
+                                                   "it one export block at a time with --block")
+                .arg(name)
+                .arg(kMaxReplayFrames)
+                .arg(block ? QCoreApplication::translate("tqx-say", " in block %1").arg(*block) : QString()));
     };
     QByteArray buffer(kReadBytes, Qt::Uninitialized);
     for (;;) {
@@ -90,12 +102,14 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
         }
         if (n == 0) {
             reader.finish();
-            keep();
+            if (!keep())
+                return tooMany();
             script.outcome = ReplayScript::Outcome::Ok;
             break;
         }
         reader.add(QByteArrayView(buffer.constData(), n));
-        keep();
+        if (!keep())
+            return tooMany();
     }
     if (!standardInput)
         ::close(fd);

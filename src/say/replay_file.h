@@ -2,7 +2,8 @@
 // The LOG.txt that tqx-say --replay sends again, read whole before the chip is reached, so that
 // a file that holds nothing to send is a usage error and never opens the port. A pipe or a
 // terminal is read as it comes; Ctrl+C (and the other interrupts) end the reading at once.
-// Only the frames of the chosen block are kept.
+// Only the frames of the chosen block are kept, and at most kMaxReplayFrames of them: a pipe
+// that never ends would otherwise take memory without bound (10⁶ frames hold some 285 MB).
 
 #include "core/log_reader.h"
 
@@ -18,6 +19,8 @@ struct ReplayScript {
     QString problem; // for Unusable: what is wrong with the file, one line
     QList<core::LoggedFrame> frames;
 };
+
+inline constexpr qsizetype kMaxReplayFrames = 1'000'000;
 
 // path: a file, or "-" for standard input. block: from 1, or every block.
 ReplayScript loadReplayScript(const QString& path, std::optional<int> block);

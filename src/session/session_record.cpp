@@ -330,7 +330,18 @@ Frame SessionRecord::frame(qsizetype index) const
     return f;
 }
 
-QList<Reply> SessionRecord::replies(qsizetype index) const
+std::pair<std::vector<SessionRecord::Stray>::const_iterator,
+          std::vector<SessionRecord::Stray>::const_iterator>
+SessionRecord::straysOf(qsizetype index) const
+{
+    const auto first = std::lower_bound(m_strays.begin(), m_strays.end(), quint32(index),
+                                        [](const Stray& s, quint32 i) { return s.frame < i; });
+    const auto last = std::upper_bound(first, m_strays.end(), quint32(index),
+                                       [](quint32 i, const Stray& s) { return i < s.frame; });
+    return {first, last};
+}
+
+QList<Reply> SessionRecord::replies(qsizetype index, qsizetype limit) const
 {
     const Frame f = frame(index);
     QList<Reply> list;
@@ -338,14 +349,42 @@ QList<Reply> SessionRecord::replies(qsizetype index) const
         list << *f.answer;
     if (f.end)
         list << *f.end;
-    const auto first = std::lower_bound(m_strays.begin(), m_strays.end(), quint32(index),
-                                        [](const Stray& s, quint32 i) { return s.frame < i; });
-    const auto last = std::upper_bound(first, m_strays.end(), quint32(index),
-                                       [](quint32 i, const Stray& s) { return i < s.frame; });
+    auto [first, last] = straysOf(index);
+    // The strays came in order: the first `limit` of all are among the first `limit` of them.
+    if (limit >= 0 && last - first > limit)
+        last = first + limit;
     for (auto it = first; it != last; ++it)
         list << Reply{it->at, it->code};
     std::stable_sort(list.begin(), list.end(), [](const Reply& a, const Reply& b) { return a.at < b.at; });
+    if (limit >= 0 && list.size() > limit)
+        list.resize(limit);
     return list;
+}
+
+qsizetype SessionRecord::replyCount(qsizetype index) const
+{
+    const Record& r = m_records.at(size_t(index));
+    const auto [first, last] = straysOf(index);
+    return (r.answerCode != 0) + (r.endCode != 0) + (last - first);
+}
+
+std::optional<Reply> SessionRecord::replyFrom(qsizetype index, Micros from) const
+{
+    const Frame f = frame(index);
+    std::optional<Reply> best;
+    const auto consider = [&](const Reply& r) {
+        if (r.at >= from && (!best || r.at < best->at))
+            best = r;
+    };
+    if (f.answer)
+        consider(*f.answer);
+    if (f.end)
+        consider(*f.end);
+    const auto [first, last] = straysOf(index);
+    const auto it = std::lower_bound(first, last, from, [](const Stray& s, Micros t) { return s.at < t; });
+    if (it != last)
+        consider(Reply{it->at, it->code});
+    return best;
 }
 
 qsizetype SessionRecord::oldestOpen() const

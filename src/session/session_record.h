@@ -101,8 +101,13 @@ public:
 
     qsizetype size() const { return qsizetype(m_records.size()); }
     Frame frame(qsizetype index) const;
-    // Every reply paired with frame `index`, in the order they came.
-    QList<Reply> replies(qsizetype index) const;
+    // The replies paired with frame `index`, in the order they came: every one, or the first
+    // `limit`. A chip flooding the line gives the newest frame a reply for each burst, so a
+    // reader that shows them asks for a few, or walks them with replyFrom().
+    QList<Reply> replies(qsizetype index, qsizetype limit = -1) const;
+    qsizetype replyCount(qsizetype index) const;
+    // The first reply of frame `index` that came at `from` or later; nullopt for none.
+    std::optional<Reply> replyFrom(qsizetype index, Micros from) const;
     // The oldest frame that may still change (waiting, speaking, awaiting a second reply);
     // size() when none may.
     qsizetype oldestOpen() const;
@@ -146,6 +151,9 @@ private:
     void answer(qsizetype index, std::uint8_t code, Micros at);
     void setEnd(qsizetype index, std::uint8_t code, Micros at);
     qsizetype stray(std::uint8_t code, Micros at);
+    // The strays of frame `index`, in the order they came.
+    std::pair<std::vector<Stray>::const_iterator, std::vector<Stray>::const_iterator>
+    straysOf(qsizetype index) const;
     void speakingFrom(Micros at);
 
     Micros m_bound;

@@ -4,6 +4,7 @@
 #include "core/remembered_settings.h"
 #include "serial/line_settings.h"
 #include "tools/markup.h"
+#include "ui/elided_label.h"
 #include "ui/internal_row.h"
 #include "ui/keyboard_focus.h"
 #include "ui/log_find_bar.h"
@@ -478,12 +479,13 @@ void Form1::showInternalControls()
 
 void Form1::buildStatusBar()
 {
-    auto* port = new QLabel(statusBar());
+    // The port and the chip's field give way on a bar too narrow for all its texts.
+    auto* port = new ElidedLabel(statusBar());
     port->setObjectName(QStringLiteral("portStatus"));
     auto* run = new QLabel(statusBar());
     run->setObjectName(QStringLiteral("runStatus"));
     run->hide(); // shown while continuous playback or the internal test runs
-    auto* chip = new QLabel(statusBar());
+    auto* chip = new ElidedLabel(statusBar());
     chip->setObjectName(QStringLiteral("chipStatus"));
     chip->setAccessibleName(tr("芯片状态"));
     auto* stats = new QLabel(statusBar());

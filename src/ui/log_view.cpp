@@ -16,6 +16,7 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -172,9 +173,19 @@ void LogView::tellShownChanged()
 
 // ---------------------------------------------------------------- layout
 
+// Every row is as high as a row of Chinese: the log's lines are mostly Chinese, and where the
+// window's font has no Chinese (an English desktop's, say) the Chinese comes from a fallback font
+// that stands taller, which rows of the window font's own spacing would crowd together.
 int LogView::rowHeight() const
 {
-    return std::max(1, fontMetrics().lineSpacing());
+    if (m_rowHeight == 0) {
+        QTextLayout sample(QStringLiteral("返回接收成功 Ag"), font());
+        sample.beginLayout();
+        const QTextLine line = sample.createLine();
+        sample.endLayout();
+        m_rowHeight = std::max({1, fontMetrics().lineSpacing(), int(std::ceil(line.height()))});
+    }
+    return m_rowHeight;
 }
 
 int LogView::textWidth() const
@@ -654,6 +665,7 @@ void LogView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        m_rowHeight = 0;
         dropLayouts();
         updateScrollBar();
         viewport()->update();

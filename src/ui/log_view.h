@@ -146,6 +146,7 @@ private:
     };
     mutable std::unordered_map<qint64, CachedLayout> m_layouts;
     mutable int m_layoutWidth = -1;
+    mutable int m_rowHeight = 0; // 0 until measured for the current font
 
     struct Find {
         bool active = false;

@@ -202,13 +202,16 @@ void TimelinePlot::render(QPainter& p, QSize size) const
                 span(f.answer->at, now, kSpeechColor);
             break;
         }
-        // Replies as marks, each with its code where there is room.
+        // Replies as marks, at most one a pixel: a chip that floods the line gives the newest
+        // frame a reply for every burst, thousands in a minute.
         p.setPen(kMarkColor);
-        for (const session::Reply& r : m_record.replies(row)) {
-            const double x = xOf(r.at);
-            if (x < -40 || x > size.width())
-                continue;
+        session::Micros from = timeAt(-40);
+        while (const std::optional<session::Reply> r = m_record.replyFrom(row, from)) {
+            const double x = xOf(r->at);
+            if (x > size.width())
+                break;
             p.drawLine(QPointF(x, y + 1), QPointF(x, y + kRowHeight - 1));
+            from = std::max(r->at + 1, timeAt(std::floor(x) + 1));
         }
         const QString label = QStringLiteral("%1 %2").arg(row + 1).arg(
             f.label.isEmpty() ? commandName(f.command) : f.label.left(kLabelChars));
@@ -237,10 +240,12 @@ QString TimelinePlot::hoverText(QPoint at) const
     lines << tr("发送：%1").arg(wallClockText(f.wallMs));
     if (f.wireEnd)
         lines << tr("线路结束：%1（+%2）").arg(wall(*f.wireEnd), offsetText(*f.wireEnd - f.sent));
-    for (const session::Reply& r : m_record.replies(row))
+    for (const session::Reply& r : m_record.replies(row, kShownReplies))
         lines << tr("应答 %1：%2（线路结束后 %3）")
                      .arg(QStringLiteral("%1").arg(r.code, 2, 16, QChar(u'0')).toUpper(), wall(r.at),
                           offsetText(r.at - f.wireEnd.value_or(f.sent)));
+    if (const qsizetype all = m_record.replyCount(row); all > kShownReplies)
+        lines << tr("…共 %1 个应答").arg(all);
     if (const std::optional<session::Micros> us = f.acceptMicros())
         lines << tr("接收 %1 ms").arg(double(*us) / 1000.0, 0, 'f', 1);
     if (const std::optional<session::Micros> us = f.spokenMicros())

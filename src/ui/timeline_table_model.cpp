@@ -105,15 +105,20 @@ QString TimelineTableModel::cell(qsizetype row, int column) const
 
 QStringList TimelineTableModel::cells(qsizetype row) const
 {
+    return cellsOf(row, false);
+}
+
+QStringList TimelineTableModel::cellsOf(qsizetype row, bool allReplies) const
+{
     const session::Frame f = m_record.frame(row);
     QStringList list;
     list.reserve(ColumnCount);
     for (int column = 0; column < ColumnCount; ++column)
-        list << cellOf(f, row, column);
+        list << cellOf(f, row, column, allReplies);
     return list;
 }
 
-QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int column) const
+QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int column, bool allReplies) const
 {
     switch (column) {
     case Number:
@@ -132,8 +137,10 @@ QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int c
         return QString();
     case Replies: {
         QStringList codes;
-        for (const session::Reply& r : m_record.replies(row))
+        for (const session::Reply& r : m_record.replies(row, allReplies ? -1 : kShownReplies))
             codes << QString::number(r.code, 16).rightJustified(2, u'0').toUpper();
+        if (const qsizetype all = m_record.replyCount(row); codes.size() < all)
+            codes << tr("…（共%1个）").arg(all);
         if (f.verdict == session::Verdict::Unanswered)
             codes << tr("无应答");
         return codes.join(u' ');
@@ -200,7 +207,7 @@ QByteArray TimelineTableModel::csv() const
 {
     QString out = csvHeader().join(u',') + QStringLiteral("\r\n");
     for (qsizetype row = 0; row < m_rows; ++row) {
-        const QStringList fields = cells(row);
+        const QStringList fields = cellsOf(row, true);
         for (int column = 0; column < ColumnCount; ++column) {
             if (column > 0)
                 out += u',';

@@ -26,9 +26,10 @@ public:
     // a clear the table starts again.
     void refresh();
 
-    // A cell as text, as the table shows it and the CSV holds it.
+    // A cell as text, as the table shows it and the CSV holds it; only the 应答 of a frame
+    // with more than kShownReplies replies is shown cut short (the CSV holds them all).
     QString cell(qsizetype row, int column) const;
-    // The cells of a row, the frame read once.
+    // The cells of a row as shown, the frame read once.
     QStringList cells(qsizetype row) const;
     // The column names of the CSV, whatever the window's language.
     static QStringList csvHeader();
@@ -36,13 +37,18 @@ public:
     QByteArray csv() const;
 
 private:
-    QString cellOf(const session::Frame& f, qsizetype row, int column) const;
+    QString cellOf(const session::Frame& f, qsizetype row, int column, bool allReplies = false) const;
+    QStringList cellsOf(qsizetype row, bool allReplies) const;
 
     const session::SessionRecord& m_record;
     qsizetype m_rows = 0;
     qsizetype m_open = 0; // the oldest row that may still change
     quint64 m_clears = 0;
 };
+
+// The replies of one frame that the table and the hover show; a chip flooding the line can give
+// the newest frame thousands, which the view would otherwise lay out at every repaint.
+inline constexpr qsizetype kShownReplies = 16;
 
 // What a frame without text of its own is called: 停止, 查询, …; empty for a text frame.
 QString commandName(std::uint8_t command);

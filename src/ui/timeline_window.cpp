@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -17,10 +18,13 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace ui {
 
@@ -30,12 +34,27 @@ constexpr int kTickMs = 250;
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    const auto fail = [error](const QString& reason) {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
-    }
+    };
+    // The temporary file is renamed over the name at the end: over a FIFO or a device (for
+    // root even /dev/zero, through a link) a regular file would take its place. Only a regular
+    // file, or nothing, is replaced; a link is followed to what it names.
+    const QFileInfo there(path);
+    if (there.isDir())
+        return fail(QCoreApplication::translate("ui::TimelineWindow", "这是文件夹，不是普通文件"));
+    if (there.exists() && !there.isFile())
+        return fail(QCoreApplication::translate("ui::TimelineWindow",
+                                                "这不是普通文件（是命名管道、设备或套接字），未写入"));
+    // Unbuffered: a write the disk refuses fails where it is made. A buffered one fails in the
+    // commit's flush, which QSaveFile::commit does not report: an empty file would take the
+    // name, the export told as done.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+        !file.commit())
+        return fail(file.errorString());
     return true;
 }
 
@@ -138,10 +157,18 @@ void TimelineWindow::refresh()
         m_tick.stop();
 }
 
-bool TimelineWindow::exportImage(const QString& path, QString* error) const
+TimelineWindow::~TimelineWindow()
+{
+    // An export that has begun ends whole: its file is never left half made.
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+TimelineWindow::ExportJob TimelineWindow::imageJob(const QString& path) const
 {
     const QSize size = m_plot->size().expandedTo(QSize(320, 200));
     if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        // Only the rows in view are drawn: small and quick whatever the session.
         QByteArray bytes;
         {
             QBuffer buffer(&bytes);
@@ -154,27 +181,73 @@ bool TimelineWindow::exportImage(const QString& path, QString* error) const
             QPainter painter(&svg);
             m_plot->render(painter, size);
         }
-        return writeWhole(path, bytes, error);
+        return [path, bytes](QString* error) { return writeWhole(path, bytes, error); };
     }
     QImage image(size, QImage::Format_RGB32);
     {
         QPainter painter(&image);
         m_plot->render(painter, size);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        if (error)
-            *error = tr("无法生成 PNG 图片");
-        return false;
-    }
-    return writeWhole(path, bytes, error);
+    return [path, image](QString* error) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) {
+            if (error)
+                *error = QCoreApplication::translate("ui::TimelineWindow", "无法生成 PNG 图片");
+            return false;
+        }
+        return writeWhole(path, bytes, error);
+    };
+}
+
+TimelineWindow::ExportJob TimelineWindow::tableJob(const QString& path) const
+{
+    // The record as it is now (some 40 bytes a frame to copy); the rows are made from the copy.
+    auto copy = std::make_shared<const session::SessionRecord>(m_record);
+    return [path, copy](QString* error) {
+        const TimelineTableModel model(*copy);
+        return writeWhole(path, model.csv(), error);
+    };
+}
+
+bool TimelineWindow::exportImage(const QString& path, QString* error) const
+{
+    return imageJob(path)(error);
 }
 
 bool TimelineWindow::exportTable(const QString& path, QString* error) const
 {
-    return writeWhole(path, m_model->csv(), error);
+    return tableJob(path)(error);
+}
+
+void TimelineWindow::startExport(const QString& path, bool table)
+{
+    if (m_worker.joinable())
+        m_worker.join(); // the buttons wait while one runs: only a caller of its own gets here
+    ExportJob job = table ? tableJob(path) : imageJob(path);
+    m_exportImage->setEnabled(false);
+    m_exportTable->setEnabled(false);
+    m_worker = std::thread([this, job = std::move(job), path, table] {
+        QString error;
+        if (!job(&error) && error.isEmpty())
+            error = QCoreApplication::translate("ui::TimelineWindow", "原因不明");
+        // Told on the window's thread; a window that is going has waited for this and takes
+        // no event any more.
+        QMetaObject::invokeMethod(
+            this, [this, path, table, error] { exportEnded(path, table, error); }, Qt::QueuedConnection);
+    });
+}
+
+void TimelineWindow::exportEnded(const QString& path, bool table, const QString& error)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_exportImage->setEnabled(true);
+    m_exportTable->setEnabled(true);
+    if (!error.isEmpty())
+        tellFailure(table ? tr("表格未能保存到 %1：%2").arg(path, error)
+                          : tr("图片未能保存到 %1：%2").arg(path, error));
 }
 
 void TimelineWindow::chooseImageFile()
@@ -190,11 +263,8 @@ void TimelineWindow::chooseImageFile()
         dialog->setDefaultSuffix(filter.contains(QStringLiteral("*.svg")) ? QStringLiteral("svg")
                                                                           : QStringLiteral("png"));
     });
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        QString error;
-        if (!exportImage(path, &error))
-            tellFailure(tr("图片未能保存到 %1：%2").arg(path, error));
-    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { startExport(path, false); });
     dialog->open();
 }
 
@@ -206,11 +276,8 @@ void TimelineWindow::chooseTableFile()
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->selectFile(QStringLiteral("timeline.csv"));
     fitToScreen(dialog, this);
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        QString error;
-        if (!exportTable(path, &error))
-            tellFailure(tr("表格未能保存到 %1：%2").arg(path, error));
-    });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& path) { startExport(path, true); });
     dialog->open();
 }
 

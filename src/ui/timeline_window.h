@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <thread>
 
 class QCheckBox;
 class QPushButton;
@@ -27,6 +28,7 @@ public:
 
     TimelineWindow(const session::SessionRecord& record, std::function<session::Micros()> now,
                    QWidget* parent = nullptr);
+    ~TimelineWindow() override;
 
     // The record changed; the window catches up within kRefreshMs.
     void sessionChanged();
@@ -38,6 +40,12 @@ public:
     bool exportImage(const QString& path, QString* error = nullptr) const;
     // Saves the table as CSV.
     bool exportTable(const QString& path, QString* error = nullptr) const;
+    // The same, as the buttons do it: what is cheap is taken now (the plot drawn, the record
+    // copied), the rest (the rows, the image's encoding, the file) is made on a thread of its
+    // own, and a failure is told in a message box. The buttons wait while one runs; the window
+    // going waits for it to end.
+    void startExport(const QString& path, bool table);
+    bool exporting() const { return m_worker.joinable(); }
 
     TimelinePlot* plot() const { return m_plot; }
     QTableView* table() const { return m_table; }
@@ -47,6 +55,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // An export's slow part, run on the worker; false with the reason on failure.
+    using ExportJob = std::function<bool(QString* error)>;
+    ExportJob imageJob(const QString& path) const;
+    ExportJob tableJob(const QString& path) const;
+    void exportEnded(const QString& path, bool table, const QString& error);
     void chooseImageFile();
     void chooseTableFile();
     void tellFailure(const QString& message);
@@ -59,6 +72,7 @@ private:
     QCheckBox* m_follow = nullptr;
     QPushButton* m_exportImage = nullptr;
     QPushButton* m_exportTable = nullptr;
+    std::thread m_worker;
     QTimer m_refresh;
     QTimer m_tick; // the present moves on while a frame waits or the chip speaks
     quint64 m_clearsSeen = 0;

@@ -429,6 +429,27 @@ TEST(Replay, AnIdleReplyAfterTheNextFrameIsWaitedForAsTheTextsAndBelongsToIt)
         << lines[1].toStdString();
 }
 
+TEST(Replay, AnInputThatNeverEndsIsRefusedOnceItHoldsTooManyFrames)
+{
+    // A pipe of records without end: the frames were kept as they came, some 4 MB a second,
+    // until the memory ran out.
+    QProcess p;
+    p.start(QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("yes \"$1\" | exec \"$2\" --replay - --emulator --mute"),
+             QStringLiteral("sh"), QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r"),
+             QStringLiteral(TQX_SAY_PATH)});
+    ASSERT_TRUE(p.waitForStarted(kBoundMs));
+    const bool ended = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60'000);
+    if (!ended)
+        p.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitCode(), 2);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("standard input holds more than 1000000 frame records")))
+        << err.toStdString();
+    EXPECT_FALSE(p.readAllStandardOutput().contains("发出一帧"));
+}
+
 TEST(Replay, CtrlCEndsTheWaitForAFileThatNothingWritesYet)
 {
     QTemporaryDir dir;

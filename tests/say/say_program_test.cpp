@@ -493,6 +493,27 @@ TEST(SayPort, SummaryCountsTheRefusedAndTheUnanswered)
     }
 }
 
+TEST(SayPort, AFrameIsNeverGivenUpBeforeItsTimeout)
+{
+    // The wait for a reply ran on a coarse timer, which may end up to 5 % early: a silent chip
+    // was told unanswered after 0.95 s of --timeout 1, and an answer at 0.98 s was lost. Whether
+    // it ends early depends on where the wait falls between the timer's boundaries: five tries.
+    for (int run = 0; run < 5; ++run) {
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        Say say({"--port", pty.path(), "--timeout", "0.4", "--json", "--stop"});
+        ASSERT_EQ(pty.readExactly(4, kBoundMs).size(), 4);
+        const Finished f = say.finish();
+        EXPECT_EQ(f.exitCode, 1) << f.err.toStdString();
+        const QStringList lines = f.out.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << f.out.toStdString();
+        const double sent = QJsonDocument::fromJson(lines[0].toUtf8()).object()["t"].toDouble();
+        const QJsonObject summary = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+        EXPECT_EQ(summary["summary"].toObject()["unanswered"].toInt(), 1);
+        EXPECT_GE(summary["t"].toDouble() - sent, 400.0) << f.out.toStdString();
+    }
+}
+
 TEST(SayPort, JsonLinesOfOneBurstShareTheirTime)
 {
     PtyPair pty;

@@ -251,6 +251,34 @@ TEST(SessionRecord, RepliesOfAFrameInTheirOrder)
     EXPECT_EQ(replies[2], (session::Reply{ms(900), 0x4F}));
 }
 
+TEST(SessionRecord, AFloodOfRepliesIsCountedAndWalkedWithoutCopyingIt)
+{
+    // A chip flooding the line: the answer, then 41s that fit no frame, and the 4F among them.
+    SessionRecord record;
+    record.sent(frameOf(0x01), 0, 0, ms(10));
+    record.replied(0x41, ms(11));
+    for (int i = 0; i < 1000; ++i)
+        record.replied(i == 500 ? 0x4F : 0x41, ms(12 + i));
+    EXPECT_EQ(record.replyCount(0), 1001);
+    EXPECT_EQ(record.replies(0).size(), 1001);
+    const QList<session::Reply> first = record.replies(0, 3);
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_EQ(first[0], (session::Reply{ms(11), 0x41}));
+    EXPECT_EQ(first[2], (session::Reply{ms(13), 0x41}));
+    const struct {
+        Micros from;
+        std::optional<session::Reply> first;
+    } walks[] = {
+        {0, session::Reply{ms(11), 0x41}},
+        {ms(11) + 1, session::Reply{ms(12), 0x41}},
+        {ms(511.5), session::Reply{ms(512), 0x4F}},
+        {ms(1011), session::Reply{ms(1011), 0x41}},
+        {ms(1011) + 1, std::nullopt},
+    };
+    for (const auto& w : walks)
+        EXPECT_EQ(record.replyFrom(0, w.from), w.first) << w.from;
+}
+
 TEST(SessionRecord, DeadlineOfTheOldestWaitingFrame)
 {
     SessionRecord record(ms(2000));

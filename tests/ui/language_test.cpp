@@ -8,6 +8,7 @@
 #include "core/ui_language.h"
 #include "support/console_fixture.h"
 #include "support/form_window.h"
+#include "ui/elided_label.h"
 #include "ui/form1.h"
 #include "ui/log_view.h"
 #include "ui/timeline_window.h"
@@ -24,6 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QStatusBar>
 
 #include <functional>
 #include <sys/stat.h>
@@ -139,6 +143,36 @@ private Q_SLOTS:
             testing_support::FormWindow engineering(true);
             QCOMPARE(engineering.get<QLabel>("internalSecondsUnit")->text(), QStringLiteral("s"));
         }
+    }
+
+    // English status texts are longer than the Chinese ones the window was laid out for: at the
+    // window's normal size the port's text gives way with "…" and its tooltip holds the whole,
+    // the chip's field stays whole, and no text is cut in half.
+    void englishStatusBarTextsGiveWayWithAnEllipsis()
+    {
+        QVERIFY(core::installTranslation(QStringLiteral("tqx-console_en")));
+        testing_support::FormWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        const QString chipText =
+            QStringLiteral("Chip: speaking 12.5 s  Last frame: accepted in 12 ms, spoke 13.25 s");
+        w.form.views().status->setChipStatus(chipText);
+        auto* port = w.get<QLabel>("portStatus");
+        auto* chip = w.get<QLabel>("chipStatus");
+        const auto fits = [](const QLabel* label) {
+            return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+        };
+        QTRY_VERIFY(chip->isVisible() && fits(chip));
+        QCOMPARE(chip->text(), chipText);
+        for (QLabel* label : w.form.statusBar()->findChildren<QLabel*>()) {
+            if (label->isVisible() && !fits(label))
+                QVERIFY2(dynamic_cast<ui::ElidedLabel*>(label), qPrintable(label->objectName()));
+        }
+        if (!fits(port)) {
+            QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), port->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(port, &hover);
+            QTRY_COMPARE(QToolTip::text(), port->text());
+        }
+        screenshot(w.form, QStringLiteral("status-bar"));
     }
 
     // What the console says of the files, the port and the tables beneath the window: whole

@@ -16,8 +16,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -25,7 +28,13 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWheelEvent>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +106,10 @@ private Q_SLOTS:
     void showsEveryFrameOfASessionAndMatchesTheLog();
     void exportsOpenAsPngSvgAndCsv();
     void exportToAFolderThatIsNotThereSaysWhy();
+    void exportNeverReplacesWhatIsNoRegularFile();
+    void exportToAFullDiskSaysSo();
+    void aChipFloodingTheLineKeepsTheTableAndHoverShort();
+    void aLargeExportRunsBesideTheWindowAndEndsWholeWhenTheWindowGoes();
     void theButtonOpensItAndClearingTheLogEmptiesIt();
     void wheelZoomsAndStopsFollowingHoverTellsTheTimes();
     void sendTimesAreTheLocalClock();
@@ -208,6 +221,152 @@ void TimelineTest::exportToAFolderThatIsNotThereSaysWhy()
     QVERIFY(!error.isEmpty());
     QVERIFY(!w.form.timelineWindow()->exportImage(out.filePath(QStringLiteral("gone/t.png")), &error));
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("gone"))));
+}
+
+// A session record of `frames` stop frames, each with its 41 and 4F.
+static void fill(session::SessionRecord& record, int frames)
+{
+    const QByteArray stop = QByteArray::fromHex("FD000102");
+    for (int i = 0; i < frames; ++i) {
+        const session::Micros at = session::Micros(i) * 100'000;
+        record.sent(stop, at, 1'766'000'000'000 + at / 1000, at + 4'000);
+        record.replied(0x41, at + 5'000);
+        record.replied(0x4F, at + 6'000);
+    }
+}
+
+void TimelineTest::exportNeverReplacesWhatIsNoRegularFile()
+{
+    // The exports write a temporary file that is renamed over the name: over a FIFO or a device
+    // a regular file would take its place (as root, even the system's /dev/null through a link).
+    session::SessionRecord record;
+    fill(record, 3);
+    ui::TimelineWindow window(record, [] { return session::Micros(400'000); });
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile::link(fifo, dir.filePath(QStringLiteral("to-fifo.png")));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.svg"));
+    QStringList names{QStringLiteral("fifo.csv"), QStringLiteral("to-fifo.png"),
+                      QStringLiteral("folder.svg")};
+    // A device of our own, as only root can make one: the system's stay out of the test's reach.
+    if (::geteuid() == 0 && ::mknod(QFile::encodeName(dir.filePath(QStringLiteral("null"))).constData(),
+                                    S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        QFile::link(dir.filePath(QStringLiteral("null")), dir.filePath(QStringLiteral("to-device.csv")));
+        names << QStringLiteral("to-device.csv");
+    }
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        QString error;
+        const bool ok = name.endsWith(QStringLiteral(".csv")) ? window.exportTable(path, &error)
+                                                              : window.exportImage(path, &error);
+        QVERIFY2(!ok, qPrintable(name));
+        QVERIFY2(!error.isEmpty(), qPrintable(name));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QVERIFY2(!S_ISREG(st.st_mode), qPrintable(name + QStringLiteral(" was replaced by a file")));
+    }
+}
+
+void TimelineTest::exportToAFullDiskSaysSo()
+{
+    // A real full disk: a tmpfs of 16 KiB, filled, in a mount namespace of a child's own. The
+    // child runs this very test with TQX_FULL_DISK naming that folder.
+    const QByteArray full = qgetenv("TQX_FULL_DISK");
+    if (!full.isEmpty()) {
+        session::SessionRecord record;
+        fill(record, 20);
+        ui::TimelineWindow window(record, [] { return session::Micros(3'000'000); });
+        for (const QString& name :
+             {QStringLiteral("t.csv"), QStringLiteral("t.png"), QStringLiteral("t.svg")}) {
+            const QString path = QString::fromLocal8Bit(full) + u'/' + name;
+            QString error;
+            const bool ok = name.endsWith(QStringLiteral(".csv")) ? window.exportTable(path, &error)
+                                                                  : window.exportImage(path, &error);
+            QVERIFY2(!ok, qPrintable(name + QStringLiteral(" told as saved on a full disk")));
+            QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+            QVERIFY2(!QFile::exists(path), qPrintable(name));
+        }
+        return;
+    }
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("mounting a small tmpfs needs root and unshare");
+    QTemporaryDir dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                 QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 77; "
+                                "head -c 65536 /dev/zero > \"$1/filler\" 2>/dev/null; "
+                                "TQX_FULL_DISK=\"$1\" exec \"$2\" exportToAFullDiskSaysSo"),
+                 QStringLiteral("sh"), dir.path(), QCoreApplication::applicationFilePath()});
+    QVERIFY(child.waitForFinished(60000));
+    if (child.exitCode() == 77)
+        QSKIP("no tmpfs could be mounted here");
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+}
+
+void TimelineTest::aChipFloodingTheLineKeepsTheTableAndHoverShort()
+{
+    // A chip sending 41 a thousand times a second gives the newest frame every one of them: the
+    // cell, the hover and the row's marks were made of all of them at each repaint (10⁵ in less
+    // than two minutes: 0.14 s a repaint, ten repaints a second).
+    session::SessionRecord record;
+    fill(record, 1);
+    for (int i = 0; i < 100'000; ++i)
+        record.replied(0x41, 10'000 + i * 1000);
+    ui::TimelineWindow window(record, [] { return session::Micros(200'000'000); });
+    window.refresh();
+    const QString cell = window.model()->cell(0, ui::TimelineTableModel::Replies);
+    QVERIFY2(cell.size() < 100, qPrintable(cell.left(200)));
+    QVERIFY2(cell.startsWith(QStringLiteral("41 4F 41 41")) &&
+                 cell.endsWith(QStringLiteral("（共100002个）")),
+             qPrintable(cell));
+    const QString hover = window.plot()->hoverText(QPoint(10, ui::TimelinePlot::kAxisHeight + 5));
+    QVERIFY2(hover.count(u'\n') < 30, qPrintable(hover.left(400)));
+    QVERIFY2(hover.contains(QStringLiteral("共 100002 个应答")), qPrintable(hover.right(200)));
+    // The CSV still holds every one.
+    QVERIFY(window.model()->csv().contains(QByteArray("41 4F") + QByteArray(" 41").repeated(100'000) + ','));
+}
+
+void TimelineTest::aLargeExportRunsBesideTheWindowAndEndsWholeWhenTheWindowGoes()
+{
+    // 导出表格… of 10⁵ frames held the window for about 0.2 s: the rows were made and the file
+    // written in the dialog's answer. Now the button's export is made beside the window, and the
+    // window going (its console ended) waits for it to end whole.
+    session::SessionRecord record;
+    fill(record, 100'000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    {
+        ui::TimelineWindow window(record, [] { return session::Micros(10'100'000'000); });
+        window.show();
+        window.refresh();
+        window.findChild<QPushButton*>(QStringLiteral("timelineExportTable"))->click();
+        auto* dialog = window.findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+        QVERIFY2(!QFile::exists(path), "the export was written before the dialog's answer returned");
+        // Frames keep coming meanwhile; the file has the frames of the moment it began.
+        fill(record, 10);
+        // A failure is told when the export has ended.
+        const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        window.startExport(fifo, true);
+        QVERIFY(QTest::qWaitFor([&] {
+            const auto* box = window.findChild<QMessageBox*>();
+            return box && box->text().contains(QStringLiteral("不是普通文件"));
+        }));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    QCOMPARE(csv.count("\r\n"), 1 + 100'000);
+    QVERIFY(csv.endsWith(",41 4F,停止\r\n"));
 }
 
 void TimelineTest::theButtonOpensItAndClearingTheLogEmptiesIt()
