@@ -167,7 +167,7 @@ void RememberedSettings::write(const char* name, const QVariant& value)
                        .arg(QDir::toNativeSeparators(m_path)));
         return;
     }
-    if (m_file->value(key(name)) == value)
+    if (m_file->value(key(name)) == value || !onlyRegularFiles())
         return;
     m_file->setValue(key(name), value);
     synced();
@@ -175,10 +175,28 @@ void RememberedSettings::write(const char* name, const QVariant& value)
 
 void RememberedSettings::remove(const char* name)
 {
-    if (!m_file || !m_file->contains(key(name)))
+    if (!m_file || !m_file->contains(key(name)) || !onlyRegularFiles())
         return;
     m_file->remove(key(name));
     synced();
+}
+
+bool RememberedSettings::onlyRegularFiles()
+{
+    // QSettings waits for its lock file, and re-reads the file when it changed on the disk,
+    // without a way to stop: a FIFO or a folder that has taken either name since the start
+    // would hold the window for good (also in QSettings' destructor, for a change it holds).
+    // So nothing is handed to it unless both are regular files, or nothing.
+    for (const QString& name : {m_path, m_path + QStringLiteral(".lock")}) {
+        const QFileInfo there(name);
+        if (there.exists() && !there.isFile()) {
+            failed(QCoreApplication::translate("core::RememberedSettings",
+                                               "无法保存设置文件%1，更改的设置未保存")
+                       .arg(QDir::toNativeSeparators(m_path)));
+            return false;
+        }
+    }
+    return true;
 }
 
 void RememberedSettings::synced()

@@ -61,6 +61,7 @@ private:
     void read();
     void write(const char* name, const QVariant& value);
     void remove(const char* name);
+    bool onlyRegularFiles(); // the file and QSettings' lock file: regular files, or nothing
     void synced();
     void failed(const QString& text);
 

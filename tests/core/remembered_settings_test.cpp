@@ -13,6 +13,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +179,74 @@ TEST(RememberedSettings, WhatIsNoReadableSettingsFileGivesTheDefaultsOneNoticeAn
         EXPECT_EQ(before.st_ino, after.st_ino) << c.name << ": never replaced";
         if (QFileInfo(s.path).isFile()) {
             EXPECT_EQ(readFile(s.path), bytesBefore) << c.name;
+        }
+    }
+}
+
+// QSettings waits for its lock file and re-reads a file that changed, with no way to stop: a
+// FIFO or a folder in either place, made before the start or while the console runs, must not
+// hold the window. The change is made on a thread of its own, so that a wait fails the test
+// (and is then released) instead of holding it.
+TEST(RememberedSettings, AFifoOrAFolderInPlaceOfTheFileOrItsLockIsNeverWaitedOn)
+{
+    struct Case {
+        const char* name;
+        bool folder; // a folder, else a FIFO
+        bool lock;   // in place of the lock file, else of the settings file itself
+    };
+    const Case cases[] = {
+        {"FIFO as the lock", false, true},
+        {"folder as the lock", true, true},
+        {"the file replaced by a FIFO while running", false, false},
+    };
+    for (const Case& c : cases) {
+        SettingsDir s;
+        s.write(kChosen);
+        const QString there = c.lock ? s.path + QStringLiteral(".lock") : s.path;
+        auto settings = std::make_unique<RememberedSettings>(s.path);
+        ASSERT_TRUE(settings->loadNotice().isEmpty()) << c.name;
+        if (!c.lock)
+            ASSERT_TRUE(QFile::remove(s.path));
+        const QByteArray name = QFile::encodeName(there);
+        if (c.folder) {
+            ASSERT_EQ(::mkdir(name.constData(), 0755), 0) << c.name;
+            const struct timespec old[2] = {{0, 0}, {0, 0}}; // long stale, as after a crash
+            ::utimensat(AT_FDCWD, name.constData(), old, 0);
+        } else {
+            ASSERT_EQ(::mkfifo(name.constData(), 0644), 0) << c.name;
+        }
+        QStringList told;
+        settings->setWriteNotices([&told](const QString& text) { told << text; });
+        std::mutex mutex;
+        std::condition_variable doneChanged;
+        bool done = false;
+        std::thread change([&] {
+            settings->setEncoding(1);
+            const std::lock_guard lock(mutex);
+            done = true;
+            doneChanged.notify_all();
+        });
+        const auto waitForTheChange = [&](std::chrono::seconds limit) {
+            std::unique_lock lock(mutex);
+            return doneChanged.wait_for(lock, limit, [&] { return done; });
+        };
+        const bool ended = waitForTheChange(std::chrono::seconds(5));
+        // Let a waiting write go: a writer wakes the reader of the FIFO, and neither the FIFO
+        // nor the folder is in the way again.
+        while (!ended && !waitForTheChange(std::chrono::seconds(1))) {
+            if (!c.folder)
+                ::close(::open(name.constData(), O_WRONLY | O_NONBLOCK));
+            ::unlink(name.constData());
+            ::rmdir(name.constData());
+        }
+        change.join();
+        EXPECT_TRUE(ended) << c.name << ": the change waited";
+        EXPECT_EQ(told.size(), 1) << c.name;
+        struct stat st {};
+        if (ended) {
+            EXPECT_EQ(::lstat(name.constData(), &st), 0) << c.name;
+            EXPECT_EQ(c.folder ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode), true)
+                << c.name << ": left as it is";
         }
     }
 }
