@@ -594,6 +594,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 void Form1::buildKeys()
 {
     m_keyboard = new KeyboardFocus(this);
+    // On a small screen Tab scrolls to the control it reaches (the scroll area's own doing); a
+    // shortcut or a mnemonic that moves the focus (Ctrl+F to the find bar, Alt+letter) does so
+    // here. A click needs nothing: what is clicked is in sight.
+    connect(m_keyboard, &KeyboardFocus::reached, this, [this](QWidget* widget) {
+        if (m_scroll && m_scroll->widget() && m_scroll->widget()->isAncestorOf(widget))
+            m_scroll->ensureWidgetVisible(widget);
+    });
     // Ctrl+Return is 合成 wherever the focus is in the window; a text box would take it as a
     // line break otherwise. Esc is 停止 (keyPressEvent) only when nothing nearer wants it.
     for (const QKeySequence& keys :

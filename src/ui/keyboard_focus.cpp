@@ -95,6 +95,8 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event)
         m_composing = false;
         const bool show = byKeyboard(static_cast<QFocusEvent*>(event)->reason()) && widget != m_window;
         frame(show ? widget : nullptr);
+        if (show)
+            Q_EMIT reached(widget);
     }
     return false;
 }

@@ -24,6 +24,10 @@ public:
     // The control the frame is drawn around, or null.
     QWidget* framed() const;
 
+Q_SIGNALS:
+    // The keyboard brought the focus to `widget` (Tab, a shortcut such as Ctrl+F, a mnemonic).
+    void reached(QWidget* widget);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -23,7 +23,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -81,6 +83,28 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(qint64(bar->maximum()), w.log()->topLine());
         QVERIFY(bar->maximum() > 500); // every older line can be scrolled to
+    }
+
+    // The log's lines are mostly Chinese: in a font without Chinese (an English desktop's) the
+    // rows are spaced for the taller fallback font, not crowded at the window font's spacing.
+    void rowsAreAsHighAsARowOfChineseInAnyFont()
+    {
+        Window w;
+        QFont latin(QStringLiteral("DejaVu Sans"));
+        latin.setPointSize(9);
+        w.log()->setFont(latin);
+        w.records(3);
+        QTextLayout chinese(QStringLiteral("发出一帧，字节数"), latin);
+        chinese.beginLayout();
+        const QTextLine row = chinese.createLine();
+        chinese.endLayout();
+        const qint64 frameLine = w.log()->store()->lineCount() - 3; // "发出一帧，字节数 4"
+        QVERIFY(w.log()->store()->line(frameLine).startsWith(QStringLiteral("发出一帧")));
+        const int step =
+            w.log()->characterRect({frameLine + 1, 0}).top() - w.log()->characterRect({frameLine, 0}).top();
+        QVERIFY2(step >= int(std::ceil(row.height())),
+                 qPrintable(QStringLiteral("%1 < %2").arg(step).arg(row.height())));
+        QVERIFY(step >= QFontMetrics(latin).lineSpacing());
     }
 
     // The first record of a long log, read from the box after scrolling up (also as a screen

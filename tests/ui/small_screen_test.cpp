@@ -135,6 +135,31 @@ private Q_SLOTS:
         QVERIFY(scroll->viewport()->rect().contains(shown));
     }
 
+    // A key that moves the focus without Tab (Ctrl+F to the find bar) scrolls to it too.
+    void theFindBarOpensInSight()
+    {
+        testing_support::FormWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        auto* scroll = w.get<QScrollArea>("clientScroll");
+        if (!scroll)
+            QSKIP("the screen holds the whole window");
+        w.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QWidget* text3 = w.get<QWidget>("Text3");
+        text3->setFocus();
+        scroll->verticalScrollBar()->setValue(0);
+        QTest::keyClick(text3, Qt::Key_F, Qt::ControlModifier);
+        QWidget* findText = w.get<QWidget>("logFindText");
+        QTRY_VERIFY(findText->hasFocus());
+        const QRect shown(findText->mapTo(scroll->viewport(), QPoint(0, 0)), findText->size());
+        QVERIFY2(scroll->viewport()->rect().contains(shown),
+                 qPrintable(QStringLiteral("the find box at %1,%2 in %3x%4")
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(scroll->viewport()->width())
+                                .arg(scroll->viewport()->height())));
+    }
+
     // 另存为…'s dialog, with its choice of encoding under the file name, fits the screen too.
     void theSaveDialogAndItsEncodingChoiceAreOnTheScreen()
     {
