@@ -901,6 +901,10 @@ Only one virtual chip of a process is heard at a time: while the other one speak
         <source>接收失败</source>
         <translation>refused</translation>
     </message>
+    <message>
+        <source>…共 %1 个应答</source>
+        <translation>… %1 replies in all</translation>
+    </message>
 </context>
 <context>
     <name>ui::TimelineTableModel</name>
@@ -968,6 +972,10 @@ Only one virtual chip of a process is heard at a time: while the other one speak
         <source>无应答</source>
         <translation>no answer</translation>
     </message>
+    <message>
+        <source>…（共%1个）</source>
+        <translation>… (%1 in all)</translation>
+    </message>
 </context>
 <context>
     <name>ui::TimelineWindow</name>
@@ -1018,6 +1026,18 @@ Only one virtual chip of a process is heard at a time: while the other one speak
     <message>
         <source>表格未能保存到 %1：%2</source>
         <translation>The table could not be saved to %1: %2</translation>
+    </message>
+    <message>
+        <source>这是文件夹，不是普通文件</source>
+        <translation>this is a folder, not a regular file</translation>
+    </message>
+    <message>
+        <source>这不是普通文件（是命名管道、设备或套接字），未写入</source>
+        <translation>this is not a regular file (a FIFO, a device or a socket); nothing was written</translation>
+    </message>
+    <message>
+        <source>原因不明</source>
+        <translation>reason unknown</translation>
     </message>
 </context>
 </TS>

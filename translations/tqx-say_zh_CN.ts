@@ -451,5 +451,13 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>--block takes a block number from 1, not &apos;%1&apos;</source>
         <translation>--block 可取从 1 起的块号，不能是“%1”</translation>
     </message>
+    <message>
+        <source>block %1 of %2 holds more than %3 frame records, more than a replay keeps</source>
+        <translation>%2 的第 %1 块含有超过 %3 条帧记录，超出回放所能保存的数量</translation>
+    </message>
+    <message>
+        <source>%1 holds more than %2 frame records; replay it one export block at a time with --block</source>
+        <translation>%1 含有超过 %2 条帧记录；请用 --block 一次回放一个导出块</translation>
+    </message>
 </context>
 </TS>

@@ -74,12 +74,17 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
     const auto tooMany = [&] {
         if (!standardInput)
             ::close(fd);
-        return unusable(
-            QCoreApplication::translate("tqx-say", "%1 holds more than %2 frame records%3; replay "
-                                                   "it one export block at a time with --block")
-                .arg(name)
-                .arg(kMaxReplayFrames)
-                .arg(block ? QCoreApplication::translate("tqx-say", " in block %1").arg(*block) : QString()));
+        if (block)
+            return unusable(
+                QCoreApplication::translate(
+                    "tqx-say", "block %1 of %2 holds more than %3 frame records, more than a replay keeps")
+                    .arg(*block)
+                    .arg(name)
+                    .arg(kMaxReplayFrames));
+        return unusable(QCoreApplication::translate("tqx-say", "%1 holds more than %2 frame records; replay "
+                                                               "it one export block at a time with --block")
+                            .arg(name)
+                            .arg(kMaxReplayFrames));
     };
     QByteArray buffer(kReadBytes, Qt::Uninitialized);
     for (;;) {
