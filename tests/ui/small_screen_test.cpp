@@ -40,6 +40,24 @@ bool designFits()
            g_screen.height() / g_scale >= design.height() + 48;
 }
 
+// The window on its screen, and each named control inside the window and shown.
+void verifyOnItsScreen(QWidget* window, std::initializer_list<const char*> controls)
+{
+    const QRect screen = window->screen()->availableGeometry();
+    QVERIFY2(screen.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1 %2x%3 on a screen of %4x%5")
+                            .arg(window->objectName())
+                            .arg(window->width())
+                            .arg(window->height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    for (const char* name : controls) {
+        auto* control = window->findChild<QWidget*>(QString::fromLatin1(name));
+        QVERIFY2(control && control->isVisible(), name);
+        QVERIFY2(window->rect().contains(QRect(control->mapTo(window, QPoint(0, 0)), control->size())), name);
+    }
+}
+
 } // namespace
 
 class SmallScreenTest : public QObject {
@@ -169,19 +187,9 @@ private Q_SLOTS:
         auto* dialog = w.form.findChild<QFileDialog*>(QStringLiteral("logSaveDialog"));
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        const QRect screen = dialog->screen()->availableGeometry();
-        QVERIFY2(screen.contains(dialog->frameGeometry()),
-                 qPrintable(QStringLiteral("dialog %1x%2 on a screen of %3x%4")
-                                .arg(dialog->width())
-                                .arg(dialog->height())
-                                .arg(screen.width())
-                                .arg(screen.height())));
-        for (const char* name : {"fileTypeCombo", "buttonBox"}) {
-            auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(name));
-            QVERIFY2(control && control->isVisible(), name);
-            QVERIFY2(dialog->rect().contains(QRect(control->mapTo(dialog, QPoint(0, 0)), control->size())),
-                     name);
-        }
+        verifyOnItsScreen(dialog, {"fileTypeCombo", "buttonBox"});
+        if (QTest::currentTestFailed())
+            return;
         dialog->reject();
     }
 
@@ -194,28 +202,17 @@ private Q_SLOTS:
         auto* timeline = w.form.findChild<QWidget*>(QStringLiteral("timelineWindow"));
         QVERIFY(timeline);
         QVERIFY(QTest::qWaitForWindowExposed(timeline));
-        const QRect screen = timeline->screen()->availableGeometry();
-        QVERIFY2(screen.contains(timeline->frameGeometry()),
-                 qPrintable(QStringLiteral("timeline %1x%2 on a screen of %3x%4")
-                                .arg(timeline->width())
-                                .arg(timeline->height())
-                                .arg(screen.width())
-                                .arg(screen.height())));
-        for (const char* name : {"timelineFollow", "timelineExportImage", "timelineExportTable"}) {
-            auto* control = timeline->findChild<QWidget*>(QString::fromLatin1(name));
-            QVERIFY2(control && control->isVisible(), name);
-            QVERIFY2(
-                timeline->rect().contains(QRect(control->mapTo(timeline, QPoint(0, 0)), control->size())),
-                name);
-        }
+        verifyOnItsScreen(timeline, {"timelineFollow", "timelineExportImage", "timelineExportTable"});
+        if (QTest::currentTestFailed())
+            return;
         // Its export dialogs too.
         for (const char* name : {"timelineExportImage", "timelineExportTable"}) {
             timeline->findChild<QPushButton*>(QString::fromLatin1(name))->click();
             auto* dialog = timeline->findChild<QFileDialog*>();
             QVERIFY2(dialog && QTest::qWaitForWindowExposed(dialog), name);
-            QVERIFY2(
-                screen.contains(dialog->frameGeometry()),
-                qPrintable(QStringLiteral("%1: %2x%3").arg(name).arg(dialog->width()).arg(dialog->height())));
+            verifyOnItsScreen(dialog, {});
+            if (QTest::currentTestFailed())
+                return;
             dialog->reject();
             QTRY_VERIFY(!timeline->findChild<QFileDialog*>());
         }
