@@ -77,7 +77,10 @@ RememberedSettings::RememberedSettings(const QString& path) : m_path(path)
     read();
 }
 
-RememberedSettings::~RememberedSettings() = default;
+RememberedSettings::~RememberedSettings()
+{
+    m_writer.reset(); // what is queued is written before the context goes
+}
 
 QString RememberedSettings::standardPath()
 {
@@ -103,7 +106,7 @@ void RememberedSettings::read()
                                .arg(shown);
             return;
         }
-        m_file = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
+        m_writable = true;
         return;
     }
     // Read first without ever blocking: QSettings would wait on a FIFO for a writer.
@@ -153,58 +156,67 @@ void RememberedSettings::read()
         m_port = port;
     m_geometry = file->value(key(kGeometry)).toByteArray();
     // A file the user made read-only is read, and left as it is.
-    if (info.isWritable())
-        m_file = std::move(file);
-    else
+    if (info.isWritable()) {
+        m_writable = true;
+        for (const QString& name : file->allKeys())
+            m_values.insert(name, file->value(name));
+    } else {
         m_readOnly = true;
+    }
 }
 
 void RememberedSettings::write(const char* name, const QVariant& value)
 {
-    if (!m_file) {
+    if (!m_writable) {
         if (m_readOnly)
             failed(QCoreApplication::translate("core::RememberedSettings", "设置文件%1只读，更改的设置未保存")
                        .arg(QDir::toNativeSeparators(m_path)));
         return;
     }
-    if (m_file->value(key(name)) == value || !onlyRegularFiles())
+    const QString k = key(name);
+    if (m_values.value(k) == value)
         return;
-    m_file->setValue(key(name), value);
-    synced();
+    m_values.insert(k, value);
+    writer().change(k, value);
 }
 
 void RememberedSettings::remove(const char* name)
 {
-    if (!m_file || !m_file->contains(key(name)) || !onlyRegularFiles())
+    const QString k = key(name);
+    if (!m_writable || !m_values.contains(k))
         return;
-    m_file->remove(key(name));
-    synced();
+    m_values.remove(k);
+    writer().change(k, std::nullopt);
 }
 
-bool RememberedSettings::onlyRegularFiles()
+SettingsWriter& RememberedSettings::writer()
 {
-    // QSettings waits for its lock file, and re-reads the file when it changed on the disk,
-    // without a way to stop: a FIFO or a folder that has taken either name since the start
-    // would hold the window for good (also in QSettings' destructor, for a change it holds).
-    // So nothing is handed to it unless both are regular files, or nothing.
-    for (const QString& name : {m_path, m_path + QStringLiteral(".lock")}) {
-        const QFileInfo there(name);
-        if (there.exists() && !there.isFile()) {
-            failed(QCoreApplication::translate("core::RememberedSettings",
-                                               "无法保存设置文件%1，更改的设置未保存")
-                       .arg(QDir::toNativeSeparators(m_path)));
-            return false;
-        }
+    if (!m_writer) {
+        m_context = std::make_unique<QObject>();
+        m_writer = std::make_unique<SettingsWriter>(m_path, [this] { writeFailed(); });
     }
-    return true;
+    return *m_writer;
 }
 
-void RememberedSettings::synced()
+void RememberedSettings::writeFailed()
 {
-    m_file->sync();
-    if (m_file->status() == QSettings::AccessError)
+    m_writeFailed = true;
+    QMetaObject::invokeMethod(
+        m_context.get(), [this] { tellWriteFailure(); }, Qt::QueuedConnection);
+}
+
+void RememberedSettings::tellWriteFailure()
+{
+    if (m_writeFailed.exchange(false))
         failed(QCoreApplication::translate("core::RememberedSettings", "无法保存设置文件%1，更改的设置未保存")
                    .arg(QDir::toNativeSeparators(m_path)));
+}
+
+void RememberedSettings::flush()
+{
+    if (m_writer)
+        m_writer->flush();
+    tellWriteFailure();
 }
 
 void RememberedSettings::failed(const QString& text)

@@ -2,7 +2,8 @@
 // What the console remembers between runs, in an ini file of QSettings at the standard place
 // ($XDG_CONFIG_HOME/tqx-console/tqx-console.conf): the window's geometry, the line speed, the
 // encoding, the seconds of continuous playback and the port, by the identity of its device.
-// Each change is written at once, so a run that is killed keeps what was chosen before.
+// Each change is written at once, on a thread of its own (SettingsWriter), so a run that is
+// killed keeps what was chosen before and the window never waits for the disk.
 //
 // The file is read only when it is a regular file (a link is followed to one), holds text and
 // parses; a FIFO, a device, an unreadable or damaged file gives the defaults with one notice,
@@ -10,16 +11,19 @@
 // default holds. The sliders, the voice, the work log's options and the link choice are not
 // remembered: they mirror the chip's power-on state or shape the record.
 
+#include "core/settings_writer.h"
 #include "serial/device_identity.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantMap>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QObject;
 class QSettings;
-class QVariant;
 
 namespace core {
 
@@ -37,8 +41,11 @@ public:
 
     // Why the file was not read (or will not be written), once; empty when all is well.
     QString loadNotice() const { return m_loadNotice; }
-    // Told once, at the first change that could not be written.
+    // Told once, on the thread that made this object, at the first change that could not be
+    // written.
     void setWriteNotices(std::function<void(const QString&)> notice) { m_writeNotice = std::move(notice); }
+    // Returns once every change so far is on the disk or has failed, and tells a failure now.
+    void flush();
 
     std::optional<int> encoding() const { return m_encoding; }   // index of 编码选择
     std::optional<int> lineSpeed() const { return m_lineSpeed; } // index of the line-speed list
@@ -61,11 +68,13 @@ private:
     void read();
     void write(const char* name, const QVariant& value);
     void remove(const char* name);
-    bool onlyRegularFiles(); // the file and QSettings' lock file: regular files, or nothing
-    void synced();
+    SettingsWriter& writer(); // started at the first change
     void failed(const QString& text);
+    void writeFailed(); // on the writer's thread
+    void tellWriteFailure();
 
-    std::unique_ptr<QSettings> m_file; // null: nothing is written
+    bool m_writable = false;
+    QVariantMap m_values; // what the file holds, as far as this run knows
     QString m_path;
     QString m_loadNotice;
     std::function<void(const QString&)> m_writeNotice;
@@ -76,6 +85,9 @@ private:
     QString m_seconds;
     std::optional<serial::DeviceIdentity> m_port;
     QByteArray m_geometry;
+    std::unique_ptr<QObject> m_context;       // on the thread that made this object: where notices are told
+    std::atomic<bool> m_writeFailed = false;  // set by the writer's thread
+    std::unique_ptr<SettingsWriter> m_writer; // last: it ends first, writing what is queued
 };
 
 } // namespace core

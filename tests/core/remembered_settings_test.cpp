@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,7 @@ TEST(RememberedSettings, AChangeIsOnDiskAtOnceAndReadByTheNextRun)
         first.setEncoding(4);
         first.setLineSpeed(0);
         first.setSeconds(QStringLiteral("120"));
+        first.flush(); // a matter of milliseconds: the writer's thread is not waiting for anything
         // Still running (a kill now loses nothing): the file holds every choice.
         RememberedSettings meanwhile(s.path);
         EXPECT_EQ(meanwhile.encoding(), 4);
@@ -87,10 +89,13 @@ TEST(RememberedSettings, SecondsLeftEmptyOrTooLongAreForgotten)
     RememberedSettings r(s.path);
     for (const char* typed : {"1", "12", "123456", "1234567"})
         r.setSeconds(QString::fromLatin1(typed));
+    r.flush();
     EXPECT_TRUE(RememberedSettings(s.path).seconds().isEmpty());
     r.setSeconds(QStringLiteral("45"));
+    r.flush();
     EXPECT_EQ(RememberedSettings(s.path).seconds(), QStringLiteral("45"));
     r.setSeconds(QString());
+    r.flush();
     EXPECT_TRUE(RememberedSettings(s.path).seconds().isEmpty());
 }
 
@@ -124,6 +129,7 @@ TEST(RememberedSettings, ALinkIsFollowedToTheRegularFileItNames)
     EXPECT_TRUE(r.loadNotice().isEmpty());
     EXPECT_EQ(r.encoding(), 3);
     r.setEncoding(0);
+    r.flush();
     EXPECT_TRUE(QFileInfo(s.path).isSymLink()) << "the link stays a link";
     EXPECT_TRUE(readFile(target).contains("encoding=0"));
 }
@@ -222,6 +228,7 @@ TEST(RememberedSettings, AFifoOrAFolderInPlaceOfTheFileOrItsLockIsNeverWaitedOn)
         bool done = false;
         std::thread change([&] {
             settings->setEncoding(1);
+            settings->flush();
             const std::lock_guard lock(mutex);
             done = true;
             doneChanged.notify_all();
@@ -249,6 +256,40 @@ TEST(RememberedSettings, AFifoOrAFolderInPlaceOfTheFileOrItsLockIsNeverWaitedOn)
                 << c.name << ": left as it is";
         }
     }
+}
+
+// QSettings syncs every change to the disk and waits for its lock file; none of that is the
+// window's to wait for. Here another holder keeps the lock: the change returns at once, and is
+// on the disk once the lock is free.
+TEST(RememberedSettings, AChangeNeverWaitsForTheDisk)
+{
+    SettingsDir s;
+    s.write(kChosen);
+    RememberedSettings settings(s.path);
+    QLockFile held(s.path + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock());
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread change([&] {
+        settings.setEncoding(1);
+        settings.setSeconds(QStringLiteral("30"));
+        const std::lock_guard lock(mutex);
+        done = true;
+        doneChanged.notify_all();
+    });
+    bool returned = false;
+    {
+        std::unique_lock lock(mutex);
+        returned = doneChanged.wait_for(lock, std::chrono::seconds(5), [&] { return done; });
+    }
+    held.unlock(); // lets a change that waited go, so that a failure ends
+    change.join();
+    EXPECT_TRUE(returned) << "the change waited for the lock";
+    settings.flush();
+    const RememberedSettings next(s.path);
+    EXPECT_EQ(next.encoding(), 1);
+    EXPECT_EQ(next.seconds(), QStringLiteral("30"));
 }
 
 // ---------------------------------------------------------------- the console with them
@@ -303,6 +344,7 @@ TEST(RememberedSettings, StartUpTakesTheRememberedChoicesAndTheUsersChangesAreWr
     console.controller().Combo1_Click();
     console.w.Text2.setText(QStringLiteral("600"));
     console.controller().Text2_Change();
+    settings.flush();
     const RememberedSettings next(s.path);
     EXPECT_EQ(next.lineSpeed(), 0);
     EXPECT_EQ(next.encoding(), 0);
@@ -355,10 +397,12 @@ TEST(RememberedSettings, APortOfTheCommandLineLeavesTheRememberedAdapter)
     console.load();
     console.w.Combo1.setCurrentIndex(0); // COM1, with no identity
     console.controller().Combo1_Click();
+    settings.flush();
     ASSERT_TRUE(RememberedSettings(s.path).port());
     EXPECT_TRUE(serial::sameDevice(*RememberedSettings(s.path).port(), adapter("A1")));
     console.w.Combo1.setCurrentIndex(2); // COM3, another adapter
     console.controller().Combo1_Click();
+    settings.flush();
     ASSERT_TRUE(RememberedSettings(s.path).port());
     EXPECT_TRUE(serial::sameDevice(*RememberedSettings(s.path).port(), adapter("B2")));
 }
