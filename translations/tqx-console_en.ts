@@ -271,6 +271,17 @@
     </message>
 </context>
 <context>
+    <name>core::SaveTarget</name>
+    <message>
+        <source>这是文件夹，不是普通文件</source>
+        <translation>this is a folder, not a regular file</translation>
+    </message>
+    <message>
+        <source>这不是普通文件（是命名管道、设备或套接字），未写入</source>
+        <translation>this is not a regular file (a FIFO, a device or a socket); nothing was written</translation>
+    </message>
+</context>
+<context>
     <name>core::SerialSession</name>
     <message>
         <source>COM%1 → %2，%3 波特，已打开</source>
@@ -1026,14 +1037,6 @@ Only one virtual chip of a process is heard at a time: while the other one speak
     <message>
         <source>表格未能保存到 %1：%2</source>
         <translation>The table could not be saved to %1: %2</translation>
-    </message>
-    <message>
-        <source>这是文件夹，不是普通文件</source>
-        <translation>this is a folder, not a regular file</translation>
-    </message>
-    <message>
-        <source>这不是普通文件（是命名管道、设备或套接字），未写入</source>
-        <translation>this is not a regular file (a FIFO, a device or a socket); nothing was written</translation>
     </message>
     <message>
         <source>原因不明</source>

@@ -1,10 +1,10 @@
 #include "core/log_save.h"
 
+#include "core/save_target.h"
 #include "text/gbk.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 namespace core {
 
@@ -23,12 +23,8 @@ void LogSave::fail(const QString& reason)
 
 bool LogSave::open()
 {
-    // The temporary file is renamed over the name at the end: over a FIFO or a device (even
-    // /dev/null, for root) a regular file would take its place. Only a regular file, or
-    // nothing, is replaced; a link is followed to what it names.
-    const QFileInfo there(m_path);
-    if (there.exists() && !there.isFile()) {
-        fail(there.isDir() ? QStringLiteral("是文件夹，不是普通文件") : QStringLiteral("不是普通文件"));
+    if (const QString refusal = replaceRefusal(m_path); !refusal.isEmpty()) {
+        fail(refusal);
         return false;
     }
     // Unbuffered: a write that fails is seen when it is made. A buffered one can fail in the

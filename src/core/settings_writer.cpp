@@ -1,6 +1,7 @@
 #include "core/settings_writer.h"
 
-#include <QFileInfo>
+#include "core/save_target.h"
+
 #include <QSettings>
 
 #include <memory>
@@ -37,16 +38,6 @@ void SettingsWriter::flush()
     m_done.wait(lock, [this] { return m_queue.empty() && !m_writing; });
 }
 
-bool SettingsWriter::onlyRegularFiles() const
-{
-    for (const QString& name : {m_path, m_path + QStringLiteral(".lock")}) {
-        const QFileInfo there(name);
-        if (there.exists() && !there.isFile())
-            return false;
-    }
-    return true;
-}
-
 void SettingsWriter::run()
 {
     // Made on this thread, used only here. It is made at the first change, so that it reads the
@@ -62,7 +53,7 @@ void SettingsWriter::run()
         m_writing = true;
         lock.unlock();
         bool written = false;
-        if (onlyRegularFiles()) {
+        if (mayReplace(m_path) && mayReplace(m_path + QStringLiteral(".lock"))) {
             if (!file)
                 file = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
             for (const Change& c : batch) {

@@ -7,7 +7,7 @@
 //
 // QSettings waits for its lock file, and re-reads the file when it changed on the disk, with no
 // way to stop: a FIFO or a folder that has taken either name would hold the writer, and the
-// program's end, for good. So nothing is handed to it unless both are regular files, or nothing.
+// program's end, for good. So nothing is handed to it unless it may replace both (mayReplace).
 
 #include <QString>
 #include <QVariant>
@@ -40,7 +40,6 @@ private:
     };
 
     void run();
-    bool onlyRegularFiles() const;
 
     const QString m_path;
     const std::function<void()> m_failed;

@@ -1,5 +1,6 @@
 #include "ui/timeline_window.h"
 
+#include "core/save_target.h"
 #include "ui/timeline_plot.h"
 #include "ui/timeline_table_model.h"
 #include "ui/screen_fit.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -39,15 +39,8 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error)
             *error = reason;
         return false;
     };
-    // The temporary file is renamed over the name at the end: over a FIFO or a device (for
-    // root even /dev/zero, through a link) a regular file would take its place. Only a regular
-    // file, or nothing, is replaced; a link is followed to what it names.
-    const QFileInfo there(path);
-    if (there.isDir())
-        return fail(QCoreApplication::translate("ui::TimelineWindow", "这是文件夹，不是普通文件"));
-    if (there.exists() && !there.isFile())
-        return fail(QCoreApplication::translate("ui::TimelineWindow",
-                                                "这不是普通文件（是命名管道、设备或套接字），未写入"));
+    if (const QString refusal = core::replaceRefusal(path); !refusal.isEmpty())
+        return fail(refusal);
     // Unbuffered: a write the disk refuses fails where it is made. A buffered one fails in the
     // commit's flush, which QSaveFile::commit does not report: an empty file would take the
     // name, the export told as done.

@@ -1,0 +1,16 @@
+#pragma once
+// A save writes a temporary file and renames it over the name the user gave (QSaveFile, and
+// QSettings' sync). Over a FIFO or a device a regular file would take its place (for root even
+// /dev/null, through a link), and a FIFO or a folder named like QSettings' lock file would hold
+// it for good. So a save replaces only a regular file, or nothing; a link is followed to what it
+// names.
+
+#include <QString>
+
+namespace core {
+
+bool mayReplace(const QString& path);
+// Why a save refuses `path`, in the user's language; empty when it may replace it.
+QString replaceRefusal(const QString& path);
+
+} // namespace core
