@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolTip>
 
 namespace ui {
@@ -41,6 +43,24 @@ void ElidedLabel::paintEvent(QPaintEvent* event)
     const QRect room = contentsRect();
     style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(),
                           fontMetrics().elidedText(text(), Qt::ElideRight, room.width()), foregroundRole());
+}
+
+ElidedToolButton::ElidedToolButton(QWidget* parent) : QToolButton(parent) {}
+
+QSize ElidedToolButton::minimumSizeHint() const
+{
+    const QSize whole = QToolButton::minimumSizeHint();
+    return QSize(std::min(whole.width(), fontMetrics().averageCharWidth() * 12), whole.height());
+}
+
+void ElidedToolButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this);
+    option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - margin));
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 } // namespace ui

@@ -1,10 +1,12 @@
 #pragma once
-// A status-bar label that gives way when the bar is narrower than its texts together (English
-// texts are longer than the Chinese ones the window was laid out for): it ends its text with "…"
-// instead of cutting a word in half, and its tooltip then holds the whole text. The accessible
+// Status-bar texts that give way when the bar is narrower than its texts together (English
+// texts are longer than the Chinese ones the window was laid out for, and a small screen is
+// narrower than the window's design): they end with "…" instead of being cut in half. The
+// label's tooltip then holds the whole text (the notice button's always does). The accessible
 // text and text() stay whole.
 
 #include <QLabel>
+#include <QToolButton>
 
 namespace ui {
 
@@ -20,6 +22,17 @@ protected:
 
 private:
     bool elided() const;
+};
+
+// The notice field: a flat button that dismisses the notices when clicked.
+class ElidedToolButton : public QToolButton {
+public:
+    explicit ElidedToolButton(QWidget* parent = nullptr);
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace ui

@@ -490,7 +490,7 @@ void Form1::buildStatusBar()
     chip->setAccessibleName(tr("芯片状态"));
     auto* stats = new QLabel(statusBar());
     stats->setObjectName(QStringLiteral("textStats"));
-    auto* notice = new QToolButton(statusBar());
+    auto* notice = new ElidedToolButton(statusBar());
     notice->setObjectName(QStringLiteral("noticeStatus"));
     notice->setAutoRaise(true);
     notice->setAccessibleName(withoutMnemonic(tr("提示")));

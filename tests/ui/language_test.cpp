@@ -172,6 +172,19 @@ private Q_SLOTS:
             QApplication::sendEvent(port, &hover);
             QTRY_COMPARE(QToolTip::text(), port->text());
         }
+        // A long notice as well: it gives way too, and nothing runs past the bar's end.
+        w.form.views().status->showNotice(
+            QStringLiteral("The settings file /home/someone/.config/tqx-console/tqx-console.conf could "
+                           "not be written: the changed settings were not saved"));
+        auto* notice = w.form.statusBar()->findChild<QAbstractButton*>(QStringLiteral("noticeStatus"));
+        QTRY_VERIFY(notice->isVisible());
+        QVERIFY(dynamic_cast<ui::ElidedToolButton*>(notice));
+        QCoreApplication::processEvents();
+        for (QWidget* field : w.form.statusBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (field->isVisible())
+                QVERIFY2(field->geometry().right() <= w.form.statusBar()->width(),
+                         qPrintable(field->objectName()));
+        }
         screenshot(w.form, QStringLiteral("status-bar"));
     }
 
