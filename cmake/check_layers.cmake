@@ -1,30 +1,8 @@
-# Fails when a file under src/ includes a header of a folder that is not below its own.
+# Fails when a file under src/ includes a header of a folder that is not below its own, or when a
+# folder's CMakeLists.txt links the library of a folder that is not below its own.
 #   cmake -DSOURCE_DIR=<project>/src -P check_layers.cmake
-#
-# A folder may include its own headers and those of folders on a lower level. Folders on one
-# level do not use each other. A new folder must be given its level here.
-#   0 protocol            frame format, reply codes (pure)
-#   1 text tools session  code page 936, size rule; markup tags, hex frames; the session record
-#   2 serial bridge demo  the devices, demonstration material
-#   3 speech              the virtual chip's voice (it plays the prompt tones of demo's catalogue)
-#   4 sim                 the virtual chip and the simulated bridge
-#   5 core voice          the console's behaviour; the virtual chip's voice as a loadable module
-#   6 ui                  the window
-#   7 app say             the programs
-set(level_protocol 0)
-set(level_text 1)
-set(level_tools 1)
-set(level_session 1)
-set(level_serial 2)
-set(level_bridge 2)
-set(level_demo 2)
-set(level_speech 3)
-set(level_sim 4)
-set(level_core 5)
-set(level_voice 5)
-set(level_ui 6)
-set(level_app 7)
-set(level_say 7)
+# The levels are those of cmake/layers.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers.cmake needs -DSOURCE_DIR=<project>/src")
@@ -35,7 +13,7 @@ set(errors "")
 foreach(file ${files})
   string(REGEX MATCH "^[^/]+" folder "${file}")
   if(NOT DEFINED level_${folder})
-    string(APPEND errors "${file}: folder ${folder}/ has no level in cmake/check_layers.cmake\n")
+    string(APPEND errors "${file}: folder ${folder}/ has no level in cmake/layers.cmake\n")
     continue()
   endif()
   # Both forms: <core/views.h> finds the header as surely as "core/views.h" does, since every
@@ -64,8 +42,39 @@ foreach(file ${files})
   endforeach()
 endforeach()
 
+# The link lines: in src/<folder>/CMakeLists.txt every tqx_<name> of a target_link_libraries call
+# is the library of a folder below, or the folder's own (tqx_say, tqx_sim for its programs).
+# Names that are not a folder's library (tqx_test_support, Qt6::Core) are not ours to check.
+file(GLOB lists RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*/CMakeLists.txt)
+foreach(list_file ${lists})
+  string(REGEX MATCH "^[^/]+" folder "${list_file}")
+  if(NOT DEFINED level_${folder})
+    continue() # named above, with its files
+  endif()
+  file(READ ${SOURCE_DIR}/${list_file} content)
+  string(REGEX REPLACE "#[^\n]*" "" content "${content}") # comments name libraries too
+  string(REGEX MATCHALL "target_link_libraries[ \t]*\\([^)]*\\)" calls "${content}")
+  foreach(call ${calls})
+    string(REGEX MATCHALL "tqx_[a-z_]+" names "${call}")
+    foreach(name ${names})
+      string(REGEX REPLACE "^tqx_" "" used "${name}")
+      if(used STREQUAL folder OR NOT IS_DIRECTORY ${SOURCE_DIR}/${used})
+        continue()
+      endif()
+      if(NOT DEFINED level_${used})
+        string(APPEND errors "${list_file}: links ${name} of ${used}/, a folder with no level\n")
+      elseif(NOT level_${used} LESS level_${folder})
+        string(APPEND errors
+               "${list_file}: links ${name}, but ${folder}/ (level ${level_${folder}}) may use only folders "
+               "below it, and ${used}/ is on level ${level_${used}}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 if(errors)
-  message(FATAL_ERROR "Includes against the layers:\n${errors}")
+  message(FATAL_ERROR "Includes or links against the layers:\n${errors}")
 endif()
 list(LENGTH files count)
-message(STATUS "layers: ${count} files, every include points down")
+list(LENGTH lists link_count)
+message(STATUS "layers: ${count} files and ${link_count} link lists, every include and link points down")

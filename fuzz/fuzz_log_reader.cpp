@@ -2,7 +2,7 @@
 // the input chooses. Both readings give the same frames; a damaged record carries no bytes and
 // names a line of the file; a sound one holds as many bytes as its record counts.
 
-#include "core/log_reader.h"
+#include "log/log_reader.h"
 
 #include <cstdint>
 

@@ -2,12 +2,12 @@
 
 #include "app/end_on_signals.h"
 #include "app/font_config_warmup.h"
-#include "core/release_memory.h"
+#include "files/release_memory.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
 #include "core/remembered_settings.h"
 #include "core/startup_trace.h"
-#include "core/ui_language.h"
+#include "text/ui_language.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
@@ -175,8 +175,8 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
     // The window speaks Chinese, as it always has, unless the user reads English. The work log
     // and LOG.txt are a record that files and programs read: they stay as they are.
-    if (core::uiLanguage() == core::UiLanguage::English)
-        core::installTranslation(QStringLiteral("tqx-console_en"));
+    if (text::uiLanguage() == text::UiLanguage::English)
+        text::installTranslation(QStringLiteral("tqx-console_en"));
     core::traceStartup("QApplication");
 
     QMap<int, QString> explicitPorts = options->ports;

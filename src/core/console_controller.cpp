@@ -3,7 +3,7 @@
 #include "bridge/bridge_link.h"
 #include "protocol/frame.h"
 #include "core/initial_text.h"
-#include "core/whole_file.h"
+#include "files/whole_file.h"
 #include "core/startup_trace.h"
 #include "serial/line_settings.h"
 #include "serial/serial_link.h"

@@ -1,6 +1,6 @@
 #include "core/remembered_settings.h"
 
-#include "core/whole_file.h"
+#include "files/whole_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

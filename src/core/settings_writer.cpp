@@ -1,6 +1,6 @@
 #include "core/settings_writer.h"
 
-#include "core/save_target.h"
+#include "files/save_target.h"
 
 #include <QSettings>
 

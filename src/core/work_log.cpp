@@ -1,8 +1,8 @@
 #include "core/work_log.h"
 
-#include "core/frame_record.h"
-#include "core/log_journal.h"
-#include "core/release_memory.h"
+#include "log/frame_record.h"
+#include "log/log_journal.h"
+#include "files/release_memory.h"
 #include "core/views.h"
 #include "text/gbk.h"
 

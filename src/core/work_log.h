@@ -4,8 +4,8 @@
 // runs, and the export to LOG.txt at the end. Text is only ever appended at the end, in constant
 // time; the box, the text and the journal always hold the same lines.
 
-#include "core/log_export.h"
-#include "core/log_store.h"
+#include "log/log_export.h"
+#include "log/log_store.h"
 #include "serial/reply_interpreter.h"
 
 #include <QByteArrayView>

@@ -2,7 +2,7 @@
 // speaks the TEXT arguments or standard input through the same frame builders, encoders, size
 // rule and reply reading as the console, and prints every frame and reply.
 
-#include "core/ui_language.h"
+#include "text/ui_language.h"
 #include "say/input_lines.h"
 #include "say/interrupt_signals.h"
 #include "say/port_open.h"
@@ -60,10 +60,10 @@ int main(int argc, char** argv)
     // English, as it always was, unless the user reads Chinese: then its messages and --help.
     // The virtual chip's notices (no sound, a WAV file not whole) are the console's texts, whose
     // words are Chinese; in English they are the English console's.
-    if (core::uiLanguage() == core::UiLanguage::Chinese)
-        core::installTranslation(QStringLiteral("tqx-say_zh_CN"));
+    if (text::uiLanguage() == text::UiLanguage::Chinese)
+        text::installTranslation(QStringLiteral("tqx-say_zh_CN"));
     else
-        core::installTranslation(QStringLiteral("tqx-console_en"));
+        text::installTranslation(QStringLiteral("tqx-console_en"));
 
     const say::ParseResult parsed = say::parseCommandLine(QCoreApplication::arguments());
     switch (parsed.outcome) {

@@ -5,7 +5,7 @@
 // Only the frames of the chosen block are kept, and at most kMaxReplayFrames of them: a pipe
 // that never ends would otherwise take memory without bound (10⁶ frames hold some 285 MB).
 
-#include "core/log_reader.h"
+#include "log/log_reader.h"
 
 #include <QList>
 #include <QString>

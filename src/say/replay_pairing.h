@@ -9,7 +9,7 @@
 // answer that comes later belongs to a later frame, as it does in the file's order. Each reply
 // keeps its text, since a version reply is compared by what it says.
 
-#include "core/log_reader.h"
+#include "log/log_reader.h"
 #include "session/session_record.h"
 
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #include "say/replay_report.h"
 
-#include "core/frame_record.h"
+#include "log/frame_record.h"
 #include "protocol/frame.h"
 #include "say/say_output.h"
 #include "text/gbk.h"

@@ -3,7 +3,7 @@
 // first characters of its text; the replies as their codes ("41", "4F"), a version reply as its
 // text ("SV1.0"); one JSON object a frame and one for the summary.
 
-#include "core/log_reader.h"
+#include "log/log_reader.h"
 
 #include <QByteArrayView>
 #include <QList>

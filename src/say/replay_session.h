@@ -19,7 +19,7 @@
 // Replies are read as the console reads them (a burst, its first two bytes), so "the same"
 // means what the console would have logged.
 
-#include "core/log_reader.h"
+#include "log/log_reader.h"
 #include "say/replay_pairing.h"
 #include "say/replay_report.h"
 #include "say/chip_run.h"

@@ -1,6 +1,6 @@
 #include "say/say_output.h"
 
-#include "core/frame_record.h"
+#include "log/frame_record.h"
 #include "serial/reply_interpreter.h"
 #include "session/session_summary.h"
 

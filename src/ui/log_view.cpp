@@ -1,6 +1,6 @@
 #include "ui/log_view.h"
 
-#include "core/log_save.h"
+#include "log/log_save.h"
 #include "ui/log_save_dialog.h"
 #include "ui/log_view_accessible.h"
 

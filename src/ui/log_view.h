@@ -1,5 +1,5 @@
 #pragma once
-// The work log's box: a view straight onto the log's store (core/log_store.h). It keeps no copy
+// The work log's box: a view straight onto the log's store (log/log_store.h). It keeps no copy
 // of the text and no widget per line; only the lines in sight are laid out (a few hundred
 // layouts are kept for the next paint), so a log of millions of lines costs what its store
 // costs. It wraps long lines at the box's width, scrolls through all of it (the scroll bar
@@ -8,7 +8,7 @@
 // copies them), finds in slices between events, and saves the whole log. A screen reader reads
 // the lines in sight through the text interface (log_view_accessible.cpp).
 
-#include "core/log_store.h"
+#include "log/log_store.h"
 #include "core/views.h"
 
 #include <QAbstractScrollArea>

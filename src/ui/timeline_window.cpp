@@ -1,6 +1,6 @@
 #include "ui/timeline_window.h"
 
-#include "core/save_target.h"
+#include "files/save_target.h"
 #include "ui/timeline_plot.h"
 #include "ui/timeline_table_model.h"
 #include "ui/screen_fit.h"

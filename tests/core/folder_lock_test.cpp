@@ -2,8 +2,8 @@
 // file, and a working folder that does not exist named as such.
 
 #include "core/console_controller.h"
-#include "core/folder_lock.h"
-#include "core/log_journal.h"
+#include "files/folder_lock.h"
+#include "log/log_journal.h"
 #include "support/console_fixture.h"
 #include "support/read_file.h"
 #include "text/gbk.h"

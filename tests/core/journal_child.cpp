@@ -10,8 +10,8 @@
 //                                            and what messages were shown
 
 #include "core/console_controller.h"
-#include "core/log_export.h"
-#include "core/log_journal.h"
+#include "log/log_export.h"
+#include "log/log_journal.h"
 #include "support/memory_views.h"
 #include "support/fake_serial_link.h"
 #include "support/no_hid_backend.h"

@@ -2,8 +2,8 @@
 // that is a symbolic link, a journal of a gigabyte.
 
 #include "core/console_controller.h"
-#include "core/log_journal.h"
-#include "core/regular_file.h"
+#include "log/log_journal.h"
+#include "files/regular_file.h"
 #include "support/console_fixture.h"
 #include "support/read_file.h"
 #include "text/gbk.h"

@@ -1,7 +1,7 @@
 // The journal of the work log: a killed console loses nothing.
 
 #include "core/console_controller.h"
-#include "core/log_journal.h"
+#include "log/log_journal.h"
 #include "support/console_fixture.h"
 #include "support/read_file.h"
 #include "text/gbk.h"

@@ -2,9 +2,9 @@
 // write is read as it was meant, in code page 936 and in UTF-8; what they never write is named
 // by its line and never guessed at.
 
-#include "core/frame_record.h"
-#include "core/log_export.h"
-#include "core/log_reader.h"
+#include "log/frame_record.h"
+#include "log/log_export.h"
+#include "log/log_reader.h"
 #include "support/memory_views.h"
 #include "core/work_log.h"
 #include "serial/reply_interpreter.h"

@@ -1,7 +1,7 @@
 // The work log's store: lines as the log box shows them, every character kept, chunks that
 // never cut a line, and clearing that gives the memory back.
 
-#include "core/log_store.h"
+#include "log/log_store.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

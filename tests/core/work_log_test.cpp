@@ -1,7 +1,7 @@
 // The work log on its own: its text, the box that shows it, the record of a frame, the journal
 // and the export.
 
-#include "core/log_journal.h"
+#include "log/log_journal.h"
 #include "support/memory_views.h"
 #include "core/work_log.h"
 #include "support/hex_text.h"

@@ -1,5 +1,5 @@
-# The layer check itself: a copy of src/ passes it, and the same copy with one include pointing up
-# fails it, in either form of the include. A check that passes everything would leave the layers
+# The layer check itself: a copy of src/ passes it, and the same copy with one include or one link
+# pointing up fails it, in either form of the include. A check that passes everything would leave the layers
 # to chance.
 #   cmake -DSOURCE_DIR=<project>/src -DCHECK=<project>/cmake/check_layers.cmake -DWORK_DIR=<scratch> -P ...
 cmake_policy(SET CMP0007 NEW) # the empty last field of a case stays a field
@@ -48,7 +48,12 @@ set(cases
     "core/work_log.cpp|#include <sim/virtual_chip.h>|"
     "demo/demo_text.cpp|#include <serial/port_map.h>|demo/demo_text.cpp: includes \"serial/port_map.h\""
     "core/work_log.cpp|#include <QtCore/QObject>|"
-    "ui/form1.cpp|#include <core/views.h>|")
+    "ui/form1.cpp|#include <core/views.h>|"
+    "text/CMakeLists.txt|target_link_libraries(tqx_text PUBLIC tqx_serial)|text/CMakeLists.txt: links tqx_serial"
+    "log/CMakeLists.txt|target_link_libraries(tqx_log PUBLIC\n  tqx_core)|log/CMakeLists.txt: links tqx_core"
+    "log/CMakeLists.txt|target_link_libraries(tqx_log PUBLIC tqx_speech)|log/CMakeLists.txt: links tqx_speech"
+    "log/CMakeLists.txt|# target_link_libraries(tqx_log PUBLIC tqx_core)|"
+    "say/CMakeLists.txt|target_link_libraries(tqx_say PUBLIC tqx_core tqx_test_support Qt6::Core)|")
 foreach(entry ${cases})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 file)

@@ -7,7 +7,7 @@
 // console sends, run that test with TQX_WRITE_REPLAY_LOG set to the file's path.
 
 #include "core/console_controller.h"
-#include "core/log_reader.h"
+#include "log/log_reader.h"
 #include "support/memory_views.h"
 #include "protocol/frame.h"
 #include "serial/qt_serial_link.h"

@@ -3,9 +3,9 @@
 // the record it is, in Chinese, in every language.
 
 #include "core/console_controller.h"
-#include "core/log_export.h"
-#include "core/log_journal.h"
-#include "core/ui_language.h"
+#include "log/log_export.h"
+#include "log/log_journal.h"
+#include "text/ui_language.h"
 #include "support/console_fixture.h"
 #include "support/form_window.h"
 #include "ui/elided_label.h"
@@ -47,27 +47,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("uiLanguages");
         QTest::addColumn<int>("language");
-        QTest::newRow("en") << QStringList{QStringLiteral("en")} << int(core::UiLanguage::English);
+        QTest::newRow("en") << QStringList{QStringLiteral("en")} << int(text::UiLanguage::English);
         QTest::newRow("en-GB first") << QStringList{QStringLiteral("en-GB"), QStringLiteral("zh-CN")}
-                                     << int(core::UiLanguage::English);
-        QTest::newRow("zh-CN") << QStringList{QStringLiteral("zh-CN")} << int(core::UiLanguage::Chinese);
+                                     << int(text::UiLanguage::English);
+        QTest::newRow("zh-CN") << QStringList{QStringLiteral("zh-CN")} << int(text::UiLanguage::Chinese);
         QTest::newRow("zh-TW then en")
-            << QStringList{QStringLiteral("zh-TW"), QStringLiteral("en")} << int(core::UiLanguage::Chinese);
-        QTest::newRow("C") << QStringList{QStringLiteral("C")} << int(core::UiLanguage::Other);
-        QTest::newRow("de") << QStringList{QStringLiteral("de-DE")} << int(core::UiLanguage::Other);
-        QTest::newRow("eno is no en") << QStringList{QStringLiteral("eno")} << int(core::UiLanguage::Other);
-        QTest::newRow("none") << QStringList{} << int(core::UiLanguage::Other);
+            << QStringList{QStringLiteral("zh-TW"), QStringLiteral("en")} << int(text::UiLanguage::Chinese);
+        QTest::newRow("C") << QStringList{QStringLiteral("C")} << int(text::UiLanguage::Other);
+        QTest::newRow("de") << QStringList{QStringLiteral("de-DE")} << int(text::UiLanguage::Other);
+        QTest::newRow("eno is no en") << QStringList{QStringLiteral("eno")} << int(text::UiLanguage::Other);
+        QTest::newRow("none") << QStringList{} << int(text::UiLanguage::Other);
     }
     void theUserLanguageChoosesTheWindowsLanguage()
     {
         QFETCH(QStringList, uiLanguages);
         QFETCH(int, language);
-        QCOMPARE(int(core::uiLanguageOf(uiLanguages)), language);
+        QCOMPARE(int(text::uiLanguageOf(uiLanguages)), language);
     }
 
     void chineseAsAlwaysUnderTheCLocale()
     {
-        QCOMPARE(core::uiLanguage(), core::UiLanguage::Other); // the tests pin LANG=C.UTF-8
+        QCOMPARE(text::uiLanguage(), text::UiLanguage::Other); // the tests pin LANG=C.UTF-8
         testing_support::FormWindow w;
         QCOMPARE(w.get<QPushButton>("Command6")->text(), QStringLiteral("合成"));
         QCOMPARE(w.get<QLabel>("Label13")->text(), QStringLiteral("编码选择："));
@@ -79,7 +79,7 @@ private Q_SLOTS:
 
     void englishCaptionsTooltipsStatusAndMessagesButTheLogStaysChinese()
     {
-        QVERIFY(core::installTranslation(QStringLiteral("tqx-console_en")));
+        QVERIFY(text::installTranslation(QStringLiteral("tqx-console_en")));
         {
             testing_support::FormWindow w;
             QCOMPARE(w.form.windowTitle(),
@@ -150,7 +150,7 @@ private Q_SLOTS:
     // the chip's field stays whole, and no text is cut in half.
     void englishStatusBarTextsGiveWayWithAnEllipsis()
     {
-        QVERIFY(core::installTranslation(QStringLiteral("tqx-console_en")));
+        QVERIFY(text::installTranslation(QStringLiteral("tqx-console_en")));
         testing_support::FormWindow w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.form));
         const QString chipText =
@@ -193,7 +193,7 @@ private Q_SLOTS:
     // of files (初始默认文本.txt) keep their Chinese.
     void englishNoticesAndMessagesFromBeneathTheWindow()
     {
-        QVERIFY(core::installTranslation(QStringLiteral("tqx-console_en")));
+        QVERIFY(text::installTranslation(QStringLiteral("tqx-console_en")));
         using testing_support::ConsoleFixture;
         using testing_support::FormWindow;
         const auto lastNotice = [](ConsoleFixture& f) {

@@ -7,7 +7,7 @@
 //
 // With TQX_SCREENSHOT_DIR set, it also saves what the window shows there.
 
-#include "core/ui_language.h"
+#include "text/ui_language.h"
 #include "support/form_window.h"
 #include "ui/form1.h"
 #include "ui/log_view.h"
@@ -228,7 +228,7 @@ private:
                                  .arg(g_screen.width())
                                  .arg(g_screen.height())
                                  .arg(g_scale)
-                                 .arg(core::uiLanguage() == core::UiLanguage::English ? QStringLiteral("en")
+                                 .arg(text::uiLanguage() == text::UiLanguage::English ? QStringLiteral("en")
                                                                                       : QStringLiteral("zh"));
         QTest::qWait(50); // the status bar's texts are set by queued calls
         window.grab().save(QDir(dir).filePath(name));
@@ -263,8 +263,8 @@ int main(int argc, char** argv)
     qtArgv.push_back(nullptr);
     QApplication app(qtArgc, qtArgv.data());
     // As the console does: English captions are longer, and must fit as well.
-    if (core::uiLanguage() == core::UiLanguage::English)
-        core::installTranslation(QStringLiteral("tqx-console_en"));
+    if (text::uiLanguage() == text::UiLanguage::English)
+        text::installTranslation(QStringLiteral("tqx-console_en"));
     SmallScreenTest test;
     return QTest::qExec(&test, qtArgc, qtArgv.data());
 }

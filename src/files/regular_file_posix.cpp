@@ -1,6 +1,6 @@
-#include "core/regular_file.h"
+#include "files/regular_file.h"
 
-#include "core/system_reason.h"
+#include "files/system_reason.h"
 
 #include <QCoreApplication>
 #include <QFile>

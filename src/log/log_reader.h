@@ -1,7 +1,7 @@
 #pragma once
 // Reading LOG.txt back: the inverse of its writers, kept beside them so that the two can never
-// disagree. A block begins with the line of exportBlockPrefix() (core/log_export.h); a sent
-// frame is the two lines of sentFrameRecord() (core/frame_record.h); a serial reply is a line of
+// disagree. A block begins with the line of exportBlockPrefix() (log/log_export.h); a sent
+// frame is the two lines of sentFrameRecord() (log/frame_record.h); a serial reply is a line of
 // serial::interpretBurst() (serial/reply_interpreter.h). A record may begin with the work log's
 // time, "[yyyy-MM-dd HH:mm:ss.zzz] ". Every other line (port lines, bridge lines, the console's
 // other lines) is no record and is passed over.

@@ -1,6 +1,6 @@
-#include "core/whole_file.h"
+#include "files/whole_file.h"
 
-#include "core/system_reason.h"
+#include "files/system_reason.h"
 
 #include <QFile>
 

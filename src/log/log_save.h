@@ -5,7 +5,7 @@
 // file beside the named one that takes its place only when all of it is written and synced: a
 // failed save leaves the named file as it was.
 
-#include "core/log_store.h"
+#include "log/log_store.h"
 
 #include <QList>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
-#include "core/log_reader.h"
+#include "log/log_reader.h"
 
-#include "core/frame_record.h"
-#include "core/log_export.h"
+#include "log/frame_record.h"
+#include "log/log_export.h"
 #include "protocol/reply_codes.h"
 #include "serial/reply_interpreter.h"
 #include "text/gbk.h"

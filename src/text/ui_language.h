@@ -9,7 +9,7 @@
 
 class QCoreApplication;
 
-namespace core {
+namespace text {
 
 enum class UiLanguage { Chinese, English, Other };
 
@@ -21,4 +21,4 @@ UiLanguage uiLanguage();
 // the application object exists.
 bool installTranslation(const QString& name);
 
-} // namespace core
+} // namespace text

@@ -18,9 +18,9 @@
 // One console at a time owns the journal of a folder (a lock file beside it); a second console
 // started in the same folder keeps no journal.
 
-#include "core/folder_lock.h"
-#include "core/log_export.h"
-#include "core/regular_file.h"
+#include "files/folder_lock.h"
+#include "log/log_export.h"
+#include "files/regular_file.h"
 
 #include <QByteArray>
 #include <QString>

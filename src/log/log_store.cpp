@@ -1,4 +1,4 @@
-#include "core/log_store.h"
+#include "log/log_store.h"
 
 #include <QStringDecoder>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "core/log_export.h"
+#include "log/log_export.h"
 
-#include "core/regular_file.h"
+#include "files/regular_file.h"
 #include "text/gbk.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "core/release_memory.h"
+#include "files/release_memory.h"
 
 #include <cstdlib> // defines __GLIBC__ where it applies
 #ifdef __GLIBC__

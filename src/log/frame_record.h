@@ -9,7 +9,7 @@
 namespace core {
 
 // The work log's time before a record (a frame's on its first line): "[", the local time in
-// this form, "] ". LOG.txt is read back with the same form (core/log_reader.h).
+// this form, "] ". LOG.txt is read back with the same form (log/log_reader.h).
 inline const QString kRecordTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 // The beginnings of the record's two lines.
 inline const QString kSentFrameLead = QStringLiteral("发出一帧，字节数 ");

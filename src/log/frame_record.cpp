@@ -1,4 +1,4 @@
-#include "core/frame_record.h"
+#include "log/frame_record.h"
 
 #include <algorithm>
 #include <cstdint>

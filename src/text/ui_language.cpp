@@ -1,11 +1,11 @@
-#include "core/ui_language.h"
+#include "text/ui_language.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QTranslator>
 
-namespace core {
+namespace text {
 
 UiLanguage uiLanguageOf(const QStringList& uiLanguages)
 {
@@ -46,4 +46,4 @@ bool installTranslation(const QString& name)
     return false;
 }
 
-} // namespace core
+} // namespace text

@@ -1,4 +1,4 @@
-#include "core/log_journal.h"
+#include "log/log_journal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "core/log_save.h"
+#include "log/log_save.h"
 
-#include "core/save_target.h"
+#include "files/save_target.h"
 #include "text/gbk.h"
 
 #include <QCoreApplication>

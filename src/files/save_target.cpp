@@ -1,4 +1,4 @@
-#include "core/save_target.h"
+#include "files/save_target.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "core/folder_lock.h"
+#include "files/folder_lock.h"
 
-#include "core/system_reason.h"
+#include "files/system_reason.h"
 
 #include <QCoreApplication>
 #include <QFile>
