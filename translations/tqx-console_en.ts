@@ -282,7 +282,7 @@
     </message>
 </context>
 <context>
-    <name>core::SerialSession</name>
+    <name>core::SerialPort</name>
     <message>
         <source>COM%1 → %2，%3 波特，已打开</source>
         <translation>COM%1 → %2, %3 baud, open</translation>

@@ -59,7 +59,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
       m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
-      m_sender(m_log, m_serial, m_bridge), m_session(m_serial)
+      m_sender(m_log, m_serial, m_bridge), m_port(m_serial)
 {
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
@@ -73,7 +73,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     // says so, frame by frame.
     connect(&m_sender, &FrameSender::notSent, this, [this] {
         if (m_v.status)
-            m_v.status->showNotice(m_session.notSentNotice());
+            m_v.status->showNotice(m_port.notSentNotice());
     });
     m_runStatusRefresh.setSingleShot(true);
     m_runStatusRefresh.setInterval(0);
@@ -82,14 +82,14 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
 
     connect(&m_serial, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
-    connect(&m_session, &SerialSession::statusChanged, this, [this](const QString& text) {
+    connect(&m_port, &SerialPort::statusChanged, this, [this](const QString& text) {
         if (m_v.status)
             m_v.status->setPortStatus(text);
     });
-    connect(&m_session, &SerialSession::logLine, this, [this](const QString& line) { appendLogLine(line); });
-    connect(&m_session, &SerialSession::replyLine, this, &ConsoleController::replyReceived);
+    connect(&m_port, &SerialPort::logLine, this, [this](const QString& line) { appendLogLine(line); });
+    connect(&m_port, &SerialPort::replyLine, this, &ConsoleController::replyReceived);
     // 回传解释 as the window shows it at the start; Check1_Click passes on every change.
-    m_session.setInterpretReplies(!m_v.Check1 || m_v.Check1->isChecked());
+    m_port.setInterpretReplies(!m_v.Check1 || m_v.Check1->isChecked());
     connectSession();
 }
 
@@ -115,8 +115,8 @@ int ConsoleController::rememberedComNumber() const
         return 1;
     // Only the very device chosen last: another adapter under its old name is not it.
     for (int n = 1; n <= serial::kPortCount; ++n) {
-        const QString device = m_session.portMap().device(n);
-        if (!device.isEmpty() && serial::sameDevice(*m_remembered->port(), m_session.identify(device)))
+        const QString device = m_port.portMap().device(n);
+        if (!device.isEmpty() && serial::sameDevice(*m_remembered->port(), m_port.identify(device)))
             return n;
     }
     return 1;
@@ -154,7 +154,7 @@ void ConsoleController::Form_Load()
     m_v.Combo2->setValue(lineSpeed.value_or(1));
     Combo2_Click();
     if (!lineSpeed)
-        m_session.setBaudRate(9600);
+        m_port.setBaudRate(9600);
     if (m_remembered && !m_remembered->seconds().isEmpty())
         m_v.Text2->setText(m_remembered->seconds());
     m_v.Combo1->setValue(rememberedComNumber() - 1);
@@ -165,8 +165,8 @@ void ConsoleController::Form_Load()
     FrameHead = frame::kHead;
     // The retry after the port choice: an open that fails raises an error, which ends the
     // start-up without a second message (the port choice has already reported it).
-    if (!m_session.isOpen())
-        m_session.open();
+    if (!m_port.isOpen())
+        m_port.open();
     m_loading = false;
     traceStartup("lists and port");
     sendTextChanged();
@@ -184,7 +184,7 @@ void ConsoleController::Form_Unload()
     m_runStatusRefresh.stop();
     m_answerDeadline.stop();
     m_chipTick.stop();
-    m_session.close();
+    m_port.close();
     exportLog();
 }
 

@@ -10,7 +10,7 @@
 //   WorkLog            work_log.h           the log's text, its box, journal and export; the hex
 //                                           prefix (its only copy); how a frame (recordFrame) and a
 //                                           reply (recordReply) are written; the time stamps
-//   SerialSession      serial_session.h     the port map, choosing and opening the port, the watch
+//   SerialPort         serial_port.h        the port map, choosing and opening the port, the watch
 //                                           for a lost device (setWatchTimer), 回传解释 as a value
 //                                           (setInterpretReplies), bursts read and handed on as
 //                                           replies: code, meaning, arrival time (replyLine)
@@ -61,10 +61,10 @@
 #include "core/continuous_playback.h"
 #include "core/frame_sender.h"
 #include "core/remembered_settings.h"
-#include "core/serial_session.h"
+#include "core/serial_port.h"
 #include "core/views.h"
 #include "core/work_log.h"
-#include "demo/internal_test.h"
+#include "demo/internal_test_cycle.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
 #include "session/session_record.h"
@@ -105,12 +105,12 @@ public:
                       bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent = nullptr);
     ~ConsoleController() override;
 
-    void setPortMap(const serial::PortMap& map) { m_session.setPortMap(map); }
-    const serial::PortMap& portMap() const { return m_session.portMap(); }
+    void setPortMap(const serial::PortMap& map) { m_port.setPortMap(map); }
+    const serial::PortMap& portMap() const { return m_port.portMap(); }
     // How a device is identified (tests stand in for USB adapters, which cannot exist there).
     void setDeviceIdentifier(serial::DeviceIdentifier identify)
     {
-        m_session.setDeviceIdentifier(std::move(identify));
+        m_port.setDeviceIdentifier(std::move(identify));
     }
     // The monotonic clock of the session record (tests step their own).
     void setSessionClock(std::function<session::Micros()> now) { m_now = std::move(now); }
@@ -126,10 +126,10 @@ public:
     void setRememberedSettings(RememberedSettings* settings, bool restorePort);
     // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
     void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
-    // The clock of the watch for a lost serial device (SerialSession::setWatchTimer).
+    // The clock of the watch for a lost serial device (SerialPort::setWatchTimer).
     void setSerialWatchTimer(std::unique_ptr<demo::StepTimer> timer)
     {
-        m_session.setWatchTimer(std::move(timer));
+        m_port.setWatchTimer(std::move(timer));
     }
     // Replaces the countdown's timer of continuous playback (tests tick its seconds by hand).
     void setPlaybackTimer(std::unique_ptr<demo::StepTimer> timer) { m_playback.setTimer(std::move(timer)); }
@@ -200,9 +200,9 @@ public:
     const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
     bool serialOpen() const;
-    bool serialLost() const { return m_session.lost(); }
+    bool serialLost() const { return m_port.lost(); }
     // ComPortNumber: the chosen port.
-    int comPortNumber() const { return m_session.comNumber(); }
+    int comPortNumber() const { return m_port.comNumber(); }
     // UsbMode: frames go to the bridge.
     bool usbMode() const { return m_sender.transport() == FrameSender::Transport::Bridge; }
     qint16 frameLastIndex() const { return m_sender.lastIndex(); }
@@ -244,7 +244,7 @@ private:
     void bridgeAcknowledged();
     // Shows the port message (and, when the device may not be opened, how to mend it) for a
     // failed open; true when the port opened.
-    bool tellOpenFailure(const SerialSession::Opened& opened);
+    bool tellOpenFailure(const SerialPort::Opened& opened);
     void replyReceived(const serial::ReplyLine& line, const QDateTime& arrivedAt);
     // The link frames go by, and with it how many text bytes a frame carries (MaxTextBytes).
     void useTransport(FrameSender::Transport transport);
@@ -277,7 +277,7 @@ private:
     bridge::BridgeLink m_bridge;
     FrameSender m_sender;
     ContinuousPlayback m_playback{*this};
-    SerialSession m_session;
+    SerialPort m_port;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     QTimer m_runStatusRefresh; // single shot, 0 ms

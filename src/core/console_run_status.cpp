@@ -2,7 +2,7 @@
 
 #include "core/console_controller.h"
 
-#include "demo/internal_test.h"
+#include "demo/internal_test_cycle.h"
 
 #include <array>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The serial side of the front door: port choice, line speed, reply interpretation. The serial
-// session (serial_session.h) owns the port and its state.
+// session (serial_port.h) owns the port and its state.
 
 #include "core/console_controller.h"
 
@@ -18,14 +18,14 @@ const char* const kPortMessage =
 
 bool ConsoleController::serialOpen() const
 {
-    return m_session.isOpen();
+    return m_port.isOpen();
 }
 
 int ConsoleController::baudRateFromList() const
 {
     const int index = m_v.Combo2->value();
     if (index < 0 || index >= int(serial::kLineSpeeds.size()))
-        return m_session.baudRate();
+        return m_port.baudRate();
     return serial::kLineSpeeds[index].baudRate;
 }
 
@@ -33,17 +33,17 @@ void ConsoleController::Combo1_Click()
 {
     m_playback.end();
     runStateChanged();
-    const SerialSession::Opened opened = m_session.choose(m_v.Combo1->value() + 1);
+    const SerialPort::Opened opened = m_port.choose(m_v.Combo1->value() + 1);
     // The last choice is the one remembered: a port that did not open, or a device that cannot
     // be told again, forgets the one before — but not in a run whose ports the command line
     // names (the emulator's pseudo terminal), which says nothing of the everyday adapter.
-    const serial::DeviceIdentity chosen = opened.ok ? m_session.portIdentity() : serial::DeviceIdentity();
+    const serial::DeviceIdentity chosen = opened.ok ? m_port.portIdentity() : serial::DeviceIdentity();
     if (m_restorePort || chosen.checkable())
         rememberChoice([&](RememberedSettings& r) { r.setPort(chosen); });
     tellOpenFailure(opened);
 }
 
-bool ConsoleController::tellOpenFailure(const SerialSession::Opened& opened)
+bool ConsoleController::tellOpenFailure(const SerialPort::Opened& opened)
 {
     if (opened.ok)
         return true;
@@ -59,7 +59,7 @@ bool ConsoleController::tellOpenFailure(const SerialSession::Opened& opened)
 void ConsoleController::Combo2_Click()
 {
     // Only the PC's side changes; an open port keeps running at the new speed.
-    m_session.setBaudRate(baudRateFromList());
+    m_port.setBaudRate(baudRateFromList());
     rememberChoice([this](RememberedSettings& r) { r.setLineSpeed(m_v.Combo2->value()); });
 }
 
@@ -72,14 +72,14 @@ void ConsoleController::Option3_Click()
 
 void ConsoleController::MSComm1_OnComm()
 {
-    m_session.bytesArrived();
+    m_port.bytesArrived();
 }
 
 void ConsoleController::Check1_Click()
 {
     // Ticked again: what waited unread meanwhile is read as the next burst, without waiting
     // for the chip to send more.
-    m_session.setInterpretReplies(m_v.Check1->isChecked());
+    m_port.setInterpretReplies(m_v.Check1->isChecked());
 }
 
 void ConsoleController::replyReceived(const serial::ReplyLine& line, const QDateTime& arrivedAt)

@@ -1,5 +1,5 @@
 // The session record of the front door: every frame the sender records and every reply the
-// serial session or the bridge link reads go into it with their times; the status bar's chip
+// serial port or the bridge link reads go into it with their times; the status bar's chip
 // field shows what it says. Two timers, neither of them ticking while nothing is due: the
 // answer's deadline (single shot at the oldest waiting frame's) and the seconds of 播音中 while
 // the chip speaks.
@@ -70,7 +70,7 @@ void ConsoleController::connectSession()
     connect(&m_bridge, &bridge::BridgeLink::replyCode, this, &ConsoleController::chipReplied);
     connect(&m_bridge, &bridge::BridgeLink::frameDone, this, &ConsoleController::bridgeFrameDone);
     // Another port, another line speed, the port lost or closed: what the chip does is unknown.
-    connect(&m_session, &SerialSession::statusChanged, this, [this] {
+    connect(&m_port, &SerialPort::statusChanged, this, [this] {
         if (m_sender.transport() == FrameSender::Transport::Serial)
             chipLinkChanged();
     });
@@ -84,7 +84,7 @@ void ConsoleController::frameRecorded(QByteArrayView frame)
         !m_nextLabel.isEmpty() ? std::exchange(m_nextLabel, QString()) : labelOf(frame, EncodingMode);
     std::optional<session::Micros> wireEnd;
     if (!bridge)
-        wireEnd = now + session::lineMicros(frame.size(), m_session.baudRate());
+        wireEnd = now + session::lineMicros(frame.size(), m_port.baudRate());
     const qsizetype index = m_record.sent(frame, now, QDateTime::currentMSecsSinceEpoch(), wireEnd, label);
     if (bridge)
         m_bridgeFrames.push_back(index);
@@ -116,7 +116,7 @@ void ConsoleController::chipLinkChanged()
 void ConsoleController::answerDue()
 {
     // Replies that are not read (回传解释 cleared) say nothing of the chip.
-    if (m_sender.transport() == FrameSender::Transport::Serial && !m_session.interpretReplies())
+    if (m_sender.transport() == FrameSender::Transport::Serial && !m_port.interpretReplies())
         m_record.linkChanged();
     else
         m_record.expire(m_now());

@@ -7,7 +7,7 @@
 #include "text/gbk.h"
 #include "text/text_stats.h"
 #include "tools/hex_text.h"
-#include "tools/markup.h"
+#include "tools/attribute_tags.h"
 
 namespace core {
 

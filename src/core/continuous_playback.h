@@ -24,7 +24,7 @@
 //   test's is); at the tick that leaves nothing the run ends and the countdown stops.
 // - statusText(): the status bar's line about the run.
 
-#include "demo/internal_test.h"
+#include "demo/step_timer.h"
 
 #include <QObject>
 #include <QString>

@@ -1,5 +1,5 @@
 #pragma once
-// What tqx-say's two drivers of the chip (say_session.h, replay_session.h) do alike: the link,
+// What tqx-say's two drivers of the chip (text_run.h, replay_run.h) do alike: the link,
 // its replies gathered into bursts and read as the console reads them, one timer for the wait in
 // hand, the device going away (a port failure), and Ctrl+C — the stop frame goes out and its
 // answer is awaited a short while, a second Ctrl+C ends the run at once.

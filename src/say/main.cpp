@@ -7,10 +7,10 @@
 #include "say/interrupt_signals.h"
 #include "say/port_open.h"
 #include "say/replay_file.h"
-#include "say/replay_session.h"
+#include "say/replay_run.h"
 #include "say/say_options.h"
 #include "say/say_output.h"
-#include "say/say_session.h"
+#include "say/text_run.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sim/voice_module.h"
@@ -152,9 +152,9 @@ int main(int argc, char** argv)
     if (script)
         return say::runReplay(link, options, std::move(script->frames), output,
                               options.emulator ? options.timeScale : 1.0);
-    say::Session session(link, options, *table, output, options.emulator ? options.timeScale : 1.0);
+    say::TextRun run(link, options, *table, output, options.emulator ? options.timeScale : 1.0);
     QObject::connect(
-        &session, &say::Session::finished, &app,
+        &run, &say::TextRun::finished, &app,
         [&firstWavFailure](int code) {
             if (code == say::kExitDone && !firstWavFailure.isEmpty()) {
                 complain(
@@ -167,36 +167,36 @@ int main(int argc, char** argv)
         },
         Qt::QueuedConnection);
     say::InterruptSignals interrupts;
-    say::stopOnInterrupt(interrupts, output, session);
+    say::stopOnInterrupt(interrupts, output, run);
 
     // The texts in order; standard input is read where "-" stands.
-    session.start();
+    run.start();
     const qsizetype dash = options.texts.indexOf(say::kStdinText);
     const QStringList before = dash < 0 ? options.texts : options.texts.first(dash);
     const QStringList after = dash < 0 ? QStringList() : options.texts.sliced(dash + 1);
     for (const QString& text : before)
-        session.addText(text);
+        run.addText(text);
     say::InputLines input(STDIN_FILENO, options.inputEncoding);
     if (dash < 0) {
-        session.endOfInput();
+        run.endOfInput();
     } else {
-        QObject::connect(&input, &say::InputLines::line, &session, [&](const QString& line) {
-            session.addText(line);
-            if (session.queuedChars() > say::Session::kQueueHigh)
+        QObject::connect(&input, &say::InputLines::line, &run, [&](const QString& line) {
+            run.addText(line);
+            if (run.queuedChars() > say::TextRun::kQueueHigh)
                 input.setPaused(true);
         });
-        QObject::connect(&session, &say::Session::queueLow, &input, [&] { input.setPaused(false); });
-        QObject::connect(&input, &say::InputLines::badLine, &session, [&](int number) {
+        QObject::connect(&run, &say::TextRun::queueLow, &input, [&] { input.setPaused(false); });
+        QObject::connect(&input, &say::InputLines::badLine, &run, [&](int number) {
             complain(QCoreApplication::translate(
                          "tqx-say", "line %1 of standard input is not valid %2; its bad bytes go out as ?")
                          .arg(number)
                          .arg(options.inputEncoding == say::InputEncoding::Gbk ? QStringLiteral("GBK")
                                                                                : QStringLiteral("UTF-8")));
         });
-        QObject::connect(&input, &say::InputLines::ended, &session, [&] {
+        QObject::connect(&input, &say::InputLines::ended, &run, [&] {
             for (const QString& text : after)
-                session.addText(text);
-            session.endOfInput();
+                run.addText(text);
+            run.endOfInput();
         });
         input.start();
     }

@@ -4,7 +4,7 @@
 #include "serial/line_settings.h"
 #include "sim/chip_options.h"
 #include "tools/hex_text.h"
-#include "tools/markup.h"
+#include "tools/attribute_tags.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "say/say_steps.h"
 
 #include "protocol/frame.h"
-#include "tools/markup.h"
+#include "tools/attribute_tags.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "core/console_controller.h"
 #include "core/remembered_settings.h"
 #include "serial/line_settings.h"
-#include "tools/markup.h"
+#include "tools/attribute_tags.h"
 #include "ui/elided_label.h"
 #include "ui/internal_row.h"
 #include "ui/keyboard_focus.h"

@@ -5,7 +5,7 @@
 
 #include "core/console_controller.h"
 #include "support/memory_views.h"
-#include "demo/internal_test.h"
+#include "demo/internal_test_cycle.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "support/console_fixture.h"

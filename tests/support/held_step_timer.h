@@ -1,7 +1,7 @@
 #pragma once
 // A step timer for the internal test that records each wait and holds it until the test ends it.
 
-#include "demo/internal_test.h"
+#include "demo/step_timer.h"
 
 #include <QList>
 #include <functional>

@@ -3,7 +3,7 @@
 // followed and stopped from the window. Runs on the offscreen platform.
 
 #include "core/console_controller.h"
-#include "demo/internal_test.h"
+#include "demo/internal_test_cycle.h"
 #include "support/form_window.h"
 #include "support/held_step_timer.h"
 #include "ui/form1.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The serial session: which device stands for each COM number, opening and reopening the
+// The console's serial port: which device stands for each COM number, opening and reopening the
 // port, the watch for a device that vanished, gathering the chip's reply bursts and the
 // status-bar text. It hands every reply (its code and meaning, with the time its burst was read)
 // to whoever listens (replyLine), to be written by the work log, which alone knows how the log
@@ -12,7 +12,7 @@
 // be another program's, so those are left for the user to choose again. With "回传解释"
 // cleared (setInterpretReplies(false)) received bytes stay unread in the port.
 
-#include "demo/internal_test.h"
+#include "demo/step_timer.h"
 #include "serial/device_identity.h"
 #include "serial/port_map.h"
 #include "serial/reply_interpreter.h"
@@ -30,7 +30,7 @@ class BurstGatherer;
 
 namespace core {
 
-class SerialSession : public QObject {
+class SerialPort : public QObject {
     Q_OBJECT
 public:
     struct Opened {
@@ -41,8 +41,8 @@ public:
     };
 
     // The link is not owned; it outlives the session.
-    explicit SerialSession(serial::SerialLink& link, QObject* parent = nullptr);
-    ~SerialSession() override;
+    explicit SerialPort(serial::SerialLink& link, QObject* parent = nullptr);
+    ~SerialPort() override;
 
     void setPortMap(const serial::PortMap& map) { m_portMap = map; }
     const serial::PortMap& portMap() const { return m_portMap; }

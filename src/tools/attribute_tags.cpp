@@ -1,4 +1,4 @@
-#include "tools/markup.h"
+#include "tools/attribute_tags.h"
 
 #include "protocol/frame.h"
 

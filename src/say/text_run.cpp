@@ -1,4 +1,4 @@
-#include "say/say_session.h"
+#include "say/text_run.h"
 
 #include "protocol/frame.h"
 #include "protocol/reply_codes.h"
@@ -31,7 +31,7 @@ QString seconds(int ms)
 
 } // namespace
 
-Session::Session(serial::SerialLink& link, const Options& options, text::ConversionTable table,
+TextRun::TextRun(serial::SerialLink& link, const Options& options, text::ConversionTable table,
                  Output& output, double chipTimeScale, QObject* parent)
     : ChipRun(link, options, output, chipTimeScale, parent), m_table(std::move(table)),
       // A frame is unanswered as tqx-say counts it: when its reply has not come within --timeout.
@@ -40,18 +40,18 @@ Session::Session(serial::SerialLink& link, const Options& options, text::Convers
     m_clock.start();
 }
 
-Session::~Session() = default;
+TextRun::~TextRun() = default;
 
-void Session::start()
+void TextRun::start()
 {
     for (const QByteArray& tag : m_options.markupTags)
         m_steps << markupStep(tag);
     if (m_options.frame)
         m_steps << stepForFrame(*m_options.frame);
-    QTimer::singleShot(0, this, &Session::pump);
+    QTimer::singleShot(0, this, &TextRun::pump);
 }
 
-void Session::addText(const QString& text)
+void TextRun::addText(const QString& text)
 {
     if (text.isEmpty())
         return;
@@ -63,20 +63,20 @@ void Session::addText(const QString& text)
     pump();
 }
 
-void Session::endOfInput()
+void TextRun::endOfInput()
 {
     m_inputEnded = true;
     pump();
 }
 
-void Session::sendStop(const QByteArray& stop)
+void TextRun::sendStop(const QByteArray& stop)
 {
     m_wait = Wait::Stopped;
     m_current = stepForFrame(stop);
     write(m_current.frame);
 }
 
-void Session::pump()
+void TextRun::pump()
 {
     if (m_finished)
         return;
@@ -102,7 +102,7 @@ void Session::pump()
         finish(kExitDone);
 }
 
-std::optional<Step> Session::nextStep()
+std::optional<Step> TextRun::nextStep()
 {
     if (!m_steps.isEmpty())
         return m_steps.takeFirst();
@@ -123,7 +123,7 @@ std::optional<Step> Session::nextStep()
     return std::nullopt;
 }
 
-std::optional<Step> Session::nextTextStep()
+std::optional<Step> TextRun::nextTextStep()
 {
     if (m_texts.isEmpty())
         return std::nullopt;
@@ -144,7 +144,7 @@ std::optional<Step> Session::nextTextStep()
     return synthesisStep(m_options.encoding, *bytes, n);
 }
 
-std::optional<QByteArray> Session::encode(QStringView piece)
+std::optional<QByteArray> TextRun::encode(QStringView piece)
 {
     const text::EncodeResult encoded =
         text::encodeText(piece, m_options.encoding, frame::kSerialMaxTextBytes, m_table);
@@ -157,7 +157,7 @@ std::optional<QByteArray> Session::encode(QStringView piece)
     return std::nullopt;
 }
 
-bool Session::storeTexts()
+bool TextRun::storeTexts()
 {
     const QString all = m_texts.join(QStringLiteral("\r\n"));
     m_texts.clear();
@@ -185,7 +185,7 @@ bool Session::storeTexts()
     return true;
 }
 
-void Session::send(const Step& step)
+void TextRun::send(const Step& step)
 {
     m_current = step;
     m_wait = Wait::Answer;
@@ -197,7 +197,7 @@ void Session::send(const Step& step)
     m_timer.start(m_options.timeoutMs);
 }
 
-bool Session::write(const QByteArray& frame)
+bool TextRun::write(const QByteArray& frame)
 {
     const session::Micros at = now();
     m_record.sent(frame, at, QDateTime::currentMSecsSinceEpoch(),
@@ -206,7 +206,7 @@ bool Session::write(const QByteArray& frame)
     return m_link.write(frame);
 }
 
-void Session::burstRead(const QList<serial::ReplyLine>& lines)
+void TextRun::burstRead(const QList<serial::ReplyLine>& lines)
 {
     // All lines of a burst are printed before any of them moves the run on, so a frame sent in
     // answer to the first never stands between the two lines of one burst.
@@ -223,12 +223,12 @@ void Session::burstRead(const QList<serial::ReplyLine>& lines)
     }
 }
 
-void Session::replied(const serial::ReplyLine& line)
+void TextRun::replied(const serial::ReplyLine& line)
 {
     onReply(line.code);
 }
 
-void Session::onReply(std::uint8_t code)
+void TextRun::onReply(std::uint8_t code)
 {
     switch (m_wait) {
     case Wait::Answer:
@@ -265,7 +265,7 @@ void Session::onReply(std::uint8_t code)
     }
 }
 
-void Session::answered()
+void TextRun::answered()
 {
     m_timer.stop();
     if (!m_current.speaks) {
@@ -279,7 +279,7 @@ void Session::answered()
     pump();
 }
 
-void Session::expired()
+void TextRun::expired()
 {
     switch (m_wait) {
     case Wait::Answer:
@@ -299,7 +299,7 @@ void Session::expired()
     }
 }
 
-void Session::finish(int code, const QString& reason)
+void TextRun::finish(int code, const QString& reason)
 {
     if (!finishing())
         return;

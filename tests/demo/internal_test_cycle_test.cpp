@@ -1,7 +1,7 @@
 // The internal test: its frames, its schedule, and the runner on a recording timer.
 
 #include "demo/demo_text.h"
-#include "demo/internal_test.h"
+#include "demo/internal_test_cycle.h"
 #include "text/gbk.h"
 #include "support/hex_text.h"
 

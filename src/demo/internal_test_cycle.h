@@ -9,10 +9,11 @@
 // timer in tests, so a 670.9 s cycle is checked in milliseconds. Nothing sleeps; the window
 // stays serviced through the whole cycle and can stop the test at any step.
 
+#include "demo/step_timer.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 
@@ -94,34 +95,6 @@ public:
     virtual bool synthesize() = 0;                            // Command6_Click
     virtual int maxTextBytes() const = 0;                     // MaxTextBytes
     virtual void logLine(const QString& line) = 0;            // one work-log line
-};
-
-// One pending wait at a time. start() replaces a pending wait; cancel() drops it, and its
-// callback is then never called. A timer may call back from inside start(); the runner copes.
-class StepTimer {
-public:
-    virtual ~StepTimer() = default;
-    virtual void start(int ms, std::function<void()> done) = 0;
-    virtual void cancel() = 0;
-    // What is left of the pending wait in the ms that start() was given, or -1 when the
-    // timer cannot tell (the runner then counts the whole wait).
-    virtual qint64 remainingMs() const { return -1; }
-};
-
-// The console's timer: a precise single-shot QTimer (a coarse one may end a 200 ms wait 10 ms
-// early). timeScale shortens every wait by that factor, for runs against the virtual chip.
-class QtStepTimer : public StepTimer {
-public:
-    explicit QtStepTimer(double timeScale = 1.0);
-    ~QtStepTimer() override;
-    void start(int ms, std::function<void()> done) override;
-    void cancel() override;
-    qint64 remainingMs() const override;
-
-private:
-    QTimer m_timer;
-    std::function<void()> m_done;
-    double m_timeScale;
 };
 
 // Walks the schedule endlessly from start() until stop(), the window's closing (which calls

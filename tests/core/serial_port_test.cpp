@@ -1,8 +1,8 @@
-// The serial session on its own, over an in-memory link: choosing and opening a port, the
+// The serial port piece on its own, over an in-memory link: choosing and opening a port, the
 // status text, a vanished device, and reply bursts handed on as lines. The watch for a vanished
 // device runs on a held timer that the tests fire; one test runs it on the real one.
 
-#include "core/serial_session.h"
+#include "core/serial_port.h"
 #include "support/fake_serial_link.h"
 #include "support/held_step_timer.h"
 #include "support/timer_events.h"
@@ -31,14 +31,14 @@ struct Session {
         map.set(1, com1);
         map.set(2, QDir(dir.path()).filePath(QStringLiteral("missing")));
         session.setPortMap(map);
-        QObject::connect(&session, &core::SerialSession::logLine, &session,
+        QObject::connect(&session, &core::SerialPort::logLine, &session,
                          [this](const QString& line) { logLines << line; });
-        QObject::connect(&session, &core::SerialSession::replyLine, &session,
+        QObject::connect(&session, &core::SerialPort::replyLine, &session,
                          [this](const serial::ReplyLine& line, const QDateTime& arrivedAt) {
                              replies << serial::replyText(line, hexPrefix);
                              arrivals << arrivedAt;
                          });
-        QObject::connect(&session, &core::SerialSession::statusChanged, &session,
+        QObject::connect(&session, &core::SerialPort::statusChanged, &session,
                          [this](const QString& text) { status = text; });
         QObject::connect(&link, &serial::SerialLink::readyRead, &session, [this] { session.bytesArrived(); });
     }
@@ -55,7 +55,7 @@ struct Session {
     QTemporaryDir dir;
     QString com1;
     testing_support::FakeSerialLink link;
-    core::SerialSession session{link};
+    core::SerialPort session{link};
     QString hexPrefix; // how the lines are written here; the session knows nothing of it
     testing_support::HeldStepTimer* watch = nullptr; // owned by the session; none on the real clock
     QStringList logLines;
@@ -64,7 +64,7 @@ struct Session {
     QString status;
 };
 
-TEST(SerialSession, ChoosingAPort)
+TEST(SerialPort, ChoosingAPort)
 {
     struct Case {
         const char* name;
@@ -81,7 +81,7 @@ TEST(SerialSession, ChoosingAPort)
     };
     for (const Case& c : cases) {
         Session s;
-        const core::SerialSession::Opened opened = s.session.choose(c.comNumber);
+        const core::SerialPort::Opened opened = s.session.choose(c.comNumber);
         EXPECT_EQ(opened.ok, c.ok) << c.name;
         EXPECT_EQ(opened.error, c.error) << c.name;
         EXPECT_EQ(!opened.device.isEmpty(), c.device) << c.name;
@@ -106,7 +106,7 @@ serial::DeviceIdentity adapter(const char* serialNumber)
 }
 
 // The one test on the real clock: the watch looks again about once a second by itself.
-TEST(SerialSession, AVanishedAdapterIsToldOnceAndTheSameOneReopened)
+TEST(SerialPort, AVanishedAdapterIsToldOnceAndTheSameOneReopened)
 {
     Session s(Session::Watch::Real);
     ASSERT_TRUE(s.openThenLose([](const QString&) { return adapter("A1B2"); }));
@@ -125,7 +125,7 @@ TEST(SerialSession, AVanishedAdapterIsToldOnceAndTheSameOneReopened)
     EXPECT_TRUE(s.status.endsWith(QStringLiteral("已打开")));
 }
 
-TEST(SerialSession, AnotherOrAnUnidentifiableDeviceIsNotReopened)
+TEST(SerialPort, AnotherOrAnUnidentifiableDeviceIsNotReopened)
 {
     struct Case {
         const char* name;
@@ -154,7 +154,7 @@ TEST(SerialSession, AnotherOrAnUnidentifiableDeviceIsNotReopened)
     }
 }
 
-TEST(SerialSession, ABurstBecomesReplyLinesInOrder)
+TEST(SerialPort, ABurstBecomesReplyLinesInOrder)
 {
     Session s;
     ASSERT_TRUE(s.session.choose(1).ok);
@@ -171,7 +171,7 @@ TEST(SerialSession, ABurstBecomesReplyLinesInOrder)
     EXPECT_LE(s.arrivals[0], QDateTime::currentDateTime());
 }
 
-TEST(SerialSession, WithInterpretationOffBytesWaitUnreadUntilItIsOnAgain)
+TEST(SerialPort, WithInterpretationOffBytesWaitUnreadUntilItIsOnAgain)
 {
     Session s;
     ASSERT_TRUE(s.session.choose(1).ok);
@@ -188,7 +188,7 @@ TEST(SerialSession, WithInterpretationOffBytesWaitUnreadUntilItIsOnAgain)
 
 // The watch ticks only while a port is lost and can come back: not once the device is open
 // again, and never for a device that cannot be told again (the user chooses anew).
-TEST(SerialSession, TheWatchStopsOnceReopenedOrNeverStartsWhenAbandoned)
+TEST(SerialPort, TheWatchStopsOnceReopenedOrNeverStartsWhenAbandoned)
 {
     struct Case {
         const char* name;
@@ -212,7 +212,7 @@ TEST(SerialSession, TheWatchStopsOnceReopenedOrNeverStartsWhenAbandoned)
     }
 }
 
-TEST(SerialSession, ClosingEndsTheWatchAndThePort)
+TEST(SerialPort, ClosingEndsTheWatchAndThePort)
 {
     Session s;
     ASSERT_TRUE(s.openThenLose([](const QString&) { return adapter("A1B2"); }));

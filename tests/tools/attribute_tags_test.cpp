@@ -1,6 +1,6 @@
 // The frames of the speech-attribute controls.
 
-#include "tools/markup.h"
+#include "tools/attribute_tags.h"
 
 #include "support/hex_text.h"
 

@@ -29,13 +29,13 @@
 
 namespace say {
 
-class ReplaySession : public ChipRun {
+class ReplayRun : public ChipRun {
     Q_OBJECT
 public:
     // chipTimeScale: the virtual chip's --time-scale (1 for a real chip).
-    ReplaySession(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
-                  Output& output, double chipTimeScale = 1.0, QObject* parent = nullptr);
-    ~ReplaySession() override;
+    ReplayRun(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
+              Output& output, double chipTimeScale = 1.0, QObject* parent = nullptr);
+    ~ReplayRun() override;
 
     // Ends with finished(): 0 when every frame was answered as recorded and none skipped; 1
     // otherwise; 130 interrupted.

@@ -23,13 +23,13 @@
 
 namespace say {
 
-class Session : public ChipRun {
+class TextRun : public ChipRun {
     Q_OBJECT
 public:
     // chipTimeScale: see ChipRun.
-    Session(serial::SerialLink& link, const Options& options, text::ConversionTable table, Output& output,
+    TextRun(serial::SerialLink& link, const Options& options, text::ConversionTable table, Output& output,
             double chipTimeScale = 1.0, QObject* parent = nullptr);
-    ~Session() override;
+    ~TextRun() override;
 
     // Markup frames and any single frame of the options go first.
     void start();

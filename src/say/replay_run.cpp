@@ -1,10 +1,10 @@
-#include "say/replay_session.h"
+#include "say/replay_run.h"
 
 #include "protocol/frame.h"
 #include "protocol/reply_codes.h"
 #include "say/interrupt_signals.h"
 #include "say/say_output.h"
-#include "say/say_session.h"
+#include "say/text_run.h"
 #include "say/say_steps.h"
 #include "serial/burst_gatherer.h"
 #include "serial/reply_interpreter.h"
@@ -37,9 +37,8 @@ int boundedMs(qint64 ms)
 
 } // namespace
 
-ReplaySession::ReplaySession(serial::SerialLink& link, const Options& options,
-                             QList<core::LoggedFrame> frames, Output& output, double chipTimeScale,
-                             QObject* parent)
+ReplayRun::ReplayRun(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
+                     Output& output, double chipTimeScale, QObject* parent)
     : ChipRun(link, options, output, chipTimeScale, parent), m_frames(std::move(frames))
 {
     for (const core::LoggedFrame& f : m_frames) {
@@ -49,15 +48,15 @@ ReplaySession::ReplaySession(serial::SerialLink& link, const Options& options,
     m_recorded = pairRecorded(m_sendable);
 }
 
-ReplaySession::~ReplaySession() = default;
+ReplayRun::~ReplayRun() = default;
 
-void ReplaySession::start()
+void ReplayRun::start()
 {
     m_clock.start();
-    QTimer::singleShot(0, this, &ReplaySession::next);
+    QTimer::singleShot(0, this, &ReplayRun::next);
 }
 
-void ReplaySession::sendStop(const QByteArray& stop)
+void ReplayRun::sendStop(const QByteArray& stop)
 {
     m_wait = Wait::Stopped;
     if (!m_options.json)
@@ -65,7 +64,7 @@ void ReplaySession::sendStop(const QByteArray& stop)
     m_link.write(stop);
 }
 
-qint64 ReplaySession::nextDueMs() const
+qint64 ReplayRun::nextDueMs() const
 {
     if (!m_options.paced || m_pacedRecordedMs < 0)
         return -1;
@@ -82,7 +81,7 @@ qint64 ReplaySession::nextDueMs() const
     return -1;
 }
 
-void ReplaySession::next()
+void ReplayRun::next()
 {
     if (m_finished)
         return;
@@ -111,7 +110,7 @@ void ReplaySession::next()
     send();
 }
 
-void ReplaySession::send()
+void ReplayRun::send()
 {
     const core::LoggedFrame& f = m_frames[m_index];
     m_current = &f;
@@ -142,7 +141,7 @@ void ReplaySession::send()
     armReplyTimer();
 }
 
-void ReplaySession::armReplyTimer()
+void ReplayRun::armReplyTimer()
 {
     // The frame this reply answers in the file: the text whose speech a 4F ends may be an
     // earlier one than the frame just sent.
@@ -161,12 +160,12 @@ void ReplaySession::armReplyTimer()
     m_timer.start(boundedMs(bound));
 }
 
-qint64 ReplaySession::wireMs() const
+qint64 ReplayRun::wireMs() const
 {
     return session::lineMicros(m_current->bytes.size(), m_options.baudRate) / 1000;
 }
 
-void ReplaySession::settle()
+void ReplayRun::settle()
 {
     m_wait = Wait::Settle;
     const qint64 due = nextDueMs();
@@ -176,7 +175,7 @@ void ReplaySession::settle()
     m_timer.start(due >= 0 ? boundedMs(due - m_clock.elapsed()) : boundedMs(settle));
 }
 
-void ReplaySession::burstRead(const QList<serial::ReplyLine>& lines)
+void ReplayRun::burstRead(const QList<serial::ReplyLine>& lines)
 {
     if (!m_options.json) {
         for (const serial::ReplyLine& line : lines)
@@ -184,12 +183,12 @@ void ReplaySession::burstRead(const QList<serial::ReplyLine>& lines)
     }
 }
 
-void ReplaySession::replied(const serial::ReplyLine& line)
+void ReplayRun::replied(const serial::ReplyLine& line)
 {
     onReply(core::LoggedReply{line.code, line.meaning});
 }
 
-void ReplaySession::onReply(const core::LoggedReply& reply)
+void ReplayRun::onReply(const core::LoggedReply& reply)
 {
     switch (m_wait) {
     case Wait::Replies: {
@@ -217,7 +216,7 @@ void ReplaySession::onReply(const core::LoggedReply& reply)
     }
 }
 
-void ReplaySession::expired()
+void ReplayRun::expired()
 {
     switch (m_wait) {
     case Wait::Replies:
@@ -232,14 +231,14 @@ void ReplaySession::expired()
     }
 }
 
-void ReplaySession::conclude()
+void ReplayRun::conclude()
 {
     ++m_index;
     m_wait = Wait::Nothing;
     next();
 }
 
-void ReplaySession::tell(bool all)
+void ReplayRun::tell(bool all)
 {
     const qsizetype open = all ? m_live.size() : m_live.oldestOpen();
     while (!m_untold.isEmpty() && m_untold.first().sent < open) {
@@ -266,7 +265,7 @@ void ReplaySession::tell(bool all)
     }
 }
 
-void ReplaySession::finish(int code, const QString& reason)
+void ReplayRun::finish(int code, const QString& reason)
 {
     if (!finishing())
         return;
@@ -284,9 +283,9 @@ namespace say {
 int runReplay(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
               Output& output, double chipTimeScale)
 {
-    ReplaySession session(link, options, std::move(frames), output, chipTimeScale);
+    ReplayRun session(link, options, std::move(frames), output, chipTimeScale);
     QObject::connect(
-        &session, &ReplaySession::finished, &session, [](int code) { QCoreApplication::exit(code); },
+        &session, &ReplayRun::finished, &session, [](int code) { QCoreApplication::exit(code); },
         Qt::QueuedConnection);
     InterruptSignals interrupts;
     stopOnInterrupt(interrupts, output, session);

@@ -1,4 +1,4 @@
-#include "core/serial_session.h"
+#include "core/serial_port.h"
 
 #include "serial/burst_gatherer.h"
 #include "tools/record_reason.h"
@@ -8,17 +8,17 @@
 
 namespace core {
 
-SerialSession::SerialSession(serial::SerialLink& link, QObject* parent)
+SerialPort::SerialPort(serial::SerialLink& link, QObject* parent)
     : QObject(parent), m_link(link), m_bursts(std::make_unique<serial::BurstGatherer>(link)),
       m_lostWatch(std::make_unique<demo::QtStepTimer>())
 {
-    connect(&m_link, &serial::SerialLink::lost, this, &SerialSession::deviceLost);
-    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &SerialSession::burstGathered);
+    connect(&m_link, &serial::SerialLink::lost, this, &SerialPort::deviceLost);
+    connect(m_bursts.get(), &serial::BurstGatherer::burstComplete, this, &SerialPort::burstGathered);
 }
 
-SerialSession::~SerialSession() = default;
+SerialPort::~SerialPort() = default;
 
-void SerialSession::setWatchTimer(std::unique_ptr<demo::StepTimer> timer)
+void SerialPort::setWatchTimer(std::unique_ptr<demo::StepTimer> timer)
 {
     const bool watching = m_lost && m_recoverable && !m_link.isOpen();
     m_lostWatch->cancel();
@@ -27,12 +27,12 @@ void SerialSession::setWatchTimer(std::unique_ptr<demo::StepTimer> timer)
         armWatch();
 }
 
-void SerialSession::armWatch()
+void SerialPort::armWatch()
 {
     m_lostWatch->start(kWatchPeriodMs, [this] { watchLostDevice(); });
 }
 
-SerialSession::Opened SerialSession::choose(int comNumber)
+SerialPort::Opened SerialPort::choose(int comNumber)
 {
     if (m_link.isOpen())
         m_link.close();
@@ -43,7 +43,7 @@ SerialSession::Opened SerialSession::choose(int comNumber)
     return open();
 }
 
-SerialSession::Opened SerialSession::open()
+SerialPort::Opened SerialPort::open()
 {
     Opened result;
     result.device = m_portMap.device(m_comNumber);
@@ -63,13 +63,13 @@ SerialSession::Opened SerialSession::open()
     return result;
 }
 
-void SerialSession::setBaudRate(int baudRate)
+void SerialPort::setBaudRate(int baudRate)
 {
     m_link.setBaudRate(baudRate);
     tellStatus();
 }
 
-void SerialSession::close()
+void SerialPort::close()
 {
     m_lostWatch->cancel();
     m_bursts->cancel();
@@ -77,7 +77,7 @@ void SerialSession::close()
         m_link.close();
 }
 
-void SerialSession::deviceLost(const QString& reason)
+void SerialPort::deviceLost(const QString& reason)
 {
     if (m_lost)
         return;
@@ -100,7 +100,7 @@ void SerialSession::deviceLost(const QString& reason)
     tellStatus();
 }
 
-void SerialSession::watchLostDevice()
+void SerialPort::watchLostDevice()
 {
     if (!m_lost || m_link.isOpen())
         return;
@@ -123,7 +123,7 @@ void SerialSession::watchLostDevice()
     tellStatus();
 }
 
-QString SerialSession::statusText() const
+QString SerialPort::statusText() const
 {
     const QString device = m_portMap.device(m_comNumber);
     // Whole sentences, one a state, so that a translation can word each as a whole.
@@ -142,7 +142,7 @@ QString SerialSession::statusText() const
         .arg(m_link.baudRate());
 }
 
-QString SerialSession::notSentNotice() const
+QString SerialPort::notSentNotice() const
 {
     switch (m_closed) {
     case Closed::None:
@@ -159,12 +159,12 @@ QString SerialSession::notSentNotice() const
     return tr("本帧未发出：串口未打开");
 }
 
-void SerialSession::tellStatus()
+void SerialPort::tellStatus()
 {
     Q_EMIT statusChanged(statusText());
 }
 
-void SerialSession::setInterpretReplies(bool interpret)
+void SerialPort::setInterpretReplies(bool interpret)
 {
     const bool turnedOn = interpret && !m_interpretReplies;
     m_interpretReplies = interpret;
@@ -172,19 +172,19 @@ void SerialSession::setInterpretReplies(bool interpret)
         readWaiting();
 }
 
-void SerialSession::bytesArrived()
+void SerialPort::bytesArrived()
 {
     if (m_interpretReplies)
         m_bursts->bytesArrived();
 }
 
-void SerialSession::readWaiting()
+void SerialPort::readWaiting()
 {
     if (m_interpretReplies && m_link.isOpen() && m_link.bytesAvailable() > 0)
         bytesArrived();
 }
 
-void SerialSession::burstGathered()
+void SerialPort::burstGathered()
 {
     if (!m_interpretReplies || !m_link.isOpen())
         return;
