@@ -62,7 +62,7 @@ private:
     view::Views timedViews()
     {
         view::Views views = window.views();
-        views.Text4 = &log;
+        views.workLog = &log;
         return views;
     }
 };

@@ -58,7 +58,7 @@ void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> ti
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
-      m_log(*m_v.Text4, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
+      m_log(*m_v.workLog, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
       m_sender(m_log, m_serial, m_bridge), m_port(m_serial)
 {
     connect(&m_bridge, &bridge::BridgeLink::message, this,
@@ -89,7 +89,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_port, &SerialPort::logLine, this, [this](const QString& line) { appendLogLine(line); });
     connect(&m_port, &SerialPort::replyLine, this, &ConsoleController::replyReceived);
     // 回传解释 as the window shows it at the start; Check1_Click passes on every change.
-    m_port.setInterpretReplies(!m_v.Check1 || m_v.Check1->isChecked());
+    m_port.setInterpretReplies(!m_v.interpretReplies || m_v.interpretReplies->isChecked());
     connectSession();
 }
 
@@ -137,7 +137,7 @@ void ConsoleController::Form_Load()
     loadInitialText();
     traceStartup("initial text");
     BridgeNotice = kBridgeNoticeText;
-    if (m_v.Option4->isChecked()) {
+    if (m_v.bridgeTransport->isChecked()) {
         useTransport(FrameSender::Transport::Bridge);
         m_v.messages->showMessage(bridgeMessage());
         FindTheHid();
@@ -149,18 +149,18 @@ void ConsoleController::Form_Load()
     MarkupSendEnabled = true;
     const std::optional<int> encoding = m_remembered ? m_remembered->encoding() : std::nullopt;
     const std::optional<int> lineSpeed = m_remembered ? m_remembered->lineSpeed() : std::nullopt;
-    m_v.Combo5->setValue(encoding.value_or(1));
+    m_v.encoding->setValue(encoding.value_or(1));
     Combo5_Click();
-    m_v.Combo2->setValue(lineSpeed.value_or(1));
+    m_v.lineSpeed->setValue(lineSpeed.value_or(1));
     Combo2_Click();
     if (!lineSpeed)
         m_port.setBaudRate(9600);
     if (m_remembered && !m_remembered->seconds().isEmpty())
-        m_v.Text2->setText(m_remembered->seconds());
-    m_v.Combo1->setValue(rememberedComNumber() - 1);
+        m_v.playbackSeconds->setText(m_remembered->seconds());
+    m_v.port->setValue(rememberedComNumber() - 1);
     Combo1_Click();
-    m_v.Combo6->setValue(0);
-    m_v.Combo7->setValue(0);
+    m_v.cacheSegment->setValue(0);
+    m_v.cacheReplays->setValue(0);
     m_sender.setLastIndex(0);
     FrameHead = frame::kHead;
     // The retry after the port choice: an open that fails raises an error, which ends the
@@ -199,7 +199,7 @@ void ConsoleController::loadInitialText()
     case WholeFileRead::Status::Read:
         break;
     case WholeFileRead::Status::Created:
-        m_v.Text3->setText(QString());
+        m_v.sendText->setText(QString());
         return;
     case WholeFileRead::Status::NotRegular:
         problem = tr(kInitialTextNotAFile[size_t(file.kind)]).arg(kInitialTextFile);
@@ -215,7 +215,7 @@ void ConsoleController::loadInitialText()
         break;
     }
     if (!problem.isEmpty()) {
-        m_v.Text3->setText(QString());
+        m_v.sendText->setText(QString());
         notice(problem);
         return;
     }
@@ -225,7 +225,7 @@ void ConsoleController::loadInitialText()
         notice(leftOutNotice(part, text.size()));
         text.truncate(part.length);
     }
-    m_v.Text3->setText(text);
+    m_v.sendText->setText(text);
 }
 
 void ConsoleController::exportLog()
@@ -337,23 +337,23 @@ void ConsoleController::Command12_Click()
 
 void ConsoleController::Check5_Click()
 {
-    m_log.setHexPrefix(m_v.Check5->isChecked());
+    m_log.setHexPrefix(m_v.hexPrefix->isChecked());
 }
 
 void ConsoleController::Check6_Click()
 {
-    m_log.setTimeStamps(m_v.Check6 && m_v.Check6->isChecked());
+    m_log.setTimeStamps(m_v.timeStamps && m_v.timeStamps->isChecked());
 }
 
 void ConsoleController::Command15_Click()
 {
-    m_v.Text3->setText(QString());
+    m_v.sendText->setText(QString());
     sendTextChanged();
 }
 
 void ConsoleController::Command1_Click()
 {
-    m_v.Text5->setText(QString());
+    m_v.hexEntry->setText(QString());
 }
 
 void ConsoleController::Command2_Click()

@@ -226,7 +226,7 @@ private:
     void logLine(const QString& line) override { appendLogLine(line); }
     // What continuous playback drives.
     void synthesizeSelection() override { Command6_Click(); }
-    view::TextBox& sendText() override { return *m_v.Text3; }
+    view::TextBox& sendText() override { return *m_v.sendText; }
     int pieceLength(QStringView rest) const override
     {
         return bridgePieceLength(rest, MaxTextBytes, EncodingMode);

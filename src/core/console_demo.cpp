@@ -9,15 +9,15 @@ namespace core {
 
 void ConsoleController::Command31_Click()
 {
-    m_v.Text3->setText(QString());
-    m_v.Text3->setText(demo::demoText());
+    m_v.sendText->setText(QString());
+    m_v.sendText->setText(demo::demoText());
     sendTextChanged();
 }
 
 void ConsoleController::Command32_Click()
 {
-    m_v.Text3->setText(QString());
-    m_v.Text3->setText(demo::promptToneCatalogue());
+    m_v.sendText->setText(QString());
+    m_v.sendText->setText(demo::promptToneCatalogue());
     sendTextChanged();
 }
 

@@ -35,11 +35,11 @@ void ConsoleController::bridgeAcknowledged()
 
 void ConsoleController::Text2_Change()
 {
-    const QString seconds = m_v.Text2->text();
+    const QString seconds = m_v.playbackSeconds->text();
     for (const QChar c : seconds) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
             m_v.messages->showMessage(tr(kSecondsMessage));
-            m_v.Text2->setText(QString());
+            m_v.playbackSeconds->setText(QString());
             return;
         }
     }
@@ -48,7 +48,7 @@ void ConsoleController::Text2_Change()
 
 void ConsoleController::Command3_Click()
 {
-    if (!m_playback.start(m_v.Text2->text()))
+    if (!m_playback.start(m_v.playbackSeconds->text()))
         m_v.messages->showMessage(tr(kSecondsMessage));
     updateRunStatus();
 }

@@ -23,7 +23,7 @@ bool ConsoleController::serialOpen() const
 
 int ConsoleController::baudRateFromList() const
 {
-    const int index = m_v.Combo2->value();
+    const int index = m_v.lineSpeed->value();
     if (index < 0 || index >= int(serial::kLineSpeeds.size()))
         return m_port.baudRate();
     return serial::kLineSpeeds[index].baudRate;
@@ -33,7 +33,7 @@ void ConsoleController::Combo1_Click()
 {
     m_playback.end();
     runStateChanged();
-    const SerialPort::Opened opened = m_port.choose(m_v.Combo1->value() + 1);
+    const SerialPort::Opened opened = m_port.choose(m_v.port->value() + 1);
     // The last choice is the one remembered: a port that did not open, or a device that cannot
     // be told again, forgets the one before — but not in a run whose ports the command line
     // names (the emulator's pseudo terminal), which says nothing of the everyday adapter.
@@ -60,7 +60,7 @@ void ConsoleController::Combo2_Click()
 {
     // Only the PC's side changes; an open port keeps running at the new speed.
     m_port.setBaudRate(baudRateFromList());
-    rememberChoice([this](RememberedSettings& r) { r.setLineSpeed(m_v.Combo2->value()); });
+    rememberChoice([this](RememberedSettings& r) { r.setLineSpeed(m_v.lineSpeed->value()); });
 }
 
 void ConsoleController::Option3_Click()
@@ -79,7 +79,7 @@ void ConsoleController::Check1_Click()
 {
     // Ticked again: what waited unread meanwhile is read as the next burst, without waiting
     // for the chip to send more.
-    m_port.setInterpretReplies(m_v.Check1->isChecked());
+    m_port.setInterpretReplies(m_v.interpretReplies->isChecked());
 }
 
 void ConsoleController::replyReceived(const serial::ReplyLine& line, const QDateTime& arrivedAt)

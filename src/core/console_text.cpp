@@ -28,7 +28,7 @@ const char* const kTypedFrameTooLong =
 
 bool ConsoleController::trimSelectionToFrame()
 {
-    view::TextBox& box = *m_v.Text3;
+    view::TextBox& box = *m_v.sendText;
     if (box.selLength() == 0)
         box.setSelection(0, box.length());
     const int n = box.selLength();
@@ -42,7 +42,7 @@ bool ConsoleController::trimSelectionToFrame()
 
 bool ConsoleController::EncodeText(int firstIndex)
 {
-    const text::EncodeResult result = text::encodeText(m_v.Text3->selText(), EncodingMode, MaxTextBytes,
+    const text::EncodeResult result = text::encodeText(m_v.sendText->selText(), EncodingMode, MaxTextBytes,
                                                        text::tableDir(m_paths.programDir));
     if (result.status != text::EncodeResult::Status::Ok) {
         m_v.messages->showMessage(result.message);
@@ -60,31 +60,31 @@ bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourth
     if (!trimSelectionToFrame())
         return false;
     // Room for the header and two bytes a character, the most any encoding needs.
-    FrameBuff = QByteArray(2 * m_v.Text3->selLength() + frame::kHeaderSize, '\0');
+    FrameBuff = QByteArray(2 * m_v.sendText->selLength() + frame::kHeaderSize, '\0');
     if (!EncodeText(frame::kHeaderSize))
         return false;
     frame::writeHeader(FrameBuff, FrameByteCount, command);
     FrameBuff[4] = char(fourthByte);
     SendLength = FrameByteCount;
-    m_nextLabel = m_v.Text3->selText().left(session::kLabelUnits);
+    m_nextLabel = m_v.sendText->selText().left(session::kLabelUnits);
     // Frames above 2000 bytes (only on the serial port) go out in two pieces.
     m_sender.send(QByteArrayView(FrameBuff).first(SendLength), FrameSender::Pieces::Split);
-    m_v.Text3->setFocus();
+    m_v.sendText->setFocus();
     return true;
 }
 
 void ConsoleController::Command6_Click()
 {
     m_playback.end();
-    m_v.Text3->setFocus();
+    m_v.sendText->setFocus();
     sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode));
-    m_v.Command6->setEnabled(true);
+    m_v.synthesize->setEnabled(true);
     sendTextChanged();
 }
 
 void ConsoleController::Combo5_Click()
 {
-    const int index = m_v.Combo5->value();
+    const int index = m_v.encoding->value();
     if (index >= 0 && index <= 4)
         EncodingMode = qint16(index);
     rememberChoice([index](RememberedSettings& r) { r.setEncoding(index); });
@@ -95,7 +95,7 @@ void ConsoleController::sendTextChanged()
 {
     if (!m_v.status || MaxTextBytes <= 0)
         return;
-    view::TextBox& box = *m_v.Text3;
+    view::TextBox& box = *m_v.sendText;
     // Nothing selected: "合成" takes the whole text, of which one frame holds at most
     // MaxTextBytes characters; one more tells whether it will be trimmed.
     const QString selection = box.selLength() > 0 ? box.selText() : box.leftText(MaxTextBytes + 1);
@@ -131,17 +131,17 @@ void ConsoleController::sendTextChanged()
 void ConsoleController::Command10_Click()
 {
     m_playback.end();
-    m_v.Text3->setFocus();
-    m_v.Command6->setEnabled(false);
+    m_v.sendText->setFocus();
+    m_v.synthesize->setEnabled(false);
     // The cache store carries the start segment where synthesis has its encoding byte.
-    sendSelectionFrame(frame::Command::CacheStore, quint8(std::max(0, m_v.Combo6->value())));
-    m_v.Command6->setEnabled(true);
+    sendSelectionFrame(frame::Command::CacheStore, quint8(std::max(0, m_v.cacheSegment->value())));
+    m_v.synthesize->setEnabled(true);
 }
 
 void ConsoleController::Command13_Click()
 {
     m_playback.end();
-    const int plays = std::max(0, m_v.Combo7->value()) + 1;
+    const int plays = std::max(0, m_v.cacheReplays->value()) + 1;
     const char p = char(frame::cachePlayByte(plays, EncodingMode));
     m_sender.send(frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)));
 }
@@ -150,7 +150,7 @@ void ConsoleController::Command13_Click()
 
 std::optional<QByteArray> ConsoleController::typedBytes()
 {
-    const tools::HexParse parsed = tools::parseHex(m_v.Text5->text());
+    const tools::HexParse parsed = tools::parseHex(m_v.hexEntry->text());
     if (!parsed.ok) {
         m_v.messages->showMessage(tr(kHexFormat));
         return std::nullopt;
@@ -208,22 +208,22 @@ void ConsoleController::sliderChanged(view::ValueControl* slider, char letter)
 
 void ConsoleController::HScroll1_Change()
 {
-    sliderChanged(m_v.HScroll1, 'v');
+    sliderChanged(m_v.volume, 'v');
 }
 
 void ConsoleController::HScroll2_Change()
 {
-    sliderChanged(m_v.HScroll2, 's');
+    sliderChanged(m_v.speed, 's');
 }
 
 void ConsoleController::HScroll3_Change()
 {
-    sliderChanged(m_v.HScroll3, 't');
+    sliderChanged(m_v.tone, 't');
 }
 
 void ConsoleController::Combo4_Click()
 {
-    const int index = m_v.Combo4->value();
+    const int index = m_v.voice->value();
     if (index < 0 || index > 5)
         return;
     sendMarkup(tools::voiceTag(index));
@@ -235,9 +235,9 @@ void ConsoleController::Command34_Click()
     MarkupSendEnabled = false;
     // Volume, then tone, then speed; their change handlers run and send nothing meanwhile.
     const std::pair<view::ValueControl*, void (ConsoleController::*)()> sliders[] = {
-        {m_v.HScroll1, &ConsoleController::HScroll1_Change},
-        {m_v.HScroll3, &ConsoleController::HScroll3_Change},
-        {m_v.HScroll2, &ConsoleController::HScroll2_Change},
+        {m_v.volume, &ConsoleController::HScroll1_Change},
+        {m_v.tone, &ConsoleController::HScroll3_Change},
+        {m_v.speed, &ConsoleController::HScroll2_Change},
     };
     for (const auto& [slider, handler] : sliders) {
         if (slider->value() != kDefaultSliderPosition) {

@@ -84,26 +84,27 @@ public:
     virtual void setChipStatus(const QString& text) = 0;
 };
 
-// Everything the controller reads or writes, by the names the window gives its controls.
+// Everything the controller reads or writes, named by meaning; each comment gives the name the
+// window gives the control (its object name, and the name of its handlers).
 struct Views {
-    TextBox* Text3 = nullptr;         // send-text box
-    LogBox* Text4 = nullptr;          // work log
-    TextBox* Text5 = nullptr;         // hex entry box
-    TextBox* Text2 = nullptr;         // seconds of continuous playback
-    ValueControl* Combo1 = nullptr;   // port
-    ValueControl* Combo2 = nullptr;   // line speed
-    ValueControl* Combo4 = nullptr;   // voice
-    ValueControl* Combo5 = nullptr;   // encoding
-    ValueControl* Combo6 = nullptr;   // cache start segment
-    ValueControl* Combo7 = nullptr;   // cache replay count
-    ValueControl* Check1 = nullptr;   // interpret replies
-    ValueControl* Check5 = nullptr;   // "0x" prefixes
-    ValueControl* Check6 = nullptr;   // time stamps
-    ValueControl* Option4 = nullptr;  // bridge transport
-    ValueControl* HScroll1 = nullptr; // volume
-    ValueControl* HScroll2 = nullptr; // speed
-    ValueControl* HScroll3 = nullptr; // tone
-    Button* Command6 = nullptr;       // "合成"
+    TextBox* sendText = nullptr;              // Text3: the text 合成 sends
+    LogBox* workLog = nullptr;                // Text4: 工作记录
+    TextBox* hexEntry = nullptr;              // Text5: the hex frame typed by hand
+    TextBox* playbackSeconds = nullptr;       // Text2: the seconds of continuous playback
+    ValueControl* port = nullptr;             // Combo1: the COM number
+    ValueControl* lineSpeed = nullptr;        // Combo2: the line speed
+    ValueControl* voice = nullptr;            // Combo4: the voice
+    ValueControl* encoding = nullptr;         // Combo5: the text's encoding
+    ValueControl* cacheSegment = nullptr;     // Combo6: the cache's start segment
+    ValueControl* cacheReplays = nullptr;     // Combo7: how often the cache plays
+    ValueControl* interpretReplies = nullptr; // Check1: 回传解释
+    ValueControl* hexPrefix = nullptr;        // Check5: "0x" before each byte
+    ValueControl* timeStamps = nullptr;       // Check6: 显示时间
+    ValueControl* bridgeTransport = nullptr;  // Option4: frames go to the bridge
+    ValueControl* volume = nullptr;           // HScroll1
+    ValueControl* speed = nullptr;            // HScroll2
+    ValueControl* tone = nullptr;             // HScroll3
+    Button* synthesize = nullptr;             // Command6: "合成"
     MessageSink* messages = nullptr;
     StatusBar* status = nullptr;
 };

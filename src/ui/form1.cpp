@@ -123,7 +123,7 @@ void Form1::buildSendArea(QWidget* client)
     layout->addWidget(text3);
     auto textBox = std::make_unique<PlainTextBox>(text3);
     m_text3 = textBox.get();
-    m_views.Text3 = textBox.get();
+    m_views.sendText = textBox.get();
     m_textBoxes.push_back(std::move(textBox));
 
     // Controls under the frame's bottom edge: they exist, nobody sees them.
@@ -171,7 +171,7 @@ void Form1::buildCommandRow(QWidget* client)
     m_w.Command6->setToolTip(tr("合成所选文本（未选时合成全部文本）。快捷键：Ctrl+Enter"));
     m_w.Command7->setToolTip(tr("停止播放。快捷键：Esc"));
     m_command6 = std::make_unique<WidgetButton>(m_w.Command6);
-    m_views.Command6 = m_command6.get();
+    m_views.synthesize = m_command6.get();
 
     auto* cache = new QWidget(client);
     cache->setObjectName(QStringLiteral("cacheRow"));
@@ -200,13 +200,13 @@ void Form1::buildCommandRow(QWidget* client)
     command10->setMinimumHeight(30);
     command10->setMaximumWidth(58);
     cacheLayout->addWidget(command10);
-    m_views.Combo6 = addList("Label11", QT_TR_NOOP("起始区段"), "Combo6", numbered(0, 15, 1));
+    m_views.cacheSegment = addList("Label11", QT_TR_NOOP("起始区段"), "Combo6", numbered(0, 15, 1));
     auto* command13 = named(new QPushButton(tr("缓存播放"), cache), "Command13");
     m_w.Command13 = command13;
     command13->setMinimumHeight(30);
     command13->setMaximumWidth(58);
     cacheLayout->addWidget(command13);
-    m_views.Combo7 = addList("Label12", QT_TR_NOOP("重播次数"), "Combo7", numbered(1, 15, 2));
+    m_views.cacheReplays = addList("Label12", QT_TR_NOOP("重播次数"), "Combo7", numbered(1, 15, 2));
 }
 
 void Form1::buildLogArea(QWidget* client)
@@ -225,7 +225,7 @@ void Form1::buildLogArea(QWidget* client)
     layout->addWidget(text4);
     layout->addWidget(named(new LogFindBar(text4, frame), "logFindBar"));
     m_text4 = std::make_unique<ViewLogBox>(text4);
-    m_views.Text4 = m_text4.get();
+    m_views.workLog = m_text4.get();
 
     // The two switches stand in the frame's caption line.
     auto* captionLine = new QWidget(frame);
@@ -246,11 +246,11 @@ void Form1::buildLogArea(QWidget* client)
     captionLine->setGeometry(90, -2, 290, 20);
     captionLine->raise();
     m_values.push_back(std::make_unique<ButtonCheckBox>(check5));
-    m_views.Check5 = m_values.back().get();
+    m_views.hexPrefix = m_values.back().get();
     m_values.push_back(std::make_unique<ButtonCheckBox>(check1));
-    m_views.Check1 = m_values.back().get();
+    m_views.interpretReplies = m_values.back().get();
     m_values.push_back(std::make_unique<ButtonCheckBox>(check6));
-    m_views.Check6 = m_values.back().get();
+    m_views.timeStamps = m_values.back().get();
 }
 
 void Form1::buildHexArea(QWidget* client)
@@ -270,7 +270,7 @@ void Form1::buildHexArea(QWidget* client)
     text5->installEventFilter(this);
     m_w.Text5 = text5;
     auto textBox = std::make_unique<PlainTextBox>(text5);
-    m_views.Text5 = textBox.get();
+    m_views.hexEntry = textBox.get();
     m_textBoxes.push_back(std::move(textBox));
 
     auto* layout = new QHBoxLayout(frame);
@@ -297,7 +297,7 @@ void Form1::buildHexArea(QWidget* client)
     encoding->addWidget(combo5);
     layout->addLayout(encoding);
     m_values.push_back(std::make_unique<ComboListBox>(combo5));
-    m_views.Combo5 = m_values.back().get();
+    m_views.encoding = m_values.back().get();
 }
 
 void Form1::buildSettings(QWidget* client)
@@ -333,11 +333,11 @@ void Form1::buildSettings(QWidget* client)
     grid->addWidget(label10, 2, 0);
     grid->addWidget(combo2, 2, 1);
     m_values.push_back(std::make_unique<ButtonCheckBox>(option4));
-    m_views.Option4 = m_values.back().get();
+    m_views.bridgeTransport = m_values.back().get();
     m_values.push_back(std::make_unique<ComboListBox>(combo1));
-    m_views.Combo1 = m_values.back().get();
+    m_views.port = m_values.back().get();
     m_values.push_back(std::make_unique<ComboListBox>(combo2));
-    m_views.Combo2 = m_values.back().get();
+    m_views.lineSpeed = m_values.back().get();
 
     // Under the frame's bottom edge.
     auto* command27 = named(new QPushButton(tr("同时发送"), frame), "Command27");
@@ -367,12 +367,12 @@ void Form1::buildSpeechAttributes(QWidget* client)
     grid->addWidget(label8, 0, 0);
     grid->addWidget(combo4, 0, 1);
     m_values.push_back(std::make_unique<ComboListBox>(combo4));
-    m_views.Combo4 = m_values.back().get();
+    m_views.voice = m_values.back().get();
     const std::tuple<const char*, const char*, const char*, view::ValueControl**, QScrollBar * Wired::*>
         sliders[] = {
-            {"Label1", QT_TR_NOOP("音量"), "HScroll1", &m_views.HScroll1, &Wired::HScroll1},
-            {"Label3", QT_TR_NOOP("语调"), "HScroll3", &m_views.HScroll3, &Wired::HScroll3},
-            {"Label2", QT_TR_NOOP("语速"), "HScroll2", &m_views.HScroll2, &Wired::HScroll2},
+            {"Label1", QT_TR_NOOP("音量"), "HScroll1", &m_views.volume, &Wired::HScroll1},
+            {"Label3", QT_TR_NOOP("语调"), "HScroll3", &m_views.tone, &Wired::HScroll3},
+            {"Label2", QT_TR_NOOP("语速"), "HScroll2", &m_views.speed, &Wired::HScroll2},
         };
     int row = 1;
     for (const auto& [labelName, labelText, barName, slot, wired] : sliders) {
@@ -437,7 +437,7 @@ void Form1::buildInternalAndHidden(QWidget* client)
         w->hide();
     }
     auto textBox = std::make_unique<PlainTextBox>(text2);
-    m_views.Text2 = textBox.get();
+    m_views.playbackSeconds = textBox.get();
     m_textBoxes.push_back(std::move(textBox));
 
     // Below the client area.
