@@ -1,5 +1,6 @@
-# Fails when a file under src/ includes a header of a folder that is not below its own, or when a
-# folder's CMakeLists.txt links the library of a folder that is not below its own.
+# Fails when a file under src/ includes a header of a folder that is not below its own, when two
+# files include each other, or when a folder's CMakeLists.txt links the library of a folder that
+# is not below its own.
 #   cmake -DSOURCE_DIR=<project>/src -P check_layers.cmake
 # The levels are those of cmake/layers.cmake.
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
@@ -10,6 +11,7 @@ endif()
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(errors "")
+set(uses "")
 foreach(file ${files})
   string(REGEX MATCH "^[^/]+" folder "${file}")
   if(NOT DEFINED level_${folder})
@@ -29,6 +31,12 @@ foreach(file ${files})
     if(form STREQUAL "<" AND NOT DEFINED level_${used} AND NOT IS_DIRECTORY ${SOURCE_DIR}/${used})
       continue() # <QtCore/QObject>, <sys/types.h>: not a folder of ours
     endif()
+    # For the circles: which header of ours each file (a header with its sources) uses.
+    string(REGEX REPLACE "(_posix|_linux|_other|_glibc)?\\.(h|cpp)$" "" from "${file}")
+    string(REGEX REPLACE "\\.h$" "" to "${header}")
+    if(NOT from STREQUAL to)
+      list(APPEND uses "${from}>${to}")
+    endif()
     if(used STREQUAL folder)
       continue()
     endif()
@@ -40,6 +48,18 @@ foreach(file ${files})
              "below it, and ${used}/ is on level ${level_${used}}\n")
     endif()
   endforeach()
+endforeach()
+
+# No file includes a file that includes it back: a header and its sources count as one file
+# (ui/log_view.h and ui/log_view.cpp), so that a header of a piece is not used by what it uses.
+foreach(use ${uses})
+  string(REPLACE ">" ";" ends "${use}")
+  list(GET ends 0 from)
+  list(GET ends 1 to)
+  list(FIND uses "${to}>${from}" back)
+  if(back GREATER -1 AND from STRLESS to)
+    string(APPEND errors "${from} and ${to} include each other\n")
+  endif()
 endforeach()
 
 # The link lines: in src/<folder>/CMakeLists.txt every tqx_<name> of a target_link_libraries call
@@ -77,4 +97,4 @@ if(errors)
 endif()
 list(LENGTH files count)
 list(LENGTH lists link_count)
-message(STATUS "layers: ${count} files and ${link_count} link lists, every include and link points down")
+message(STATUS "layers: ${count} files and ${link_count} link lists, every include and link points down, no two files include each other")

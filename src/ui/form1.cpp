@@ -8,7 +8,9 @@
 #include "ui/internal_row.h"
 #include "ui/keyboard_focus.h"
 #include "ui/log_find_bar.h"
+#include "ui/log_save_dialog.h"
 #include "ui/log_view.h"
+#include "ui/log_view_accessible.h"
 #include "ui/screen_fit.h"
 #include "ui/timeline_window.h"
 #include "ui/widget_views.h"
@@ -214,8 +216,15 @@ void Form1::buildLogArea(QWidget* client)
     auto* frame = named(new QGroupBox(tr("工作记录："), client), "Frame2");
     m_frame2 = frame;
     place(frame, 120, 4920, 8415, 2535, Across::Grows, Down::GrowsWithLog);
+    installLogViewAccessibility();
     auto* text4 = named(new LogView(frame), "Text4");
     text4->setAccessibleName(withoutMnemonic(tr("工作记录：")));
+    // 另存为… of the box's menu: the window's dialog, and a message when the save fails.
+    connect(text4, &LogView::saveRequested, text4, [text4] { offerSaveAs(text4); });
+    connect(text4, &LogView::saved, text4, [text4](bool ok, const QString& message) {
+        if (!ok)
+            tellSaveFailure(text4, message);
+    });
     QPalette palette = text4->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     text4->setPalette(palette);

@@ -1,8 +1,6 @@
 #include "ui/log_view.h"
 
 #include "log/log_save.h"
-#include "ui/log_save_dialog.h"
-#include "ui/log_view_accessible.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -70,13 +68,6 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
             return;
         bar->setSliderPosition(int(m_top));
         scrollRows(action == QAbstractSlider::SliderSingleStepAdd ? 1 : -1);
-    });
-
-    installLogViewAccessibility();
-    connect(this, &LogView::saveRequested, this, [this] { offerSaveAs(this); });
-    connect(this, &LogView::saved, this, [this](bool ok, const QString& message) {
-        if (!ok)
-            tellSaveFailure(this, message);
     });
 
     // Window-wide: Ctrl+F opens the find bar wherever the focus is.

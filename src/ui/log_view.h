@@ -6,7 +6,9 @@
 // counts lines; wheel, arrows and keys go row by row through a wrapped line), selects with the
 // mouse and the keyboard across any number of lines, copies (lines joined by LF, as a text box
 // copies them), finds in slices between events, and saves the whole log. A screen reader reads
-// the lines in sight through the text interface (log_view_accessible.cpp).
+// the lines in sight through the text interface (log_view_accessible.cpp). The window installs
+// that interface and answers saveRequested with its dialog (log_save_dialog.h): the box knows
+// neither.
 
 #include "log/log_store.h"
 #include "core/views.h"
@@ -86,6 +88,7 @@ public:
 Q_SIGNALS:
     void found(bool matched);
     void findRequested();
+    // 另存为… chosen from the box's menu; saveTo() does the save the window's dialog names.
     void saveRequested();
     void saved(bool ok, const QString& message);
     void shownChanged();

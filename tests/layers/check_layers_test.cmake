@@ -53,6 +53,7 @@ set(cases
     "log/CMakeLists.txt|target_link_libraries(tqx_log PUBLIC\n  tqx_core)|log/CMakeLists.txt: links tqx_core"
     "log/CMakeLists.txt|target_link_libraries(tqx_log PUBLIC tqx_speech)|log/CMakeLists.txt: links tqx_speech"
     "log/CMakeLists.txt|# target_link_libraries(tqx_log PUBLIC tqx_core)|"
+    "ui/log_find_bar.h|#include \"ui/form1.h\"|ui/form1 and ui/log_find_bar include each other"
     "say/CMakeLists.txt|target_link_libraries(tqx_say PUBLIC tqx_core tqx_test_support Qt6::Core)|")
 foreach(entry ${cases})
   string(REPLACE "|" ";" parts "${entry}")
