@@ -269,6 +269,10 @@
         <source>设置文件%1是特殊文件，不是普通文件，未读取，使用默认设置；本次运行的设置不会保存</source>
         <translation>The settings file %1 is a special file, not a regular file; it was not read, the defaults are used, and this run&apos;s settings will not be saved</translation>
     </message>
+    <message>
+        <source>设置文件%1未能写入，这项更改未保存：%2</source>
+        <translation>The settings file %1 could not be written: this change was not saved: %2</translation>
+    </message>
 </context>
 <context>
     <name>core::SaveTarget</name>

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -284,5 +285,16 @@ int main(int argc, char** argv)
     }
     // Closing the window has exported the log already; a signal exports it here, once.
     controller.Form_Unload();
+    // A change the settings writer could not write yet is waited for a bounded time, then told.
+    const core::SettingsWriter::End settings = remembered->finish();
+    for (const QString& line : settings.unsaved)
+        std::fprintf(stderr, "tqx-console: %s\n", qPrintable(line));
+    if (!settings.ended) {
+        // The writer is held inside QSettings (another program holds its lock): LOG.txt is
+        // written, and the process ends here, without the destructors of the global objects
+        // the held thread may still be using.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

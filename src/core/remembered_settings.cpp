@@ -174,8 +174,13 @@ void RememberedSettings::write(const char* name, const QVariant& value)
         return;
     }
     const QString k = key(name);
-    if (m_values.value(k) == value)
+    // What the file is meant to hold; the writer keeps a change it could not write until it
+    // can, so the same choice again is a reason to try again, not nothing.
+    if (m_values.value(k) == value) {
+        if (m_writer)
+            m_writer->retry();
         return;
+    }
     m_values.insert(k, value);
     writer().change(k, value);
 }
@@ -183,8 +188,13 @@ void RememberedSettings::write(const char* name, const QVariant& value)
 void RememberedSettings::remove(const char* name)
 {
     const QString k = key(name);
-    if (!m_writable || !m_values.contains(k))
+    if (!m_writable)
         return;
+    if (!m_values.contains(k)) {
+        if (m_writer)
+            m_writer->retry();
+        return;
+    }
     m_values.remove(k);
     writer().change(k, std::nullopt);
 }
@@ -217,6 +227,21 @@ void RememberedSettings::flush()
     if (m_writer)
         m_writer->flush();
     tellWriteFailure();
+}
+
+SettingsWriter::End RememberedSettings::finish(std::chrono::milliseconds bound)
+{
+    if (!m_writer)
+        return {};
+    SettingsWriter::End end = m_writer->finish(bound);
+    if (!end.unsaved.isEmpty()) {
+        const QString shown = QDir::toNativeSeparators(m_path);
+        for (QString& line : end.unsaved)
+            line = QCoreApplication::translate("core::RememberedSettings",
+                                               "设置文件%1未能写入，这项更改未保存：%2")
+                       .arg(shown, line);
+    }
+    return end;
 }
 
 void RememberedSettings::failed(const QString& text)

@@ -46,6 +46,9 @@ public:
     void setWriteNotices(std::function<void(const QString&)> notice) { m_writeNotice = std::move(notice); }
     // Returns once every change so far is on the disk or has failed, and tells a failure now.
     void flush();
+    // At the program's end: waits at most `bound` for what is not yet written, and says, one
+    // line each, the changes that are not saved. Nothing is written after it.
+    SettingsWriter::End finish(std::chrono::milliseconds bound = SettingsWriter::kEndBound);
 
     std::optional<int> encoding() const { return m_encoding; }   // index of 编码选择
     std::optional<int> lineSpeed() const { return m_lineSpeed; } // index of the line-speed list

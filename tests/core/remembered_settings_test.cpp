@@ -3,6 +3,7 @@
 // file, and a port restored only when the very device chosen last is there.
 
 #include "core/remembered_settings.h"
+#include "files/save_target.h"
 
 #include "support/console_fixture.h"
 #include "support/read_file.h"
@@ -11,9 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
@@ -190,29 +194,38 @@ TEST(RememberedSettings, WhatIsNoReadableSettingsFileGivesTheDefaultsOneNoticeAn
 }
 
 // QSettings waits for its lock file and re-reads a file that changed, with no way to stop: a
-// FIFO or a folder in either place, made before the start or while the console runs, must not
-// hold the window. The change is made on a thread of its own, so that a wait fails the test
-// (and is then released) instead of holding it.
-TEST(RememberedSettings, AFifoOrAFolderInPlaceOfTheFileOrItsLockIsNeverWaitedOn)
+// FIFO or a folder in any place it opens, made before the start or while the console runs, must
+// not hold the window nor the program's end. Removing a stale lock, QLockFile takes a lock of
+// its own beside it (".rmlock") and reads one it finds there. The change is made on a thread of
+// its own, so that a wait fails the test (and is then released) instead of holding it.
+TEST(RememberedSettings, AFifoOrAFolderInPlaceOfTheFileOrItsLocksIsNeverWaitedOn)
 {
     struct Case {
         const char* name;
-        bool folder; // a folder, else a FIFO
-        bool lock;   // in place of the lock file, else of the settings file itself
+        bool folder;        // a folder, else a FIFO
+        const char* suffix; // of the name it takes, after the settings file's
+        bool staleLock;     // a lock left by a console that was killed holding it
     };
     const Case cases[] = {
-        {"FIFO as the lock", false, true},
-        {"folder as the lock", true, true},
-        {"the file replaced by a FIFO while running", false, false},
+        {"FIFO as the lock", false, ".lock", false},
+        {"folder as the lock", true, ".lock", false},
+        {"the file replaced by a FIFO while running", false, "", false},
+        {"FIFO as the stale lock's remover", false, ".lock.rmlock", true},
+        {"folder as the stale lock's remover", true, ".lock.rmlock", true},
     };
     for (const Case& c : cases) {
         SettingsDir s;
         s.write(kChosen);
-        const QString there = c.lock ? s.path + QStringLiteral(".lock") : s.path;
+        const QString there = s.path + QString::fromLatin1(c.suffix);
         auto settings = std::make_unique<RememberedSettings>(s.path);
         ASSERT_TRUE(settings->loadNotice().isEmpty()) << c.name;
-        if (!c.lock)
+        if (*c.suffix == 0)
             ASSERT_TRUE(QFile::remove(s.path));
+        if (c.staleLock) {
+            QFile lock(s.path + QStringLiteral(".lock"));
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write("999999\ntqx-console\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        }
         const QByteArray name = QFile::encodeName(there);
         if (c.folder) {
             ASSERT_EQ(::mkdir(name.constData(), 0755), 0) << c.name;
@@ -226,9 +239,11 @@ TEST(RememberedSettings, AFifoOrAFolderInPlaceOfTheFileOrItsLockIsNeverWaitedOn)
         std::mutex mutex;
         std::condition_variable doneChanged;
         bool done = false;
+        core::SettingsWriter::End end;
         std::thread change([&] {
             settings->setEncoding(1);
             settings->flush();
+            end = settings->finish(std::chrono::seconds(5));
             const std::lock_guard lock(mutex);
             done = true;
             doneChanged.notify_all();
@@ -237,7 +252,7 @@ TEST(RememberedSettings, AFifoOrAFolderInPlaceOfTheFileOrItsLockIsNeverWaitedOn)
             std::unique_lock lock(mutex);
             return doneChanged.wait_for(lock, limit, [&] { return done; });
         };
-        const bool ended = waitForTheChange(std::chrono::seconds(5));
+        const bool ended = waitForTheChange(std::chrono::seconds(20));
         // Let a waiting write go: a writer wakes the reader of the FIFO, and neither the FIFO
         // nor the folder is in the way again.
         while (!ended && !waitForTheChange(std::chrono::seconds(1))) {
@@ -248,7 +263,10 @@ TEST(RememberedSettings, AFifoOrAFolderInPlaceOfTheFileOrItsLockIsNeverWaitedOn)
         }
         change.join();
         EXPECT_TRUE(ended) << c.name << ": the change waited";
+        EXPECT_TRUE(end.ended) << c.name << ": the end waited";
         EXPECT_EQ(told.size(), 1) << c.name;
+        EXPECT_EQ(end.unsaved.size(), 1) << c.name;
+        EXPECT_TRUE(end.unsaved.value(0).contains(QStringLiteral("text/encoding=1"))) << c.name;
         struct stat st {};
         if (ended) {
             EXPECT_EQ(::lstat(name.constData(), &st), 0) << c.name;
@@ -256,6 +274,82 @@ TEST(RememberedSettings, AFifoOrAFolderInPlaceOfTheFileOrItsLockIsNeverWaitedOn)
                 << c.name << ": left as it is";
         }
     }
+}
+
+// A change that could not be written is kept: once the way is free, the next change writes it,
+// and so does choosing the same value again (it was never written, so it is no repeat).
+TEST(RememberedSettings, AChangeThatCouldNotBeWrittenIsWrittenAtTheNextTry)
+{
+    SettingsDir s;
+    s.write(kChosen);
+    RememberedSettings settings(s.path);
+    QStringList told;
+    settings.setWriteNotices([&told](const QString& text) { told << text; });
+    const QByteArray lock = QFile::encodeName(s.path + QStringLiteral(".lock"));
+    ASSERT_EQ(::mkfifo(lock.constData(), 0644), 0);
+    settings.setLineSpeed(0);
+    settings.setEncoding(1);
+    settings.flush();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(readFile(s.path), kChosen);
+    ASSERT_EQ(::unlink(lock.constData()), 0);
+    settings.setEncoding(1); // the same choice again
+    settings.flush();
+    const RememberedSettings next(s.path);
+    EXPECT_EQ(next.encoding(), 1);
+    EXPECT_EQ(next.lineSpeed(), 0) << "the change before it, kept as well";
+    EXPECT_TRUE(settings.finish().unsaved.isEmpty());
+    EXPECT_EQ(told.size(), 1) << "told once";
+}
+
+// The lock's holder lets go right after the writer has looked at the lock: one look says
+// "a regular file" and the write goes on; two looks ("is there something?", then "is it a
+// regular file?") would have seen something that is neither.
+TEST(RememberedSettings, ALockLetGoWhileTheWriterLooksIsNoReasonToLoseAChange)
+{
+    SettingsDir s;
+    s.write(kChosen);
+    const QString lockPath = s.path + QStringLiteral(".lock");
+    QFile held(lockPath);
+    ASSERT_TRUE(held.open(QIODevice::WriteOnly)); // an empty lock file: its holder is about to let go
+    held.close();
+    std::atomic<bool> letGo = false;
+    core::testing::setAfterLook([&](const QString& path) {
+        if (path == lockPath && !letGo.exchange(true))
+            QFile::remove(lockPath);
+    });
+    QStringList told;
+    {
+        RememberedSettings settings(s.path);
+        settings.setWriteNotices([&told](const QString& text) { told << text; });
+        settings.setEncoding(1);
+        settings.flush();
+        EXPECT_TRUE(settings.finish().unsaved.isEmpty());
+    }
+    core::testing::setAfterLook(nullptr);
+    EXPECT_TRUE(letGo);
+    EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(RememberedSettings(s.path).encoding(), 1);
+}
+
+// Another program holds the lock: the program's end waits for the writer a bounded time, then
+// ends without it and says which change is not saved. The writer, let go later, still writes it.
+TEST(RememberedSettings, TheEndWaitsABoundedTimeAndNamesWhatIsNotSaved)
+{
+    SettingsDir s;
+    s.write(kChosen);
+    QLockFile held(s.path + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock());
+    auto settings = std::make_unique<RememberedSettings>(s.path);
+    settings->setEncoding(1);
+    const core::SettingsWriter::End end = settings->finish(std::chrono::milliseconds(100));
+    EXPECT_FALSE(end.ended);
+    ASSERT_EQ(end.unsaved.size(), 1);
+    EXPECT_TRUE(end.unsaved[0].contains(QStringLiteral("text/encoding=1"))) << end.unsaved[0].toStdString();
+    EXPECT_TRUE(end.unsaved[0].contains(QDir::toNativeSeparators(s.path)));
+    settings.reset(); // as the program ends
+    held.unlock();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(s.path).contains("encoding=1"); }, 60000));
 }
 
 // QSettings syncs every change to the disk and waits for its lock file; none of that is the
