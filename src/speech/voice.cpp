@@ -2,9 +2,8 @@
 
 #include "speech/clock_output.h"
 #include "speech/pulse_output.h"
+#include "speech/speech_thread.h"
 #include "speech/speech_worker.h"
-
-#include <mutex>
 
 namespace speech {
 
@@ -20,41 +19,6 @@ std::vector<Piece> readTexts(const QList<QByteArray>& texts, std::uint8_t encodi
     }
     return pieces;
 }
-
-// The one thread of the process that owns espeak-ng, whose state is global: the workers of every
-// voice live on it. Started with the first voice, ended with the last.
-class SpeechThread {
-public:
-    static QThread* acquire()
-    {
-        std::lock_guard lock(s_mutex);
-        if (s_users++ == 0) {
-            s_thread = new QThread;
-            s_thread->setObjectName(QStringLiteral("speech"));
-            s_thread->start();
-        }
-        return s_thread;
-    }
-    static void release()
-    {
-        QThread* ending = nullptr;
-        {
-            std::lock_guard lock(s_mutex);
-            if (--s_users == 0)
-                ending = std::exchange(s_thread, nullptr);
-        }
-        if (ending) {
-            ending->quit();
-            ending->wait();
-            delete ending;
-        }
-    }
-
-private:
-    static inline std::mutex s_mutex;
-    static inline int s_users = 0;
-    static inline QThread* s_thread = nullptr;
-};
 
 } // namespace
 
