@@ -10,8 +10,8 @@
 
 #include "core/work_log.h"
 #include "support/hex_text.h"
-#include "ui/log_view.h"
 #include "support/resident_memory.h"
+#include "ui/log_view.h"
 
 #include <QApplication>
 #include <QClipboard>

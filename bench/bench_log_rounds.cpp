@@ -9,10 +9,10 @@
 #include "core/console_controller.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
-#include "text/gbk.h"
 #include "support/no_hid_backend.h"
-#include "ui/form1.h"
 #include "support/resident_memory.h"
+#include "text/gbk.h"
+#include "ui/form1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 #include "demo/demo_text.h"
 #include "sim/pty_chip.h"
 #include "speech/clock_output.h"
-#include "voice/spoken_voice.h"
 #include "text/gbk.h"
+#include "voice/spoken_voice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // stay within a small factor of GBK (one read of the table, not one seek per character).
 
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "support/fake_serial_link.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 
 #include <QCoreApplication>

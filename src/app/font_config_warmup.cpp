@@ -6,7 +6,7 @@ namespace app {
 
 // FcInit keeps the configuration it loads as fontconfig's current one; the call Qt makes when it
 // fills its font list then finds it loaded. Should the reading fail, Qt's own call tries again
-// and reports as it always has.
+// and reports the failure itself: the warm-up only saves time, it never decides anything.
 FontConfigWarmup::FontConfigWarmup() : m_reader([] { FcInit(); }) {}
 
 FontConfigWarmup::~FontConfigWarmup()

@@ -2,18 +2,18 @@
 
 #include "app/end_on_signals.h"
 #include "app/font_config_warmup.h"
-#include "files/release_memory.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
 #include "core/remembered_settings.h"
 #include "core/startup_trace.h"
-#include "text/ui_language.h"
+#include "files/release_memory.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
-#include "sim/pty_chip.h"
-#include "sim/voice_module.h"
-#include "sim/simulated_bridge.h"
 #include "sim/chip_options.h"
+#include "sim/pty_chip.h"
+#include "sim/simulated_bridge.h"
+#include "sim/voice_module.h"
+#include "text/ui_language.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -174,8 +174,9 @@ int main(int argc, char** argv)
     app::FontConfigWarmup fontConfig;
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
-    // The window speaks Chinese, as it always has, unless the user reads English. The work log
-    // and LOG.txt are a record that files and programs read: they stay as they are.
+    // The window speaks Chinese, the language of the chip and of its texts, unless the user reads
+    // English. The work log and LOG.txt are a record that files and programs read: they stay as
+    // they are.
     if (text::uiLanguage() == text::UiLanguage::English)
         text::installTranslation(QStringLiteral("tqx-console_en"));
     core::traceStartup("QApplication");

@@ -30,9 +30,9 @@ struct BridgeReport {
 };
 
 // The reports for bytes 0..frameLastIndex of array, in the order they are written. The short
-// report is chosen by the array's own size, as the console has always done, not by
-// frameLastIndex. An index beyond the array is taken as the array's end; nothing to send (an
-// empty array, a negative index) gives no report.
+// report is chosen by the array's own size, not by frameLastIndex: a frame typed by hand
+// (one to three bytes) is the only array that short. An index beyond the array is taken as the array's end;
+// nothing to send (an empty array, a negative index) gives no report.
 QList<BridgeReport> cutFrame(QByteArrayView array, int frameLastIndex);
 
 } // namespace bridge

@@ -1,10 +1,10 @@
 #include "core/console_controller.h"
 
 #include "bridge/bridge_link.h"
-#include "protocol/frame.h"
 #include "core/initial_text.h"
-#include "files/whole_file.h"
 #include "core/startup_trace.h"
+#include "files/whole_file.h"
+#include "protocol/frame.h"
 #include "serial/line_settings.h"
 #include "serial/serial_link.h"
 #include "text/gbk.h"

@@ -6,8 +6,8 @@
 #include "text/encoder.h"
 #include "text/gbk.h"
 #include "text/text_stats.h"
-#include "tools/hex_text.h"
 #include "tools/attribute_tags.h"
+#include "tools/hex_text.h"
 
 namespace core {
 

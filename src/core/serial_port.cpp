@@ -1,8 +1,8 @@
 #include "core/serial_port.h"
 
 #include "serial/burst_gatherer.h"
-#include "tools/record_reason.h"
 #include "serial/line_settings.h"
+#include "tools/record_reason.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 #include "core/work_log.h"
 
+#include "core/views.h"
+#include "files/release_memory.h"
 #include "log/frame_record.h"
 #include "log/log_journal.h"
-#include "files/release_memory.h"
-#include "core/views.h"
 #include "text/gbk.h"
 
 #include <QCoreApplication>

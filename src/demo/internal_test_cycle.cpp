@@ -1,7 +1,7 @@
 #include "demo/internal_test_cycle.h"
 
-#include "protocol/frame.h"
 #include "demo/demo_text.h"
+#include "protocol/frame.h"
 #include "text/gbk.h"
 
 #include <algorithm>

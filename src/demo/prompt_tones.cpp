@@ -8,8 +8,9 @@ namespace demo {
 
 namespace {
 
-// The lines as the catalogue has always shown them, irregular column padding and trailing
-// spaces included; each "@" is the next prompt-tone name of the chip's markup, in order.
+// The lines as 载入----提示音 puts them into the send-text box, irregular column padding and
+// trailing spaces included: the catalogue is a fixed text, and a name selected in it is sent as
+// it stands. Each "@" is the next prompt-tone name of the chip's markup, in order.
 const QStringList kLayout = {
     QString(),
     QStringLiteral("【和弦提示音类型】：14首"),

@@ -19,8 +19,8 @@
 // started in the same folder keeps no journal.
 
 #include "files/folder_lock.h"
-#include "log/log_export.h"
 #include "files/regular_file.h"
+#include "log/log_export.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,6 @@
 // speaks the TEXT arguments or standard input through the same frame builders, encoders, size
 // rule and reply reading as the console, and prints every frame and reply.
 
-#include "text/ui_language.h"
 #include "say/input_lines.h"
 #include "say/interrupt_signals.h"
 #include "say/port_open.h"
@@ -16,6 +15,7 @@
 #include "sim/voice_module.h"
 #include "text/conversion_table.h"
 #include "text/encoder.h"
+#include "text/ui_language.h"
 
 #include <QCoreApplication>
 

@@ -20,9 +20,9 @@
 // means what the console would have logged.
 
 #include "log/log_reader.h"
+#include "say/chip_run.h"
 #include "say/replay_pairing.h"
 #include "say/replay_report.h"
-#include "say/chip_run.h"
 #include "say/say_options.h"
 
 #include <QList>

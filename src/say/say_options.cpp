@@ -3,8 +3,8 @@
 #include "protocol/frame.h"
 #include "serial/line_settings.h"
 #include "sim/chip_options.h"
-#include "tools/hex_text.h"
 #include "tools/attribute_tags.h"
+#include "tools/hex_text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -11,8 +11,8 @@
 // play, divided by the time scale). The voice is made when the chip first has something to say;
 // when it cannot be made, the chip says so once and goes on silently with its estimated timing.
 
-#include "sim/virtual_chip.h"
 #include "sim/chip_voice.h"
+#include "sim/virtual_chip.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

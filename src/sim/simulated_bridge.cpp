@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <utility>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace sim {

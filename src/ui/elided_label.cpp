@@ -1,12 +1,12 @@
 #include "ui/elided_label.h"
 
 #include <QHelpEvent>
-#include <algorithm>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 #include <QToolTip>
+#include <algorithm>
 
 namespace ui {
 

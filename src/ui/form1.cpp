@@ -27,9 +27,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
@@ -133,7 +133,8 @@ void Form1::buildSendArea(QWidget* client)
     auto* check2 = named(new QCheckBox(tr("按姓名处理"), frame), "Check2");
     auto* check3 = named(new QCheckBox(tr("读标点符号"), frame), "Check3");
     auto* check4 = named(new QCheckBox(tr("1读成\"幺\""), frame), "Check4");
-    // As the console has always shown them after start-up; nothing reads them.
+    // Start-up ticks them, so that the window shows the reading options as it was designed; no
+    // frame depends on them and nothing reads them.
     check2->setChecked(true);
     check3->setChecked(true);
     check4->setChecked(true);
@@ -355,7 +356,7 @@ void Form1::buildSettings(QWidget* client)
     auto* combo3 = named(new QComboBox(outputFrame), "Combo3");
     combo3->addItems({tr("DA输出"), tr("PWM 输出(默认)")});
     combo3->setAccessibleName(withoutMnemonic(tr("输出方式选择")));
-    combo3->setCurrentIndex(1); // PWM, as start-up has always chosen; nothing reads it
+    combo3->setCurrentIndex(1); // PWM, the entry its caption calls the default; nothing reads it
     named(new QPushButton(tr("输出方式设置"), outputFrame), "Command26");
     outputFrame->hide();
 }
@@ -467,7 +468,7 @@ void Form1::showInternalControls()
     std::erase_if(m_placed,
                   [&](const Placed& p) { return std::ranges::find(moved, p.widget) != std::end(moved); });
     m_internalRow = buildInternalRow(m_client, {m_w.Command14, m_w.Command12, m_w.Command3, m_w.Text2});
-    // The row takes the top of the work log's place; the log keeps the rest and grows as before.
+    // The row takes the top of the work log's place; the log keeps the rest and grows with the window.
     const int top = px(4920);
     for (Placed& p : m_placed) {
         if (p.widget == m_frame2)

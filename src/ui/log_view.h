@@ -10,8 +10,8 @@
 // that interface and answers saveRequested with its dialog (log_save_dialog.h): the box knows
 // neither.
 
-#include "log/log_store.h"
 #include "core/views.h"
+#include "log/log_store.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "ui/timeline_window.h"
 
 #include "files/save_target.h"
+#include "ui/screen_fit.h"
 #include "ui/timeline_plot.h"
 #include "ui/timeline_table_model.h"
-#include "ui/screen_fit.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -13,12 +13,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QKeyEvent>
-#include <QMetaObject>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableView>

@@ -1,19 +1,19 @@
 #include "ui/widget_views.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMimeData>
-#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <cstdio>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cstdio>
 
 namespace ui {
 

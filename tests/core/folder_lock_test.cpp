@@ -8,9 +8,9 @@
 #include "support/read_file.h"
 #include "text/gbk.h"
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -2,10 +2,10 @@
 
 #include "bridge/bridge_link.h"
 #include "core/frame_sender.h"
-#include "support/memory_views.h"
 #include "core/work_log.h"
 #include "support/fake_serial_link.h"
 #include "support/hex_text.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 
 #include <QTemporaryDir>

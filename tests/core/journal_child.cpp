@@ -12,8 +12,8 @@
 #include "core/console_controller.h"
 #include "log/log_export.h"
 #include "log/log_journal.h"
-#include "support/memory_views.h"
 #include "support/fake_serial_link.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "text/gbk.h"
 

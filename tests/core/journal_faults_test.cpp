@@ -2,18 +2,18 @@
 // that is a symbolic link, a journal of a gigabyte.
 
 #include "core/console_controller.h"
-#include "log/log_journal.h"
 #include "files/regular_file.h"
+#include "log/log_journal.h"
 #include "support/console_fixture.h"
 #include "support/read_file.h"
 #include "text/gbk.h"
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cerrno>

@@ -6,10 +6,10 @@
 #include "support/read_file.h"
 #include "text/gbk.h"
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>

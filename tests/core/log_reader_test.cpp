@@ -2,13 +2,13 @@
 // write is read as it was meant, in code page 936 and in UTF-8; what they never write is named
 // by its line and never guessed at.
 
+#include "core/work_log.h"
 #include "log/frame_record.h"
 #include "log/log_export.h"
 #include "log/log_reader.h"
-#include "support/memory_views.h"
-#include "core/work_log.h"
 #include "serial/reply_interpreter.h"
 #include "support/hex_text.h"
+#include "support/memory_views.h"
 #include "text/gbk.h"
 
 #include <QDateTime>

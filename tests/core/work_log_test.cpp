@@ -1,10 +1,10 @@
 // The work log on its own: its text, the box that shows it, the record of a frame, the journal
 // and the export.
 
-#include "log/log_journal.h"
-#include "support/memory_views.h"
 #include "core/work_log.h"
+#include "log/log_journal.h"
 #include "support/hex_text.h"
+#include "support/memory_views.h"
 #include "text/gbk.h"
 
 #include <QDir>

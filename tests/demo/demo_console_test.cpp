@@ -2,10 +2,10 @@
 // controls and an in-memory serial link.
 
 #include "core/console_controller.h"
-#include "protocol/frame.h"
 #include "demo/demo_text.h"
 #include "demo/internal_test_cycle.h"
 #include "demo/prompt_tones.h"
+#include "protocol/frame.h"
 #include "support/console_fixture.h"
 #include "support/held_step_timer.h"
 #include "text/gbk.h"

@@ -2,16 +2,16 @@
 // QSerialPort, its waits shortened by the same factor as the chip's clock runs fast.
 
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "demo/internal_test_cycle.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
 
-#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 

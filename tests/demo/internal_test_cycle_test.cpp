@@ -2,8 +2,8 @@
 
 #include "demo/demo_text.h"
 #include "demo/internal_test_cycle.h"
-#include "text/gbk.h"
 #include "support/hex_text.h"
+#include "text/gbk.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

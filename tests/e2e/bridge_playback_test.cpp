@@ -4,15 +4,15 @@
 
 #include "bridge/bridge_link.h"
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "sim/simulated_bridge.h"
 #include "support/fake_serial_link.h"
 #include "support/held_step_timer.h"
+#include "support/memory_views.h"
 #include "support/pty_pair.h"
 
 #include <QRegularExpression>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {

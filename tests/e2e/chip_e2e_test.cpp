@@ -2,19 +2,19 @@
 // QSerialPort: what the chip receives, and what the work log says of its answers.
 
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "support/hex_text.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
 #include "voice/spoken_voice.h"
-#include "support/hex_text.h"
 
-#include <QTest>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {

@@ -3,18 +3,18 @@
 // standby, no answer, and unknown once the port changes.
 
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sim/simulated_bridge.h"
 #include "sim/virtual_chip.h"
 #include "support/fake_serial_link.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
 
-#include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,11 +1,11 @@
 // The console program with remembered settings it cannot use: a FIFO where the file is meant is
 // never waited on (the window comes up, one notice says why), and --fresh does not even look.
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "support/pty_pair.h"

@@ -2,11 +2,11 @@
 
 #include "text/gbk.h"
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "support/pty_pair.h"

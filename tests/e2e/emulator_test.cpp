@@ -4,15 +4,15 @@
 // it: the seconds box counting down and the status bar.
 
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sim/simulated_bridge.h"
+#include "support/memory_views.h"
 #include "support/pty_pair.h"
 
-#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {

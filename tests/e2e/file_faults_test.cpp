@@ -1,18 +1,18 @@
 // Files that cannot be read or written: the console says so, comes up, closes, and keeps the log.
 
 #include "core/console_controller.h"
+#include "files/regular_file.h"
 #include "log/log_export.h"
 #include "log/log_journal.h"
-#include "files/regular_file.h"
 #include "support/console_fixture.h"
 #include "support/hex_text.h"
 #include "support/read_file.h"
 #include "text/gbk.h"
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cerrno>

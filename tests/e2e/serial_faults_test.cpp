@@ -3,19 +3,19 @@
 // back.
 
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "serial/device_identity.h"
 #include "serial/line_settings.h"
 #include "serial/qt_serial_link.h"
+#include "support/hex_text.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
-#include "support/hex_text.h"
 
-#include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>

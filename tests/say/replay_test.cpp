@@ -8,16 +8,15 @@
 
 #include "core/console_controller.h"
 #include "log/log_reader.h"
-#include "support/memory_views.h"
 #include "protocol/frame.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sim/virtual_chip.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
 #include "text/gbk.h"
 
-#include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 #include "support/pty_pair.h"
 #include "text/gbk.h"
 
-#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -15,6 +14,7 @@
 #include <QSerialPort>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cerrno>

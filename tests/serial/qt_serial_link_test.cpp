@@ -2,14 +2,14 @@
 
 #include "serial/device_identity.h"
 #include "serial/qt_serial_link.h"
-#include "support/pty_pair.h"
 #include "support/hex_text.h"
+#include "support/pty_pair.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using testing_support::PtyPair;

@@ -3,15 +3,15 @@
 
 #include "sim/pty_chip.h"
 #include "speech/clock_output.h"
+#include "support/hex_text.h"
 #include "support/pty_pair.h"
 #include "voice/spoken_voice.h"
-#include "support/hex_text.h"
 
-#include <QTest>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -4,12 +4,12 @@
 // more than the log itself.
 
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "demo/internal_test_cycle.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "support/console_fixture.h"
 #include "support/held_step_timer.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "support/resident_memory.h"
 

@@ -7,8 +7,8 @@
 #include "sound_support.h"
 #include "voice/spoken_voice.h"
 
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -4,15 +4,15 @@
 // silence and moves the idle reply by as much; the chip taken away while it speaks ends cleanly.
 
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sound_support.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "voice/spoken_voice.h"
 
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <iostream>

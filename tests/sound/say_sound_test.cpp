@@ -6,8 +6,8 @@
 
 #include "sound_support.h"
 
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <iostream>

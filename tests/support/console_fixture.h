@@ -3,8 +3,8 @@
 // stands for a file that exists, so that the lost-port watch can find it again.
 
 #include "core/console_controller.h"
-#include "support/memory_views.h"
 #include "support/fake_serial_link.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "support/pty_pair.h"
 

@@ -3,12 +3,12 @@
 // with QSerialPort; the test reads and writes the master. Waits run the event loop and are
 // bounded.
 
-#include <QTest>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QString>
 #include <QEventLoop>
+#include <QString>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 

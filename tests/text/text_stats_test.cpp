@@ -1,6 +1,6 @@
-#include "text/text_stats.h"
 #include "text/encoder.h"
 #include "text/gbk.h"
+#include "text/text_stats.h"
 
 #include "text_test_support.h"
 

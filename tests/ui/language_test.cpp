@@ -5,9 +5,9 @@
 #include "core/console_controller.h"
 #include "log/log_export.h"
 #include "log/log_journal.h"
-#include "text/ui_language.h"
 #include "support/console_fixture.h"
 #include "support/form_window.h"
+#include "text/ui_language.h"
 #include "ui/elided_label.h"
 #include "ui/form1.h"
 #include "ui/log_view.h"
@@ -17,17 +17,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QRegularExpression>
-#include <QSignalSpy>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
-#include <QToolTip>
-#include <QHelpEvent>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
 
 #include <functional>
 #include <sys/stat.h>

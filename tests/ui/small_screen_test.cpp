@@ -1,5 +1,5 @@
 // The window on screens of several sizes and scales (the offscreen platform given the screen):
-// at the design size it looks as it always has; on a screen too small for it, it fits the
+// at the design size every control stands where the design puts it; on a screen too small for it, it fits the
 // screen, the status bar stays in sight and every control can be scrolled into view, also by
 // the keyboard alone.
 //
@@ -7,8 +7,8 @@
 //
 // With TQX_SCREENSHOT_DIR set, it also saves what the window shows there.
 
-#include "text/ui_language.h"
 #include "support/form_window.h"
+#include "text/ui_language.h"
 #include "ui/form1.h"
 #include "ui/log_view.h"
 
@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
