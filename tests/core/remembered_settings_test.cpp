@@ -13,8 +13,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
