@@ -10,7 +10,9 @@ namespace {
 
 const char* const kNotConnected = QT_TRANSLATE_NOOP("bridge::BridgeLink", "USB连接失败");
 const QString kOperationFailed = QStringLiteral("操作失败请先联接");
-const QString kNoAnswer = QStringLiteral("USB桥无应答，本帧余下部分已放弃");
+// The bridge's node, the milliseconds, the frame's size and first bytes, the report, the rest.
+const QString kNoAnswer = QStringLiteral(
+    "USB桥 %1 在 %2 毫秒内没有应答帧（字节数 %3：%4）的第 %5 个报告，本帧余下的 %6 个报告已不等应答写出");
 const QString kLostMidFrame = QStringLiteral("USB桥已断开，本帧余下部分已放弃");
 const QString kWriteFailed = QStringLiteral("USB桥写入失败（%1），本帧余下部分已放弃");
 
@@ -81,9 +83,6 @@ bool BridgeLink::find()
         m_devicePath = info.path;
         m_present = true;
         m_lastError.clear();
-        // A board found afresh owes nothing for what went to the one before.
-        m_written = 0;
-        m_acknowledged = 0;
         handleQueuedSoon(); // replies the previous reader had queued
         return true;
     }
@@ -122,7 +121,8 @@ void BridgeLink::send(const QByteArray& frame, int frameLastIndex)
     QList<BridgeReport> reports = cutFrame(frame, frameLastIndex);
     if (reports.isEmpty())
         return;
-    m_queue.push_back(std::move(reports));
+    const qsizetype size = std::min<qsizetype>(qsizetype(frameLastIndex) + 1, frame.size());
+    m_queue.push_back(Frame{std::move(reports), frame.first(std::min<qsizetype>(size, 5)), size});
     // Otherwise it follows the frames before it, and there is nothing new to say.
     if (m_state != State::Idle)
         return;
@@ -134,10 +134,9 @@ void BridgeLink::writeOn()
 {
     m_state = State::Writing;
     while (!m_queue.empty()) {
-        QList<BridgeReport>& reports = m_queue.front();
+        QList<BridgeReport>& reports = m_queue.front().reports;
         if (m_nextReport >= reports.size()) {
-            m_queue.pop_front();
-            m_nextReport = 0;
+            popFront();
             say([this] { Q_EMIT frameDone(); });
             continue;
         }
@@ -151,17 +150,15 @@ void BridgeLink::writeOn()
         }
         if (written == WriteResult::NoBridge) {
             // Discovery has queued its message and the line; say that the frame is cut short.
-            m_queue.pop_front();
-            m_nextReport = 0;
+            popFront();
             if (started)
                 say([this] { Q_EMIT logLine(kLostMidFrame, true); });
             say([this] { Q_EMIT frameDone(); });
             continue;
         }
         ++m_nextReport;
-        if (kind != ReportKind::Short)
-            ++m_written; // the board answers it with 0x5E
-        if (kind != ReportKind::Full)
+        // Only a full report waits for its 0x5E, and not once the frame's wait has run out.
+        if (kind != ReportKind::Full || m_unanswered)
             continue;
         if (!m_reader || m_reader->lost()) {
             giveUp(kLostMidFrame);
@@ -177,20 +174,14 @@ void BridgeLink::writeOn()
 void BridgeLink::acknowledgement()
 {
     say([this] { Q_EMIT acknowledged(); });
-    // A 0x5E for nothing written (after a wait given up, or before anything was sent) is stray.
-    if (m_acknowledged == m_written)
-        return;
-    // Until the counts meet, the 0x5E answers a report written before the one now awaited.
-    if (++m_acknowledged < m_written)
-        return;
-    m_written = 0;
-    m_acknowledged = 0;
     if (m_state == State::AwaitingAck) {
+        // The first 0x5E read since the full report was written: the board has taken it.
         m_ackTimeout.stop();
         m_state = State::Writing;
         say([this] { writeOn(); });
     } else if (m_state == State::Idle) {
-        say([this] { Q_EMIT allAcknowledged(); });
+        // No report waits for it (a last report's, or one more than the board owed).
+        say([this] { Q_EMIT idleAcknowledged(); });
     }
 }
 
@@ -198,31 +189,40 @@ void BridgeLink::ackTimedOut()
 {
     if (m_state != State::AwaitingAck)
         return;
-    closeBoardFrame();
-    giveUp(kNoAnswer);
+    if (!m_reader || m_reader->lost()) {
+        giveUp(kLostMidFrame);
+    } else {
+        // The board may be slow or may never answer; either way it gets the whole frame, which
+        // its length field announces, and the next frame begins on a board that holds none of it.
+        m_unanswered = true;
+        const Frame& f = m_queue.front();
+        const QString text = kNoAnswer.arg(m_devicePath)
+                                 .arg(m_ackTimeout.interval())
+                                 .arg(f.size)
+                                 .arg(QString::fromLatin1(f.head.toHex(' ').toUpper()) +
+                                      (f.size > f.head.size() ? QStringLiteral(" …") : QString()))
+                                 .arg(m_nextReport)
+                                 .arg(f.reports.size() - m_nextReport);
+        say([this, text] {
+            Q_EMIT logLine(text, true);
+            Q_EMIT notice(text);
+        });
+    }
     writeOn();
     deliver();
 }
 
-// The board keeps the bytes of a frame's full reports until a last report closes it, and the
-// next frame would be added behind them. An empty last report hands the cut-off frame on (the
-// chip rejects it) so that the following frame arrives alone.
-void BridgeLink::closeBoardFrame()
-{
-    if (!m_device)
-        return;
-    QByteArray report(kReportSize, char(kReportId));
-    report[1] = char(kLastMarker); // count 0
-    m_device->write(report);
-}
-
-void BridgeLink::giveUp(const QString& reason)
+void BridgeLink::popFront()
 {
     if (!m_queue.empty())
         m_queue.pop_front();
     m_nextReport = 0;
-    m_written = 0;
-    m_acknowledged = 0;
+    m_unanswered = false;
+}
+
+void BridgeLink::giveUp(const QString& reason)
+{
+    popFront();
     m_ackTimeout.stop();
     say([this] { Q_EMIT message(tr(kNotConnected)); });
     say([this] { Q_EMIT logLine(kOperationFailed, false); });
@@ -313,8 +313,7 @@ void BridgeLink::abort()
 {
     m_queue.clear();
     m_nextReport = 0;
-    m_written = 0;
-    m_acknowledged = 0;
+    m_unanswered = false;
     m_state = State::Idle;
     m_news.clear(); // nothing more is said of what was under way
     m_ackTimeout.stop();

@@ -6,17 +6,22 @@
 // next one; the wait is a state, not a loop: send() returns at once, the acknowledgement (or
 // the 500 ms bound, or the bridge vanishing) moves the frame on. A frame sent while another is
 // on its way is queued and goes out, in order, as soon as the last report of the frame before it
-// is written, so that the bridge never sees two frames' reports interleaved. A frame given up is
-// told once (a message, two log lines), and the board is handed an empty last report so that the
-// next frame arrives alone. abort() (the window closes) ends every wait and drops the queue.
+// is written, so that the bridge never sees two frames' reports interleaved. abort() (the window
+// closes) ends every wait and drops the queue.
 //
-// The board answers every full and every last report with 0x5E, the last one too, often after
-// the next frame has begun. The link counts the reports written since the board last had
-// answered all of them, and the 0x5E that came for them; a full report's wait ends when the two
-// counts meet, so a late 0x5E for the previous frame's last report pays for that report and never
-// releases the next frame's first full report. When everything written is answered and nothing
-// waits to go, the link says so (allAcknowledged): the board has taken the frame sent last.
-// After a wait given up the counts start afresh (what the board still owed is not waited for).
+// 0x5E means "the board has taken a full report". A full report's wait ends at the first 0x5E
+// read after that report was written. Nothing is awaited, owed or counted for a last or a short
+// report: some boards answer last reports too, some do not, and a frame never waits for that
+// answer. A board that answers last reports may have its late 0x5E for one frame's end read
+// while the next frame's first full report waits, and release it early; the board has taken that
+// report's predecessor by then, and no frame is cut for it. A 0x5E read while no full report
+// waits releases nothing; it is told (idleAcknowledged): continuous playback moves on there.
+//
+// A board that does not answer a full report within the bound: the frame's remaining reports are
+// written without waiting, so that what the board hands on is the whole frame its length field
+// announces, and the next frame starts on a board that holds nothing of it. The link says so in
+// a notice that names the bridge and the frame. Only when the bridge is gone is nothing more
+// written: the frame is given up, with "USB连接失败" and two log lines.
 //
 // Input reports are read on a thread of their own (hid_reader.h). The UI thread only takes what
 // is already queued, and is told when there is something: on the reader's queued signal every
@@ -99,9 +104,12 @@ Q_SIGNALS:
     void logLine(const QString& line, bool moveCaret);
     // Every 0x5E, after the wait it ends (if any) is over and before the frame goes on.
     void acknowledged();
-    // A 0x5E has answered the last report written, a frame's end, and nothing waits to be
-    // written: the board has taken every frame handed to send(). Continuous playback moves on here.
-    void allAcknowledged();
+    // A 0x5E read while no full report waits and nothing is left to write: every frame handed to
+    // send() has had its last report written before it. Continuous playback moves on here.
+    void idleAcknowledged();
+    // The board did not acknowledge a full report in time; the text names the bridge and the
+    // frame, whose remaining reports went without waiting. Also told as a log line.
+    void notice(const QString& text);
     // Input reports are waiting, or the device was lost (queued from the reader thread).
     void inputActivity();
     // The code of an input report that has a log line (0x5E is told as acknowledged), after it.
@@ -128,7 +136,7 @@ private:
     void ackTimedOut();
     // The front frame is given up: a message and two lines are queued, the frame dropped.
     void giveUp(const QString& reason);
-    void closeBoardFrame();
+    void popFront();
     bool deviceStillListed(const QList<HidDeviceInfo>& listed) const;
     std::optional<QByteArray> takeReport();
     bool readOneReport(); // false when nothing was queued
@@ -148,12 +156,14 @@ private:
     std::unique_ptr<HidReader> m_reader;
     std::deque<QByteArray> m_leftover; // reports a closed reader had queued, still to be read
     State m_state = State::Idle;
-    std::deque<QList<BridgeReport>> m_queue; // the front frame is the one on its way
-    qsizetype m_nextReport = 0;              // the first of the front frame not yet written
-    // Reports the board answers (full and last) written since it last had answered all of them,
-    // and the 0x5E that came for them.
-    int m_written = 0;
-    int m_acknowledged = 0;
+    struct Frame {
+        QList<BridgeReport> reports;
+        QByteArray head; // its first bytes, for the notice
+        qsizetype size = 0;
+    };
+    std::deque<Frame> m_queue;  // the front frame is the one on its way
+    qsizetype m_nextReport = 0; // the first of the front frame not yet written
+    bool m_unanswered = false;  // the front frame's wait ran out: the rest goes without waiting
     std::deque<std::function<void()>> m_news;
     QTimer m_ackTimeout;
     QString m_devicePath;

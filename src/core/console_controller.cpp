@@ -64,7 +64,12 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
     connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
-    connect(&m_bridge, &bridge::BridgeLink::allAcknowledged, this, &ConsoleController::bridgeAcknowledged);
+    connect(&m_bridge, &bridge::BridgeLink::idleAcknowledged, this, &ConsoleController::bridgeAcknowledged);
+    // The work log has the line already; the status bar shows it as well.
+    connect(&m_bridge, &bridge::BridgeLink::notice, this, [this](const QString& text) {
+        if (m_v.status)
+            m_v.status->showNotice(text);
+    });
 
     connect(&m_playback, &ContinuousPlayback::ticked, this, &ConsoleController::Timer1_Timer);
     // Every action that ends continuous playback sends a frame (the port choice aside).

@@ -21,7 +21,7 @@
 //                                           statusText (see below)
 //   bridge::BridgeLink bridge/bridge_link.h the report exchange with the board: one state (idle,
 //                                           writing, awaiting acknowledgement), the queue, the
-//                                           counts of reports written and answered, giving up;
+//                                           bounded wait of a full report, giving up;
 //                                           its news after each step, in order (say, deliver)
 //   session::SessionRecord                  frames and replies paired once, the chip's state
 //                      (session/session_record.h; held here, fed in console_session.cpp)
@@ -42,11 +42,11 @@
 //   its first two bytes become replies, which the work log writes (recordReply); 0x4F goes to
 //   ContinuousPlayback::onIdleReply, which sends the next synthesis while a run is on.
 //   bridge: the reader thread queues input reports and signals → the bridge link handles each
-//   queued report at once, in order → its code becomes a log line (logLine); 0x5E is counted
-//   against the reports written (BridgeLink::acknowledgement): it ends the wait of a full
-//   report, and the one that answers the last report written with nothing left to send
-//   (allAcknowledged) goes to ContinuousPlayback::onBridgeAcknowledged, which sends the next
-//   piece of the text while a run is on. The link says everything after its step, in order.
+//   queued report at once, in order → its code becomes a log line (logLine); a 0x5E ends the wait
+//   of the full report written last (BridgeLink::acknowledgement), and one read with no report
+//   waiting and nothing left to send (idleAcknowledged) goes, in bridge mode, to
+//   ContinuousPlayback::onBridgeAcknowledged, which sends the next piece of the text while a run
+//   is on. The link says everything after its step, in order.
 //
 // Who owns which rule of continuous playback (core/continuous_playback.h): the button (start),
 // the countdown (its tick, from an injected step timer; setPlaybackTimer), the idle reply

@@ -29,7 +29,8 @@ bool ConsoleController::FindTheHid()
 
 void ConsoleController::bridgeAcknowledged()
 {
-    if (m_playback.onBridgeAcknowledged())
+    // The bridge is polled in both modes; its 0x5E moves a run on only when frames go to it.
+    if (usbMode() && m_playback.onBridgeAcknowledged())
         runStateChanged();
 }
 

@@ -86,7 +86,8 @@ void ConsoleController::replyReceived(const serial::ReplyLine& line, const QDate
 {
     m_log.recordReply(line, arrivedAt);
     chipReplied(line.code);
-    if (line.idle)
+    // A run over the bridge moves on at the bridge's 0x5E, never at the chip's idle reply.
+    if (line.idle && !usbMode())
         m_playback.onIdleReply();
 }
 

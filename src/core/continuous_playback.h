@@ -10,11 +10,12 @@
 //   and the run is on; without, nothing is sent and the caller tells the user.
 // - onIdleReply(): the chip reports idle (0x4F on the serial port): while the run is on, the same
 //   selection is synthesized again, so the text repeats.
-// - onBridgeAcknowledged(): the bridge has answered the last report of the piece in flight
-//   (BridgeLink::allAcknowledged): while the run is on, the selection moves on to the next piece
-//   of the text and that piece is synthesized; after the piece that reaches the end of the text
-//   the run is over. A piece is sent only once the board has taken the one before, so a run never
-//   has more than one piece on its way.
+// - onBridgeAcknowledged(): a 0x5E has been read after the last report of the piece in flight
+//   was written (BridgeLink::idleAcknowledged; the 0x5E of the piece's own full reports end their
+//   waits and never come here): while the run is on, the selection moves on to the next piece of
+//   the text and that piece is synthesized; after the piece that reaches the end of the text the
+//   run is over. So a run never has more than one piece on its way; on a board that does not
+//   acknowledge last reports it sends its first piece and waits for the countdown.
 // - end(): every action that ends a run calls it before it sends: 合成 pressed by the user, 停止,
 //   缓存存储, 缓存播放, 直接播放, 添加命令头播放(自动), a slider, 控制标记恢复默认值[d] and the
 //   port list. The countdown goes on, and pressing the button again within it takes the run up

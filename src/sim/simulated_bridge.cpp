@@ -36,7 +36,7 @@ struct DeviceQueue {
 struct BridgeBoard {
     explicit BridgeBoard(SimulatedBridge::Options o)
         : options(std::move(o)), chip(options.chip), start(Clock::now()),
-          scale(options.timeScale > 0 ? options.timeScale : 1.0)
+          scale(options.timeScale > 0 ? options.timeScale : 1.0), acks(options.acknowledgements)
     {
         powerOn();
     }
@@ -103,10 +103,20 @@ struct BridgeBoard {
 
     void acknowledge(qint64 nowMs)
     {
-        if (silent)
+        if (acks.never)
             return;
-        lastAckDueMs = std::max(nowMs + ackDelayMs, lastAckDueMs + ackPaceMs);
-        enqueue(reply::kBridgeAck, lastAckDueMs);
+        qint64 due = std::max(nowMs + std::max(0, acks.delayMs), lastAckDueMs + std::max(0, acks.paceMs));
+        if (acks.burstMs > 0)
+            due = (due + acks.burstMs - 1) / acks.burstMs * acks.burstMs; // the next burst
+        lastAckDueMs = due;
+        for (int i = 0; i < std::max(1, acks.copies); ++i)
+            enqueue(reply::kBridgeAck, due);
+    }
+
+    void record(SimulatedBridge::Event::Kind kind, qint64 ms, QByteArray bytes)
+    {
+        if (options.keepHistory)
+            events.append(SimulatedBridge::Event{ms, kind, std::move(bytes)});
     }
 
     void toChip(const QByteArray& bytes, qint64 nowMs)
@@ -128,21 +138,17 @@ struct BridgeBoard {
         enqueue(code, nowMs);
         if (options.keepHistory)
             frames.append(bytes);
+        record(SimulatedBridge::Event::Kind::ToChip, nowMs, bytes);
         chip.receive(bytes, nowMs);
         forwardChipOutput(nowMs);
     }
 
     void take(QByteArrayView report)
     {
-        if (options.keepHistory) {
-            reports.append(report.toByteArray());
-            traffic << QStringLiteral("W ") +
-                           QString::fromLatin1(report.first(std::min<qsizetype>(2, report.size()))
-                                                   .toByteArray()
-                                                   .toHex(' ')
-                                                   .toUpper());
-        }
         const qint64 nowMs = now();
+        if (options.keepHistory)
+            reports.append(report.toByteArray());
+        record(SimulatedBridge::Event::Kind::Written, nowMs, report.toByteArray());
         pump(nowMs);
         if (report.size() < 2)
             return;
@@ -154,7 +160,8 @@ struct BridgeBoard {
             const qsizetype count =
                 report.size() < 3 ? 0 : std::min<qsizetype>({std::uint8_t(report[2]), 30, report.size() - 3});
             assembly += report.sliced(std::min<qsizetype>(3, report.size()), count);
-            acknowledge(nowMs);
+            if (acks.lastReports)
+                acknowledge(nowMs);
             const QByteArray whole = assembly;
             assembly.clear();
             toChip(whole, nowMs);
@@ -173,11 +180,9 @@ struct BridgeBoard {
     bool plugged = true;
     bool gone = false;
     quint64 generation = 1; // bumped by every unplug: handles from before stay dead
-    int ackDelayMs = 0;
-    int ackPaceMs = 0;
+    SimulatedBridge::Acknowledgements acks;
     qint64 lastAckDueMs = 0;
-    bool silent = false;
-    QStringList traffic;
+    QList<SimulatedBridge::Event> events;
     QByteArray assembly;
     std::vector<std::shared_ptr<DeviceQueue>> queues;
     QList<QByteArray> reports;
@@ -320,10 +325,7 @@ public:
             if (!inputs.empty() && inputs.front().dueMs <= nowMs) {
                 report = QByteArray(kInputReportBytes, '\0');
                 report[1] = char(inputs.front().code);
-                if (b.options.keepHistory)
-                    b.traffic << QStringLiteral("R %1")
-                                     .arg(int(inputs.front().code), 2, 16, QLatin1Char('0'))
-                                     .toUpper();
+                b.record(SimulatedBridge::Event::Kind::Read, nowMs, QByteArray(1, char(inputs.front().code)));
                 inputs.pop_front();
                 return kInputReportBytes;
             }
@@ -457,22 +459,40 @@ bool SimulatedBridge::plugged() const
     return m_board->plugged;
 }
 
+void SimulatedBridge::setAcknowledgements(const Acknowledgements& acks)
+{
+    std::lock_guard lock(m_board->mutex);
+    m_board->acks = acks;
+}
+
+SimulatedBridge::Acknowledgements SimulatedBridge::acknowledgements() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return m_board->acks;
+}
+
 void SimulatedBridge::setAckDelayMs(int ms)
 {
     std::lock_guard lock(m_board->mutex);
-    m_board->ackDelayMs = std::max(0, ms);
+    m_board->acks.delayMs = std::max(0, ms);
 }
 
 void SimulatedBridge::setAckPaceMs(int ms)
 {
     std::lock_guard lock(m_board->mutex);
-    m_board->ackPaceMs = std::max(0, ms);
+    m_board->acks.paceMs = std::max(0, ms);
 }
 
 void SimulatedBridge::setSilent(bool silent)
 {
     std::lock_guard lock(m_board->mutex);
-    m_board->silent = silent;
+    m_board->acks.never = silent;
+}
+
+void SimulatedBridge::setAcknowledgesLastReports(bool acknowledges)
+{
+    std::lock_guard lock(m_board->mutex);
+    m_board->acks.lastReports = acknowledges;
 }
 
 qint64 SimulatedBridge::nowMs() const
@@ -520,7 +540,22 @@ QList<QByteArray> SimulatedBridge::framesToChip() const
 QStringList SimulatedBridge::traffic() const
 {
     std::lock_guard lock(m_board->mutex);
-    return m_board->traffic;
+    QStringList traffic;
+    for (const Event& e : m_board->events) {
+        if (e.kind == Event::Kind::Written)
+            traffic << QStringLiteral("W ") +
+                           QString::fromLatin1(
+                               e.bytes.first(std::min<qsizetype>(2, e.bytes.size())).toHex(' ').toUpper());
+        else if (e.kind == Event::Kind::Read)
+            traffic << QStringLiteral("R ") + QString::fromLatin1(e.bytes.toHex().toUpper());
+    }
+    return traffic;
+}
+
+QList<SimulatedBridge::Event> SimulatedBridge::events() const
+{
+    std::lock_guard lock(m_board->mutex);
+    return m_board->events;
 }
 
 int SimulatedBridge::openDevices() const

@@ -4,14 +4,18 @@
 //
 // What the board does with the reports it is given:
 // - full report (0xFC): keeps its 31 bytes and answers 0x5E;
-// - last report (0xBC): adds its bytes, answers 0x5E, then hands the whole frame to the chip
-//   and answers by the chip's state before the frame: 0xAA idle (or standby), 0xAB paused,
-//   0xAC speaking; a status query (FD 00 01 21) that finds the chip speaking is the hardware
-//   query and answers 0xAD instead;
+// - last report (0xBC): adds its bytes, answers 0x5E (unless it acknowledges full reports
+//   only), then hands the whole frame to the chip and answers by the chip's state before the
+//   frame: 0xAA idle (or standby), 0xAB paused, 0xAC speaking; a status query (FD 00 01 21) that
+//   finds the chip speaking is the hardware query and answers 0xAD instead;
 // - short report (anything else at index 1): the three bytes go to the chip as they are (the
 //   board cannot tell padding from zero bytes), answered by state like a frame, without 0x5E.
 // Every byte the chip sends afterwards (0x41, the 0x4F at the end of speech, ...) follows as an
 // input report of its own. Input reports are 33 bytes: report id 0, the code, zeros.
+//
+// How the board acknowledges is a choice (Acknowledgements): every full and last report, or full
+// reports only; late, paced, never, each more than once, or held and let out in bursts. Boards
+// of both kinds are met in the field, and the console has to work with either.
 //
 // Like hidraw, every open device gets every input report made while it is open; nothing is
 // kept for a device opened later. The board's clock is real time (optionally scaled), or a
@@ -38,6 +42,29 @@ struct BridgeBoard;
 
 class SimulatedBridge : public bridge::HidBackend {
 public:
+    // The ways a board answers the reports it is given with 0x5E.
+    struct Acknowledgements {
+        bool lastReports = true; // false: full reports only
+        bool never = false;      // no 0x5E at all; the chip's codes still come
+        int delayMs = 0;         // late: each 0x5E this many ms after its report
+        int paceMs = 0;          // busy: each at least this many ms after the one before
+        int copies = 1;          // twice (2) or more: every 0x5E comes this many times
+        int burstMs = 0;         // bursts: held back and let out together at each multiple of this
+        bool operator==(const Acknowledgements&) const = default;
+    };
+
+    // One entry of the board's log, with the board time it happened at.
+    struct Event {
+        enum class Kind {
+            Written, // an output report the board was given (bytes: the whole report)
+            Read,    // an input report read from the board (bytes: its code)
+            ToChip,  // a frame (or a short report's bytes) handed to the chip
+        };
+        qint64 ms = 0;
+        Kind kind = Kind::Written;
+        QByteArray bytes;
+    };
+
     struct Options {
         VirtualChip::Options chip;
         bool manualClock = false;
@@ -48,6 +75,7 @@ public:
         // What the board has seen (reportsReceived, framesToChip, traffic) is kept for tests
         // that look back at it; a console left open for days keeps none of it.
         bool keepHistory = true;
+        Acknowledgements acknowledgements;
     };
 
     SimulatedBridge();
@@ -63,6 +91,9 @@ public:
     void plug();
     bool plugged() const;
 
+    // How the board acknowledges from now on (0x5E already made keep their times).
+    void setAcknowledgements(const Acknowledgements& acks);
+    Acknowledgements acknowledgements() const;
     // Acknowledgements (0x5E) come this many ms late; later codes keep their order behind them.
     void setAckDelayMs(int ms);
     // The board answers one report after the other: each 0x5E comes at least this many ms after
@@ -70,6 +101,8 @@ public:
     void setAckPaceMs(int ms);
     // No acknowledgements at all; the chip's codes still come.
     void setSilent(bool silent);
+    // Last reports are not acknowledged, full reports are (false), or both are (true).
+    void setAcknowledgesLastReports(bool acknowledges);
 
     qint64 nowMs() const;
     // Manual clock only: moves time on, runs the chip up to it and wakes waiting reads.
@@ -92,6 +125,9 @@ public:
     // Every output report written ("W 00 FC": its first two bytes) and every input report read
     // ("R 5E": its code), in the order they happened.
     QStringList traffic() const;
+    // Every report written, every input report read and every frame handed to the chip, in the
+    // order they happened, with their board times.
+    QList<Event> events() const;
     int openDevices() const; // devices open now
     int opens() const;       // successful opens so far
 

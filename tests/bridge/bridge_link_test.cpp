@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -17,7 +18,6 @@ using bridge_test::ScriptedDevice;
 
 const QString kNotConnected = QStringLiteral("USB连接失败");
 const QString kOperationFailed = QStringLiteral("操作失败请先联接");
-const QString kNoAnswer = QStringLiteral("USB桥无应答，本帧余下部分已放弃");
 const QString kLostMidFrame = QStringLiteral("USB桥已断开，本帧余下部分已放弃");
 
 QByteArray synthesisOf(int textBytes)
@@ -38,8 +38,25 @@ QList<QByteArray> reportBytes(const QByteArray& frame)
     return bytes;
 }
 
+// The two kinds of board met in the field: one answers every full and every last report with
+// 0x5E, the other full reports only.
+enum class Board { EveryReport, FullReportsOnly };
+
+void PrintTo(Board kind, std::ostream* os)
+{
+    *os << (kind == Board::EveryReport ? "every report acknowledged" : "full reports acknowledged only");
+}
+
+sim::SimulatedBridge::Options boardOptions(Board kind)
+{
+    sim::SimulatedBridge::Options options;
+    options.acknowledgements.lastReports = kind == Board::EveryReport;
+    return options;
+}
+
 // The bridge board and the console's side of it.
 struct Rig {
+    explicit Rig(Board kind = Board::EveryReport) : board(boardOptions(kind)) {}
     // Hands the frame over; the link sends it while the event loop runs.
     void send(const QByteArray& frame) { link.send(frame, int(frame.size()) - 1); }
     // Hands the frame over and runs the event loop until the link has sent everything.
@@ -101,9 +118,20 @@ TEST(BridgeReplies, EachCodeOfTheTableInTheOrderTheyCame)
 
 // ---------------------------------------------------------------- sending
 
-TEST(BridgeSend, LongFrameGoesAsSixteenAcknowledgedReportsAndALastOne)
+// The tests on the simulated board run on both kinds of board.
+class BridgeBoards : public testing::TestWithParam<Board> {
+protected:
+    bool lastReportsAcknowledged() const { return GetParam() == Board::EveryReport; }
+};
+
+INSTANTIATE_TEST_SUITE_P(, BridgeBoards, testing::Values(Board::EveryReport, Board::FullReportsOnly),
+                         [](const testing::TestParamInfo<Board>& info) {
+                             return info.param == Board::EveryReport ? "EveryReport" : "FullReportsOnly";
+                         });
+
+TEST_P(BridgeBoards, LongFrameGoesAsSixteenAcknowledgedReportsAndALastOne)
 {
-    Rig rig;
+    Rig rig(GetParam());
     QList<qsizetype> writtenAtAck;
     rig.host.onAck = [&](int) { writtenAtAck << rig.board.reportsReceived().size(); };
     const QByteArray frame = synthesisOf(frame::kBridgeMaxTextBytes);
@@ -112,8 +140,8 @@ TEST(BridgeSend, LongFrameGoesAsSixteenAcknowledgedReportsAndALastOne)
     rig.sendAll(frame);
 
     EXPECT_EQ(rig.board.reportsReceived(), reportBytes(frame));
-    // Report k + 1 went out only after the 0x5E for report k had been read (the board's 0x5E
-    // for the last report, the 17th, may come while the event loop still runs).
+    // Report k + 1 went out only after the 0x5E for report k had been read (a board's 0x5E for
+    // the last report, the 17th, may come while the event loop still runs).
     QList<qsizetype> oneByOne;
     for (int k = 1; k <= 16; ++k)
         oneByOne << k;
@@ -123,15 +151,19 @@ TEST(BridgeSend, LongFrameGoesAsSixteenAcknowledgedReportsAndALastOne)
     EXPECT_TRUE(rig.host.messages.isEmpty());
     EXPECT_EQ(rig.board.framesToChip(), QList<QByteArray>{frame});
 
-    // The board's answer to the whole frame and the chip's own come in as they arrive.
-    ASSERT_TRUE(rig.waitUntil([&] { return rig.host.lines.size() >= 2 && rig.host.acks >= 17; }));
+    // The board's answer to the whole frame and the chip's own come in as they arrive; the
+    // board's 0x5E for the last report comes before them.
+    const int acks = lastReportsAcknowledged() ? 17 : 16;
+    ASSERT_TRUE(rig.waitUntil([&] { return rig.host.lines.size() >= 2 && rig.host.acks >= acks; }));
     EXPECT_EQ(rig.host.lines.first(2), (QStringList{QStringLiteral("<-0xAA接收成功，芯片原状态空闲"),
                                                     QStringLiteral("<-0x41  接收成功")}));
-    EXPECT_EQ(rig.host.acks, 17);
-    EXPECT_EQ(writtenAtAck.last(), 17);
+    EXPECT_EQ(rig.host.acks, acks);
+    EXPECT_EQ(rig.host.idleAcks, acks - 16);
+    EXPECT_EQ(writtenAtAck.last(), acks);
+    EXPECT_TRUE(rig.host.notices.isEmpty());
 }
 
-TEST(BridgeSend, UnpluggedBeforeASendOneMessageOneLineNothingSent)
+TEST_P(BridgeBoards, UnpluggedBeforeASendOneMessageOneLineNothingSent)
 {
     struct Case {
         const char* name;
@@ -144,7 +176,7 @@ TEST(BridgeSend, UnpluggedBeforeASendOneMessageOneLineNothingSent)
         {"long frame, found then unplugged", synthesisOf(512), true},
     };
     for (const Case& c : cases) {
-        Rig rig;
+        Rig rig(GetParam());
         if (c.foundBefore) {
             ASSERT_TRUE(rig.link.discover()) << c.name;
         }
@@ -161,9 +193,9 @@ TEST(BridgeSend, UnpluggedBeforeASendOneMessageOneLineNothingSent)
     }
 }
 
-TEST(BridgeSend, UnpluggedDuringTheWaitAbandonsTheFrame)
+TEST_P(BridgeBoards, UnpluggedDuringTheWaitAbandonsTheFrame)
 {
-    Rig rig;
+    Rig rig(GetParam());
     rig.link.setAckTimeoutMs(60000); // the loss, not the bound, has to end the wait
     rig.board.setSilent(true);
     QTimer::singleShot(0, &rig.link, [&] { rig.board.unplug(); });
@@ -177,9 +209,9 @@ TEST(BridgeSend, UnpluggedDuringTheWaitAbandonsTheFrame)
     EXPECT_EQ(rig.link.awaitingAck(), false);
 }
 
-TEST(BridgeSend, UnpluggedBetweenReportsAbandonsTheFrame)
+TEST_P(BridgeBoards, UnpluggedBetweenReportsAbandonsTheFrame)
 {
-    Rig rig;
+    Rig rig(GetParam());
     rig.host.onAck = [&](int ack) {
         if (ack == 3)
             rig.board.unplug();
@@ -193,40 +225,54 @@ TEST(BridgeSend, UnpluggedBetweenReportsAbandonsTheFrame)
     EXPECT_TRUE(rig.board.framesToChip().isEmpty());
 }
 
-TEST(BridgeSend, SilentBridgeEndsTheWaitOncePerFrame)
+// The frame's length field agrees with its size: the chip reads it as one frame.
+bool lengthFieldTrue(const QByteArray& f)
 {
-    Rig rig;
-    rig.link.setAckTimeoutMs(30);
-    rig.board.setSilent(true);
-    // A frame sent during the wait is tried on its own after the first is given up.
-    rig.host.onMessage = [&] {
-        if (rig.host.messages.size() == 1)
-            rig.send(synthesisOf(40));
-    };
-    const QByteArray closing = support::fromHex("00 BC") + QByteArray(31, '\0');
-
-    rig.sendAll(synthesisOf(512));
-
-    // The first full report of each frame, then an empty last report that closes it on the board.
-    const QList<QByteArray> reports = rig.board.reportsReceived();
-    ASSERT_EQ(reports.size(), 4);
-    EXPECT_EQ(reports[1], closing);
-    EXPECT_EQ(reports[3], closing);
-    EXPECT_EQ(rig.host.messages, (QStringList{kNotConnected, kNotConnected}));
-    // The board still answers the closed remains (0xAA); only the console's own lines count here.
-    EXPECT_EQ(rig.host.ownLines(), (QStringList{kOperationFailed, kNoAnswer, kOperationFailed, kNoAnswer}));
-    EXPECT_EQ(rig.link.awaitingAck(), false);
-
-    // The bridge answers again: the next frame reaches the chip whole and alone.
-    rig.board.setSilent(false);
-    rig.sendAll(stopFrame());
-    EXPECT_EQ(rig.board.framesToChip().last(), stopFrame());
-    EXPECT_EQ(rig.host.messages.size(), 2);
+    return f.size() >= 3 && quint8(f[0]) == 0xFD && (quint8(f[1]) << 8 | quint8(f[2])) == f.size() - 3;
 }
 
-TEST(BridgeSend, SlowBridgeWithinTheBound)
+TEST_P(BridgeBoards, ABoardThatNeverAnswersGetsEachFrameWholeWithANoticeEach)
 {
-    Rig rig;
+    Rig rig(GetParam());
+    rig.link.setAckTimeoutMs(30);
+    rig.board.setSilent(true);
+    const QByteArray first = synthesisOf(512);
+    const QByteArray second = synthesisOf(40);
+
+    rig.send(first);
+    rig.sendAll(second);
+
+    // After the bound the rest of the frame goes without waiting: the board hands on whole frames.
+    EXPECT_EQ(rig.board.reportsReceived(), reportBytes(first) + reportBytes(second));
+    const QList<QByteArray> toChip = rig.board.framesToChip();
+    EXPECT_EQ(toChip, (QList<QByteArray>{first, second}));
+    for (const QByteArray& f : toChip)
+        EXPECT_TRUE(lengthFieldTrue(f)) << f.toHex(' ').toStdString();
+    // What happened, in words that name the bridge and the frame; the bridge is not called gone.
+    const QStringList notices = {
+        QStringLiteral(
+            "USB桥 sim:usb-spi-bridge 在 30 毫秒内没有应答帧（字节数 517：FD 02 02 01 01 …）的第 1 "
+            "个报告，本帧余下的 16 个报告已不等应答写出"),
+        QStringLiteral("USB桥 sim:usb-spi-bridge 在 30 毫秒内没有应答帧（字节数 45：FD 00 2A 01 01 …）的第 1 "
+                       "个报告，本帧余下的 1 个报告已不等应答写出"),
+    };
+    EXPECT_EQ(rig.host.notices, notices);
+    EXPECT_EQ(rig.host.ownLines(), notices);
+    EXPECT_TRUE(rig.host.messages.isEmpty());
+    EXPECT_EQ(rig.link.awaitingAck(), false);
+
+    // The bridge answers again: the next frame waits for each acknowledgement as before.
+    rig.board.setSilent(false);
+    rig.link.setAckTimeoutMs(5000);
+    rig.sendAll(first);
+    EXPECT_EQ(rig.board.framesToChip().last(), first);
+    EXPECT_EQ(rig.host.notices.size(), 2);
+    EXPECT_TRUE(rig.host.messages.isEmpty());
+}
+
+TEST_P(BridgeBoards, SlowBridgeWithinTheBound)
+{
+    Rig rig(GetParam());
     rig.link.setAckTimeoutMs(5000);
     rig.board.setAckDelayMs(15);
     const QByteArray frame = synthesisOf(100);
@@ -237,9 +283,9 @@ TEST(BridgeSend, SlowBridgeWithinTheBound)
     EXPECT_TRUE(rig.host.messages.isEmpty());
 }
 
-TEST(BridgeSend, PluggedInLaterIsFoundAtTheNextWrite)
+TEST_P(BridgeBoards, PluggedInLaterIsFoundAtTheNextWrite)
 {
-    Rig rig;
+    Rig rig(GetParam());
     rig.board.unplug();
     EXPECT_FALSE(rig.link.discover()); // the bridge option chosen with no bridge
     EXPECT_EQ(rig.host.messages, QStringList{kNotConnected});
@@ -253,9 +299,9 @@ TEST(BridgeSend, PluggedInLaterIsFoundAtTheNextWrite)
     EXPECT_TRUE(rig.link.present());
 }
 
-TEST(BridgeSend, OneOpenDeviceBetweenWritesAndAfterReplugging)
+TEST_P(BridgeBoards, OneOpenDeviceBetweenWritesAndAfterReplugging)
 {
-    Rig rig;
+    Rig rig(GetParam());
     for (int i = 0; i < 3; ++i)
         rig.sendAll(synthesisOf(100));
     EXPECT_EQ(rig.board.opens(), 1);
@@ -271,9 +317,9 @@ TEST(BridgeSend, OneOpenDeviceBetweenWritesAndAfterReplugging)
     EXPECT_EQ(rig.host.messages.size(), 1);
 }
 
-TEST(BridgeSend, FramesSentDuringTheWaitAreHeldBackAndFollowInOrder)
+TEST_P(BridgeBoards, FramesSentDuringTheWaitAreHeldBackAndFollowInOrder)
 {
-    Rig rig;
+    Rig rig(GetParam());
     const QByteArray first = synthesisOf(512);
     const QByteArray second = synthesisOf(57); // 62 bytes: two full reports of its own
     const QByteArray third = stopFrame();
@@ -299,9 +345,9 @@ TEST(BridgeSend, FramesSentDuringTheWaitAreHeldBackAndFollowInOrder)
     EXPECT_TRUE(rig.host.messages.isEmpty());
 }
 
-TEST(BridgeSend, AbortEndsTheWaitAndDropsHeldFrames)
+TEST_P(BridgeBoards, AbortEndsTheWaitAndDropsHeldFrames)
 {
-    Rig rig;
+    Rig rig(GetParam());
     rig.link.setAckTimeoutMs(60000);
     rig.board.setSilent(true);
     QTimer::singleShot(0, &rig.link, [&] {
@@ -320,9 +366,9 @@ TEST(BridgeSend, AbortEndsTheWaitAndDropsHeldFrames)
     EXPECT_EQ(rig.board.openDevices(), 0);
 }
 
-TEST(BridgeSend, SendReturnsAtOnceAndClosingEndsTheWait)
+TEST_P(BridgeBoards, SendReturnsAtOnceAndClosingEndsTheWait)
 {
-    Rig rig;
+    Rig rig(GetParam());
     rig.link.setAckTimeoutMs(30);
     rig.board.setSilent(true);
 
@@ -367,7 +413,39 @@ TEST(BridgeSend, FailedWriteIsReportedAndTheDeviceReopened)
     EXPECT_EQ(host.messages.size(), 1);
 }
 
-TEST(BridgeSend, ALate0x5EDoesNotReleaseTheNextFrame)
+TEST(BridgeSend, NoAcknowledgementIsAwaitedForALastOrAShortReport)
+{
+    ScriptedDevice device;
+    ScriptedBackend backend(device);
+    bridge::BridgeLink link(backend);
+    RecordingHost host(link);
+    link.setAckTimeoutMs(60000);
+
+    // A stop frame (one last report), two typed bytes (a short report), then 100 letters: the
+    // first full report goes at once, and the first 0x5E after it releases the next.
+    const QByteArray typed = support::fromHex("FD 00");
+    const QByteArray letters = synthesisOf(100);
+    link.send(stopFrame(), 3);
+    link.send(typed, 1);
+    link.send(letters, int(letters.size()) - 1);
+    ASSERT_EQ(device.written.size(), 3);
+    for (int k = 1; k <= 3; ++k) {
+        device.pushCode(0x5E);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.acks == k; }, 5000));
+        EXPECT_EQ(device.written.size(), 3 + k) << "after 0x5E number " << k;
+    }
+    EXPECT_FALSE(link.sending());
+    EXPECT_EQ(device.written, reportBytes(stopFrame()) + reportBytes(typed) + reportBytes(letters));
+    // Nothing is owed afterwards: the next frame's first full report waits for one 0x5E only.
+    link.send(synthesisOf(57), 61);
+    device.pushCode(0x5E);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.acks == 4; }, 5000));
+    EXPECT_EQ(device.written.size(), 6 + 2);
+    EXPECT_TRUE(host.messages.isEmpty());
+    EXPECT_TRUE(host.notices.isEmpty());
+}
+
+TEST(BridgeSend, ALate0x5EForALastReportReleasesTheNextFullReport)
 {
     ScriptedDevice device;
     ScriptedBackend backend(device);
@@ -375,43 +453,143 @@ TEST(BridgeSend, ALate0x5EDoesNotReleaseTheNextFrame)
     RecordingHost host(link);
     link.setAckTimeoutMs(60000);
     ASSERT_TRUE(link.discover());
-    // A 0x5E for nothing written releases nothing.
+    // A 0x5E for nothing written releases nothing; it is told as one that came while idle.
     device.pushCode(0x5E);
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.acks == 1; }, 5000));
+    EXPECT_EQ(host.idleAcks, 1);
 
     // A frame of one last report, and behind it one of two full reports and a last one. The
-    // board answers the first frame's last report only after the second frame has begun.
+    // board answers the first frame's last report only after the second frame has begun: that
+    // 0x5E is the first read after the first full report, and ends its wait.
     const QByteArray next = synthesisOf(57);
     link.send(stopFrame(), 3);
     link.send(next, int(next.size()) - 1);
     ASSERT_EQ(device.written.size(), 2);
+    const QList<qsizetype> writtenAfter = {3, 4, 4};
     for (int k = 1; k <= 3; ++k) {
         device.pushCode(0x5E);
         ASSERT_TRUE(QTest::qWaitFor([&] { return host.acks == 1 + k; }, 5000));
-        // The late answer pays for the stop frame's last report; each full report waits for its own.
-        EXPECT_EQ(device.written.size(), 2 + (k - 1)) << "after 0x5E number " << k;
+        EXPECT_EQ(device.written.size(), writtenAfter[k - 1]) << "after 0x5E number " << k;
     }
+    // The last one came with nothing waiting.
+    EXPECT_EQ(host.idleAcks, 2);
     EXPECT_EQ(device.written, reportBytes(stopFrame()) + reportBytes(next));
     EXPECT_TRUE(host.messages.isEmpty());
 }
 
-TEST(BridgeSend, ABusyBoardAnswersFramesBackToBackLateAndEachFullReportWaitsForItsOwn)
+TEST_P(BridgeBoards, ABusyBoardAnswersFramesBackToBackLateAndEachFullReportWaitsForA0x5E)
 {
-    Rig rig;
+    Rig rig(GetParam());
     rig.board.setAckDelayMs(40);
     rig.board.setAckPaceMs(40);
+    QList<qsizetype> writtenAtAck;
+    rig.host.onAck = [&](int) { writtenAtAck << rig.board.reportsReceived().size(); };
     rig.send(stopFrame());
     rig.sendAll(synthesisOf(57));
-    ASSERT_TRUE(rig.waitUntil([&] { return rig.board.traffic().count(QStringLiteral("R 5E")) == 4; }));
+    const int acks = lastReportsAcknowledged() ? 4 : 2;
+    ASSERT_TRUE(rig.waitUntil([&] { return rig.host.acks == acks; }));
 
-    QStringList exchange; // the writes and the acknowledgements, the chip's codes left out
-    for (const QString& entry : rig.board.traffic())
-        if (entry.startsWith(QLatin1Char('W')) || entry == QStringLiteral("R 5E"))
-            exchange << entry;
-    EXPECT_EQ(exchange,
-              (QStringList{"W 00 BC", "W 00 FC", "R 5E", "R 5E", "W 00 FC", "R 5E", "W 00 BC", "R 5E"}));
+    // The stop frame's last report and the first full report go at once. On a board that answers
+    // last reports the stop frame's late 0x5E is the first read after that full report, and
+    // releases the second; each 0x5E then releases the next report.
+    const QList<qsizetype> expected =
+        lastReportsAcknowledged() ? QList<qsizetype>{2, 3, 4, 4} : QList<qsizetype>{2, 3};
+    EXPECT_EQ(writtenAtAck, expected);
+    EXPECT_EQ(rig.board.reportsReceived(), reportBytes(stopFrame()) + reportBytes(synthesisOf(57)));
     EXPECT_EQ(rig.board.framesToChip(), (QList<QByteArray>{stopFrame(), synthesisOf(57)}));
     EXPECT_TRUE(rig.host.messages.isEmpty());
+    EXPECT_TRUE(rig.host.notices.isEmpty());
+}
+
+// Frames of random sizes, 4-byte control frames among them, handed over back to back.
+QList<QByteArray> randomFrames(int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> size(1, 517);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    const QList<frame::Command> controls = {frame::Command::Stop, frame::Command::Pause,
+                                            frame::Command::Resume, frame::Command::StatusQuery};
+    const QList<int> edges = {1, 517, 31, 3, 62, 30, 2, 32};
+    QList<QByteArray> frames;
+    for (int i = 0; i < count; ++i) {
+        if (i % 3 == 1) {
+            frames << frame::control(controls[i % controls.size()]);
+            continue;
+        }
+        const int n = i / 3 < edges.size() ? edges[i / 3] : size(random);
+        QByteArray text;
+        for (int k = 5; k < n; ++k)
+            text += char(letter(random));
+        // A hand-typed frame of fewer than five bytes is the head of a synthesis frame.
+        frames << (n >= 5 ? frame::synthesis(1, text) : frame::synthesis(1, QByteArray()).first(n));
+    }
+    return frames;
+}
+
+// What the chip is handed for a frame: the frame, and a short report's three bytes as they are.
+QByteArray asHanded(const QByteArray& f)
+{
+    return f.size() >= 3 ? f : f + QByteArray(3 - f.size(), '\0');
+}
+
+TEST_P(BridgeBoards, FiftyFramesBackToBackReachTheChipWholeAndInOrder)
+{
+    Rig rig(GetParam());
+    const QList<QByteArray> frames = randomFrames(50, 2740);
+    QList<QByteArray> expected;
+    QList<QByteArray> reports;
+    for (const QByteArray& f : frames) {
+        rig.send(f);
+        expected << asHanded(f);
+        reports += reportBytes(f);
+    }
+    ASSERT_TRUE(rig.waitUntil([&] { return !rig.link.sending(); }));
+
+    EXPECT_EQ(rig.board.reportsReceived(), reports);
+    EXPECT_EQ(rig.board.framesToChip(), expected);
+    EXPECT_TRUE(rig.host.messages.isEmpty());
+    EXPECT_TRUE(rig.host.notices.isEmpty());
+    EXPECT_TRUE(rig.host.ownLines().isEmpty()) << rig.host.ownLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// The other ways a board may acknowledge: late, paced, twice, in bursts, on either kind.
+TEST_P(BridgeBoards, EveryWayOfAcknowledgingGetsTheFramesThroughWhole)
+{
+    struct Case {
+        const char* name;
+        int delayMs;
+        int paceMs;
+        int copies;
+        int burstMs;
+    };
+    const Case cases[] = {
+        {"late", 15, 0, 1, 0},
+        {"paced", 0, 5, 1, 0},
+        {"twice", 0, 0, 2, 0},
+        {"in bursts", 0, 0, 1, 20},
+        {"late, twice, in bursts", 5, 0, 2, 20},
+    };
+    for (const Case& c : cases) {
+        Rig rig(GetParam());
+        sim::SimulatedBridge::Acknowledgements acks = rig.board.acknowledgements();
+        acks.delayMs = c.delayMs;
+        acks.paceMs = c.paceMs;
+        acks.copies = c.copies;
+        acks.burstMs = c.burstMs;
+        rig.board.setAcknowledgements(acks);
+        rig.link.setAckTimeoutMs(5000);
+        const QList<QByteArray> frames = randomFrames(12, 31);
+        QList<QByteArray> expected;
+        for (const QByteArray& f : frames) {
+            rig.send(f);
+            expected << asHanded(f);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.link.sending(); }, 20000)) << c.name;
+
+        EXPECT_EQ(rig.board.framesToChip(), expected) << c.name;
+        EXPECT_TRUE(rig.host.messages.isEmpty()) << c.name;
+        EXPECT_TRUE(rig.host.notices.isEmpty()) << c.name;
+    }
 }
 
 // ---------------------------------------------------------------- discovery
@@ -494,7 +672,9 @@ TEST(BridgeDiscovery, FirstOpenableBridgeOnly)
 TEST(BridgeDiscovery, TwoBridgesTheFirstIsUsed)
 {
     sim::SimulatedBridge first;
-    sim::SimulatedBridge second(sim::SimulatedBridge::Options{{}, false, QStringLiteral("sim:second")});
+    sim::SimulatedBridge::Options secondOptions;
+    secondOptions.path = QStringLiteral("sim:second");
+    sim::SimulatedBridge second(secondOptions);
     // Both boards listed, in this order, by one backend.
     struct Both : bridge::HidBackend {
         Both(bridge::HidBackend& a, bridge::HidBackend& b) : a(a), b(b) {}

@@ -42,6 +42,9 @@ struct RecordingHost {
             if (onAck)
                 onAck(acks);
         });
+        QObject::connect(&link, &bridge::BridgeLink::idleAcknowledged, &link, [this] { ++idleAcks; });
+        QObject::connect(&link, &bridge::BridgeLink::notice, &link,
+                         [this](const QString& text) { notices << text; });
     }
 
     // The lines that are not replies of the bridge ("<-...").
@@ -58,6 +61,8 @@ struct RecordingHost {
     QStringList lines;
     QList<bool> carets;
     int acks = 0;
+    int idleAcks = 0; // the 0x5E that came while no full report waited
+    QStringList notices;
     std::function<void(int ack)> onAck;
     std::function<void()> onMessage;
 };

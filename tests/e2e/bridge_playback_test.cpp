@@ -10,24 +10,48 @@
 #include "support/memory_views.h"
 #include "support/pty_pair.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
+// The two kinds of board: one acknowledges every full and every last report, one full reports only.
+enum class Board { EveryReport, FullReportsOnly };
+
+sim::SimulatedBridge::Options boardOptions(Board kind)
+{
+    sim::SimulatedBridge::Options options;
+    options.acknowledgements.lastReports = kind == Board::EveryReport;
+    return options;
+}
+
+const char* nameOf(Board kind)
+{
+    return kind == Board::EveryReport ? "a board that acknowledges every report"
+                                      : "a board that acknowledges full reports only";
+}
+
 class BridgeConsole {
 public:
-    explicit BridgeConsole(bool plugged = true)
+    explicit BridgeConsole(bool plugged = true, Board kind = Board::EveryReport) : board(boardOptions(kind))
     {
         if (!plugged)
             board.unplug();
         controller = std::make_unique<core::ConsoleController>(
             w.views(), link, board,
             core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
+        // COM1 is there and open, as on a PC with a serial port beside the bridge.
+        const QString com1 = QDir(dir.path()).filePath(QStringLiteral("com1"));
+        link.devices.insert(com1);
+        serial::PortMap map;
+        map.set(1, com1);
+        controller->setPortMap(map);
         controller->Form_Load();
-        w.messages.shown.clear(); // no serial port here: that message is not this test's business
+        w.messages.shown.clear();
         w.Option4.setChecked(true);
         controller->Option4_Click();
     }
@@ -101,17 +125,78 @@ TEST(BridgeConsole, TheLargestSynthesisGoesOutAsOneFrameOfReports)
         [&] { return c.controller->logText().contains(QStringLiteral("<-0xAA接收成功，芯片原状态空闲")); }));
 }
 
-TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPiece)
+using Event = sim::SimulatedBridge::Event;
+
+bool isAck(const Event& e)
+{
+    return e.kind == Event::Kind::Read && e.bytes == QByteArray(1, '\x5E');
+}
+
+bool isWrite(const Event& e, quint8 marker)
+{
+    return e.kind == Event::Kind::Written && e.bytes.size() > 1 && quint8(e.bytes[1]) == marker;
+}
+
+TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPieceEachAfterThe0x5EThatFollowsTheLastReport)
 {
     BridgeConsole c;
     c.w.Text3.setText(QString(1200, QLatin1Char('a')));
     c.w.Text2.setText(QStringLiteral("60"));
     c.controller->Command3_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frameSizes().size() >= 3; }, 5000));
-    QTest::qWait(200);
-    EXPECT_EQ(c.frameSizes(), (QList<int>{517, 517, 181}));
-    EXPECT_FALSE(c.controller->playback().pending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.controller->playback().pending(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.frameSizes().size() == 3 && !c.controller->bridgeLink().sending(); }));
+    EXPECT_EQ(c.frameSizes(), (QList<int>{517, 517, 181})); // 512, 512 and 176 text bytes
     EXPECT_EQ(c.w.Text3.selStart() + c.w.Text3.selLength(), 1200);
+
+    // Each later piece's first report goes after a 0x5E read once the piece before had its last
+    // report written: never on the 0x5E of a full report of the piece before.
+    const QList<Event> events = c.board.events();
+    QList<qsizetype> pieceEnds;
+    for (qsizetype i = 0; i < events.size(); ++i)
+        if (isWrite(events[i], 0xBC))
+            pieceEnds << i;
+    ASSERT_EQ(pieceEnds.size(), 3);
+    for (int k = 0; k < 2; ++k) {
+        qsizetype next = pieceEnds[k] + 1;
+        while (next < events.size() && events[next].kind != Event::Kind::Written)
+            ++next;
+        ASSERT_LT(next, events.size());
+        EXPECT_TRUE(isWrite(events[next], 0xFC)) << "piece " << k + 2;
+        EXPECT_TRUE(std::any_of(events.begin() + pieceEnds[k], events.begin() + next, isAck))
+            << "piece " << k + 2 << " went before a 0x5E followed piece " << k + 1 << "'s last report";
+    }
+    EXPECT_TRUE(c.w.status.notices.isEmpty());
+}
+
+TEST(BridgeConsole, ContinuousPlaybackOnABoardThatAcknowledgesFullReportsOnlySendsTheFirstPiece)
+{
+    BridgeConsole c(true, Board::FullReportsOnly);
+    testing_support::HeldStepTimer& countdown = c.holdCountdown();
+    c.w.Text3.setText(QString(1200, QLatin1Char('a')));
+    c.w.Text2.setText(QStringLiteral("1"));
+    c.controller->Command3_Click();
+    // The piece is written, taken by the board and by its chip (whose 0x41 comes after the board's
+    // answers to the piece): no 0x5E follows its last report, so the run waits.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().contains(QStringLiteral("R 41")); }));
+    EXPECT_EQ(c.frameSizes(), QList<int>{517});
+    EXPECT_TRUE(c.controller->playback().pending());
+    EXPECT_FALSE(c.controller->bridgeLink().sending());
+    // The chip's idle report on the serial port does not move a run over the bridge on.
+    c.link.deliver(QByteArray(1, '\x4F'));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return c.controller->logText().contains(QStringLiteral("芯片空闲")); }));
+    EXPECT_EQ(c.frameSizes(), QList<int>{517});
+    EXPECT_TRUE(c.controller->playback().pending());
+
+    // The countdown ends it, as it ends any run; nothing more goes and nothing is said.
+    ASSERT_TRUE(countdown.fire());
+    EXPECT_FALSE(c.controller->playback().pending());
+    EXPECT_EQ(c.frameSizes(), QList<int>{517});
+    EXPECT_EQ(c.board.reportsReceived().size(), 17);
+    EXPECT_TRUE(c.w.status.notices.isEmpty());
+    EXPECT_EQ(c.w.messages.shown.size(), 1); // the bridge's notice when it was chosen
+    EXPECT_FALSE(c.controller->logText().contains(QStringLiteral("USB桥")));
 }
 
 // The reports the board has been given ("W 00 FC", "W 00 BC", ...), in order.
@@ -122,45 +207,56 @@ QStringList writes(const sim::SimulatedBridge& board)
 
 TEST(BridgeConsole, StopDuringARunFinishesThePieceInFlightAndSendsNothingElse)
 {
-    BridgeConsole c;
-    c.board.setAckDelayMs(50); // a board that takes its time over each report
-    c.w.Text3.setText(QString(1200, QLatin1Char('a')));
-    c.w.Text2.setText(QStringLiteral("60"));
-    c.controller->Command3_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
+    for (const Board kind : {Board::EveryReport, Board::FullReportsOnly}) {
+        SCOPED_TRACE(nameOf(kind));
+        BridgeConsole c(true, kind);
+        c.board.setAckDelayMs(50); // a board that takes its time over each report
+        c.w.Text3.setText(QString(1200, QLatin1Char('a')));
+        c.w.Text2.setText(QStringLiteral("60"));
+        c.controller->Command3_Click();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
 
-    c.controller->Command7_Click();
+        c.controller->Command7_Click();
 
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !c.frameSizes().isEmpty() && c.frameSizes().last() == 4; }, 5000));
-    EXPECT_EQ(c.frameSizes(), (QList<int>{517, 4}));
-    // The stop frame follows the piece's last report at once, without waiting for its 0x5E.
-    const QStringList written = writes(c.board);
-    ASSERT_EQ(written.size(), 18);
-    const QStringList traffic = c.board.traffic();
-    const qsizetype pieceEnd = traffic.indexOf(QStringLiteral("W 00 BC"));
-    ASSERT_GE(pieceEnd, 0);
-    EXPECT_EQ(traffic.value(pieceEnd + 1), QStringLiteral("W 00 BC"));
-    EXPECT_FALSE(c.controller->playback().pending());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !c.frameSizes().isEmpty() && c.frameSizes().last() == 4; }, 5000));
+        EXPECT_EQ(c.frameSizes(), (QList<int>{517, 4}));
+        // The stop frame follows the piece's last report at once, without waiting for a 0x5E.
+        const QStringList written = writes(c.board);
+        ASSERT_EQ(written.size(), 18);
+        const QStringList traffic = c.board.traffic();
+        const qsizetype pieceEnd = traffic.indexOf(QStringLiteral("W 00 BC"));
+        ASSERT_GE(pieceEnd, 0);
+        EXPECT_EQ(traffic.value(pieceEnd + 1), QStringLiteral("W 00 BC"));
+        EXPECT_FALSE(c.controller->playback().pending());
+    }
 }
 
 TEST(ContinuousPlayback, TheCountdownEndingDuringAPieceLetsItFinishAndSendsNoMore)
 {
-    BridgeConsole c;
-    testing_support::HeldStepTimer& countdown = c.holdCountdown();
-    c.board.setAckDelayMs(50); // a board that takes its time over each report
-    c.w.Text3.setText(QString(1200, QLatin1Char('a')));
-    c.w.Text2.setText(QStringLiteral("1"));
-    c.controller->Command3_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
-    ASSERT_TRUE(countdown.fire());
-    EXPECT_FALSE(c.controller->playback().counting());
-    EXPECT_FALSE(c.controller->playback().pending());
+    for (const Board kind : {Board::EveryReport, Board::FullReportsOnly}) {
+        SCOPED_TRACE(nameOf(kind));
+        BridgeConsole c(true, kind);
+        testing_support::HeldStepTimer& countdown = c.holdCountdown();
+        c.board.setAckDelayMs(50); // a board that takes its time over each report
+        c.w.Text3.setText(QString(1200, QLatin1Char('a')));
+        c.w.Text2.setText(QStringLiteral("1"));
+        c.controller->Command3_Click();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 3; }, 5000));
+        ASSERT_TRUE(countdown.fire());
+        EXPECT_FALSE(c.controller->playback().counting());
+        EXPECT_FALSE(c.controller->playback().pending());
 
-    // The piece's 16 full reports and its last one are all answered; nothing went after them.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= 17; }, 5000));
-    EXPECT_EQ(writes(c.board).size(), 17);
-    EXPECT_EQ(c.frameSizes(), QList<int>{517});
+        // The piece's 16 full reports and its last one are all answered; nothing went after them.
+        const int acks = kind == Board::EveryReport ? 17 : 16;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return c.board.traffic().count(QStringLiteral("R 5E")) >= acks; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.board.traffic().contains(QStringLiteral("R 41")); }));
+        EXPECT_EQ(writes(c.board).size(), 17);
+        EXPECT_EQ(c.frameSizes(), QList<int>{517});
+    }
 }
 
 TEST(ContinuousPlayback, TheSecondsBoxKeepsWhatWasTypedAndAPressStartsAgainFromIt)
