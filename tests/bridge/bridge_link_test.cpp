@@ -535,6 +535,7 @@ QByteArray asHanded(const QByteArray& f)
 TEST_P(BridgeBoards, FiftyFramesBackToBackReachTheChipWholeAndInOrder)
 {
     Rig rig(GetParam());
+    rig.link.setAckTimeoutMs(5000); // a loaded machine does not make the board a silent one
     const QList<QByteArray> frames = randomFrames(50, 2740);
     QList<QByteArray> expected;
     QList<QByteArray> reports;
@@ -543,7 +544,8 @@ TEST_P(BridgeBoards, FiftyFramesBackToBackReachTheChipWholeAndInOrder)
         expected << asHanded(f);
         reports += reportBytes(f);
     }
-    ASSERT_TRUE(rig.waitUntil([&] { return !rig.link.sending(); }));
+    // Some 300 round trips to the board and back, each one a turn of the test's event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.link.sending(); }, 60000));
 
     EXPECT_EQ(rig.board.reportsReceived(), reports);
     EXPECT_EQ(rig.board.framesToChip(), expected);
@@ -584,7 +586,7 @@ TEST_P(BridgeBoards, EveryWayOfAcknowledgingGetsTheFramesThroughWhole)
             rig.send(f);
             expected << asHanded(f);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.link.sending(); }, 20000)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.link.sending(); }, 60000)) << c.name;
 
         EXPECT_EQ(rig.board.framesToChip(), expected) << c.name;
         EXPECT_TRUE(rig.host.messages.isEmpty()) << c.name;

@@ -136,6 +136,82 @@ TEST(SimulatedBridge, SlowAndSilentAcknowledgements)
     EXPECT_TRUE(codes.startsWith('\xAA'));
 }
 
+// Each way of acknowledging, on the manual clock: the codes due at each moment after a frame of
+// two full reports and a last one, written at 0.
+TEST(SimulatedBridge, EachWayOfAcknowledging)
+{
+    using Acks = sim::SimulatedBridge::Acknowledgements;
+    struct Case {
+        const char* name;
+        Acks acks;
+        QList<std::pair<qint64, const char*>> due; // board time, the codes read by then
+    };
+    const QList<Case> cases = {
+        {"every report", Acks{}, {{0, "5E 5E 5E AA"}}},
+        {"full reports only", Acks{false}, {{0, "5E 5E AA"}}},
+        {"never", Acks{true, true}, {{0, "AA"}}},
+        {"late", Acks{true, false, 30}, {{29, ""}, {30, "5E 5E 5E AA"}}},
+        {"paced", Acks{true, false, 0, 10}, {{9, ""}, {10, "5E"}, {20, "5E"}, {30, "5E AA"}}},
+        {"twice", Acks{false, false, 0, 0, 2}, {{0, "5E 5E 5E 5E AA"}}},
+        {"in bursts", Acks{true, false, 5, 0, 1, 20}, {{19, ""}, {20, "5E 5E 5E AA"}}},
+    };
+    for (const Case& c : cases) {
+        sim::SimulatedBridge::Options options = manualClock();
+        options.acknowledgements = c.acks;
+        sim::SimulatedBridge board(options);
+        std::unique_ptr<bridge::HidDevice> device = board.open(kPath, nullptr);
+        ASSERT_TRUE(device) << c.name;
+        const QByteArray frame = frame::synthesis(1, QByteArray(60, 'x')); // 65 bytes
+        writeFrame(*device, frame);
+        qint64 now = 0;
+        for (const auto& [at, codes] : c.due) {
+            board.advanceClock(at - now);
+            now = at;
+            // The chip's own 0x41 follows the board's codes; only the board's are looked at.
+            const QByteArray read = drain(*device);
+            const QByteArray expected = support::fromHex(codes);
+            EXPECT_TRUE(expected.isEmpty() ? read.isEmpty() : read.startsWith(expected))
+                << c.name << " at " << at << ": " << read.toHex(' ').toStdString();
+        }
+        EXPECT_EQ(board.framesToChip(), QList<QByteArray>{frame}) << c.name;
+        EXPECT_EQ(board.acknowledgements(), c.acks) << c.name;
+    }
+}
+
+// Every report written, every input report read and every frame handed to the chip, with times.
+TEST(SimulatedBridge, LogsEachReportEachReadAndEachFrameWithItsTime)
+{
+    using Event = sim::SimulatedBridge::Event;
+    sim::SimulatedBridge board(manualClock());
+    std::unique_ptr<bridge::HidDevice> device = board.open(kPath, nullptr);
+    ASSERT_TRUE(device);
+    board.setAckDelayMs(7);
+    const QByteArray frame = frame::synthesis(1, QByteArray(30, 'x')); // 35 bytes: a full and a last report
+    const QList<bridge::BridgeReport> reports = bridge::cutFrame(frame, int(frame.size()) - 1);
+    board.advanceClock(100);
+    ASSERT_EQ(device->write(reports[0].bytes), bridge::kReportSize);
+    board.advanceClock(7);
+    QByteArray input;
+    ASSERT_EQ(device->read(input, 0), 33);
+    ASSERT_EQ(device->write(reports[1].bytes), bridge::kReportSize);
+
+    const QList<Event> events = board.events();
+    ASSERT_EQ(events.size(), 4);
+    const QList<std::pair<qint64, Event::Kind>> expected = {{100, Event::Kind::Written},
+                                                            {107, Event::Kind::Read},
+                                                            {107, Event::Kind::Written},
+                                                            {107, Event::Kind::ToChip}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(events[i].ms, expected[i].first) << i;
+        EXPECT_EQ(events[i].kind, expected[i].second) << i;
+    }
+    EXPECT_EQ(events[0].bytes, reports[0].bytes);
+    EXPECT_EQ(events[1].bytes, support::fromHex("5E"));
+    EXPECT_EQ(events[2].bytes, reports[1].bytes);
+    EXPECT_EQ(events[3].bytes, frame);
+    EXPECT_EQ(board.traffic(), (QStringList{"W 00 FC", "R 5E", "W 00 BC"}));
+}
+
 TEST(SimulatedBridge, UnplugAndPlugAgain)
 {
     sim::SimulatedBridge board(manualClock());

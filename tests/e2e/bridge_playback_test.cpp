@@ -222,13 +222,16 @@ TEST(BridgeConsole, StopDuringARunFinishesThePieceInFlightAndSendsNothingElse)
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !c.frameSizes().isEmpty() && c.frameSizes().last() == 4; }, 5000));
         EXPECT_EQ(c.frameSizes(), (QList<int>{517, 4}));
-        // The stop frame follows the piece's last report at once, without waiting for a 0x5E.
+        // The stop frame follows the piece's last report at once, without waiting for a 0x5E (the
+        // board's own codes for the piece may be read in between).
         const QStringList written = writes(c.board);
         ASSERT_EQ(written.size(), 18);
+        EXPECT_EQ(written.last(2), (QStringList{QStringLiteral("W 00 BC"), QStringLiteral("W 00 BC")}));
         const QStringList traffic = c.board.traffic();
         const qsizetype pieceEnd = traffic.indexOf(QStringLiteral("W 00 BC"));
+        const qsizetype stopWritten = traffic.lastIndexOf(QStringLiteral("W 00 BC"));
         ASSERT_GE(pieceEnd, 0);
-        EXPECT_EQ(traffic.value(pieceEnd + 1), QStringLiteral("W 00 BC"));
+        EXPECT_FALSE(traffic.mid(pieceEnd, stopWritten - pieceEnd).contains(QStringLiteral("R 5E")));
         EXPECT_FALSE(c.controller->playback().pending());
     }
 }
