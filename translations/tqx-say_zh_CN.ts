@@ -75,6 +75,18 @@
         <translation>同时把虚拟芯片的每段语音写入 DIR，作为编号的 WAV 文件。</translation>
     </message>
     <message>
+        <source>With --emulator: the virtual chip&apos;s own line speed; bytes sent at another speed reach it as garbage (default: the speed the console sets).</source>
+        <translation>与 --emulator 一起：虚拟芯片自己的线路速度；以别的速度发来的字节到它那里是乱码（默认：控制台设定的速度）。</translation>
+    </message>
+    <message>
+        <source>The virtual chip&apos;s own line speed; bytes sent at another speed reach it as garbage (default: the speed the other end sets).</source>
+        <translation>虚拟芯片自己的线路速度；以别的速度发来的字节到它那里是乱码（默认：另一端设定的速度）。</translation>
+    </message>
+    <message>
+        <source>--chip-baud takes a speed from %1 to %2, not &apos;%3&apos;</source>
+        <translation>--chip-baud 可取 %1 到 %2 的速度，不能是“%3”</translation>
+    </message>
+    <message>
         <source>--wav-dir needs a folder</source>
         <translation>--wav-dir 需要一个文件夹</translation>
     </message>

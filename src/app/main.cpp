@@ -190,6 +190,7 @@ int main(int argc, char** argv)
     if (options->emulator) {
         chip = std::make_unique<sim::PtyChip>();
         chip->setTimeScale(options->chip.timeScale);
+        chip->setBaudRate(options->chip.baudRate);
         sim::SimulatedBridge::Options board;
         board.timeScale = options->chip.timeScale;
         board.keepHistory = false;

@@ -109,6 +109,7 @@ int main(int argc, char** argv)
     if (options.emulator) {
         chip = std::make_unique<sim::PtyChip>();
         chip->setTimeScale(options.timeScale);
+        chip->setBaudRate(options.chipBaudRate);
         sim::ChipVoiceOptions voice;
         voice.mute = options.mute;
         voice.wavDir = options.wavDir;

@@ -318,6 +318,7 @@ ParseResult CommandLine::parse(const QStringList& arguments)
     o.timeScale = chip->timeScale;
     o.mute = chip->mute;
     o.wavDir = chip->wavDir;
+    o.chipBaudRate = chip->baudRate;
     if (m_parser.isSet(m_port) && o.port.isEmpty())
         return usage(QCoreApplication::translate("tqx-say", "--port needs a device"));
     const std::optional<int> baud = integerIn(m_parser.value(m_baud), 1, 1 << 30);

@@ -25,6 +25,7 @@ struct Options {
     double timeScale = 1.0;
     bool mute = false; // the virtual chip's voice
     QString wavDir;
+    int chipBaudRate = 0; // --chip-baud, 0: the line's
     int baudRate = 9600;
     QStringList texts; // the TEXT arguments in order; "-" for standard input
     InputEncoding inputEncoding = InputEncoding::Utf8;

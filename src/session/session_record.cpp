@@ -181,10 +181,8 @@ void SessionRecord::answer(qsizetype index, std::uint8_t code, Micros at)
     Record& r = m_records[size_t(index)];
     if (r.wire == kUnknownWire)
         r.wire = std::max<qint32>(0, clamp32(at - r.sent)); // answered before its end was told
-    // The answer shows the frame was complete by then: an estimate beyond it (a line faster
-    // than its stated speed, a pseudo terminal) moves back to the answer.
-    if (wireEndOf(r) > at)
-        r.wire = std::max<qint32>(0, clamp32(at - r.sent));
+    // An answer before the estimated end stays as it came (a negative acceptance): the record
+    // says what the clock saw, and a line faster than its stated speed shows as such.
     r.answerCode = code;
     r.answer = clamp32(at - wireEndOf(r));
     r.verdict = code == reply::kReceiveFailed ? Verdict::Refused : Verdict::Accepted;

@@ -8,7 +8,9 @@ namespace sim {
 
 namespace {
 
-enum Index { TimeScale, Mute, WavDir };
+enum Index { TimeScale, Mute, WavDir, ChipBaud };
+
+constexpr int kMaxChipBaud = 4'000'000;
 
 } // namespace
 
@@ -47,6 +49,17 @@ ChipOptions::ChipOptions(Scope scope)
                        "sim::ChipOptions",
                        "Also write each utterance of the virtual chip to DIR as a numbered WAV file.")),
             QStringLiteral("DIR")),
+        QCommandLineOption(
+            QStringLiteral("chip-baud"),
+            with ? text(QT_TRANSLATE_NOOP(
+                       "sim::ChipOptions",
+                       "With --emulator: the virtual chip's own line speed; bytes sent at another speed "
+                       "reach it as garbage (default: the speed the console sets)."))
+                 : text(QT_TRANSLATE_NOOP(
+                       "sim::ChipOptions",
+                       "The virtual chip's own line speed; bytes sent at another speed reach it as garbage "
+                       "(default: the speed the other end sets).")),
+            QStringLiteral("baud")),
     };
 }
 
@@ -75,6 +88,19 @@ std::optional<ChipVoiceOptions> ChipOptions::read(const QCommandLineParser& pars
     if (parser.isSet(m_options[WavDir]) && chip.wavDir.isEmpty()) {
         *error = QCoreApplication::translate("sim::ChipOptions", "--wav-dir needs a folder");
         return std::nullopt;
+    }
+    if (parser.isSet(m_options[ChipBaud])) {
+        bool ok = false;
+        const QString baud = parser.value(m_options[ChipBaud]);
+        chip.baudRate = baud.toInt(&ok);
+        if (!ok || chip.baudRate <= 0 || chip.baudRate > kMaxChipBaud) {
+            *error = QCoreApplication::translate("sim::ChipOptions",
+                                                 "--chip-baud takes a speed from %1 to %2, not '%3'")
+                         .arg(1)
+                         .arg(kMaxChipBaud)
+                         .arg(baud);
+            return std::nullopt;
+        }
     }
     return chip;
 }

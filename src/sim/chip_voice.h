@@ -18,6 +18,7 @@ struct ChipVoiceOptions {
     bool mute = false;
     QString wavDir; // empty: no files
     double timeScale = 1.0;
+    int baudRate = 0; // the chip's own line speed; 0: the one its terminal is set to
 };
 
 // Called on the thread the voice was made on.

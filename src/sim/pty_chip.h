@@ -6,6 +6,14 @@
 // The chip's clock is real elapsed time multiplied by the time scale. open() and everything else
 // are called on the object's own thread.
 //
+// The bytes take the time a serial line takes: ten bits a byte at the speed the other end set on
+// the terminal (its termios, as QSerialPort sets it), in chip time. A byte written reaches the
+// chip when its stop bit has passed, and the chip's replies leave at the same pace, so a frame is
+// answered only after its wire time. The chip may have a speed of its own (setBaudRate()); when
+// it differs from the terminal's, each side reads the other's bytes at the wrong speed and gets
+// garbage (line_sampling.h). Bytes a test injects and sends with pump() go out at once, a flood
+// beyond what any line carries.
+//
 // With a voice (enableVoice()) the chip speaks: its texts are synthesized and played, and it is
 // busy exactly while the sound plays (or, muted or faster than real time, while the sound would
 // play, divided by the time scale). The voice is made when the chip first has something to say;
@@ -19,6 +27,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <memory>
 
 class QSocketNotifier;
@@ -59,6 +68,11 @@ public:
     const VirtualChip& chip() const;
     void pump();
 
+    // The chip's own line speed; 0 (the default) takes whatever the terminal is set to.
+    void setBaudRate(int baud);
+    // The terminal's speed as its other end set it; 38400 for a pty nobody set.
+    int lineBaudRate() const;
+
     qsizetype unsentBytes() const;
 
     // Gives the chip a voice, made by the factory (the voice module unless a test says
@@ -78,7 +92,20 @@ Q_SIGNALS:
     void wavFailed(const QString& reason);
 
 private:
+    struct WireByte {
+        char value;
+        qint64 dueNs; // chip time at which it has crossed the line
+    };
+
     void readMaster();
+    // Takes the chip's output onto the line and keeps its deadlines.
+    void step();
+    qint64 chipNowNs() const;
+    // Puts `bytes` on the line after what is on it: read at `readBaud` from a sender at `sentBaud`.
+    void putOnLine(std::deque<WireByte>& line, qint64& freeNs, QByteArrayView bytes, int sentBaud,
+                   int readBaud) const;
+    void deliverInbound();
+    void deliverOutbound();
     void writeMaster();
     void onDeadline();
     void schedule();
@@ -103,8 +130,14 @@ private:
     ChipVoiceFactory m_voiceFactory; // empty once used
     std::unique_ptr<ChipVoice> m_voice;
 
+    int m_baud = 0;                  // the chip's own speed, 0: the terminal's
+    std::deque<WireByte> m_inbound;  // written by the other end, not yet at the chip
+    std::deque<WireByte> m_outbound; // sent by the chip, not yet across the line
+    qint64 m_inboundFreeNs = 0;      // when the line towards the chip falls idle
+    qint64 m_outboundFreeNs = 0;
+
     QElapsedTimer m_clock;
-    qint64 m_chipBaseMs = 0; // chip time when m_clock was last started
+    qint64 m_chipBaseNs = 0; // chip time when m_clock was last started
     double m_scale = 1.0;
 };
 

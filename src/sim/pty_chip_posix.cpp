@@ -1,5 +1,7 @@
 #include "sim/pty_chip.h"
 
+#include "sim/line_sampling.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -8,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -31,6 +34,23 @@ QString systemError(const char* what)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
+
+constexpr int kBitsPerByte = 10;
+
+// The speeds a terminal is set to with the standard constants, as QSerialPort sets them.
+struct TerminalSpeed {
+    speed_t code;
+    int baud;
+};
+constexpr TerminalSpeed kTerminalSpeeds[] = {
+    {B50, 50},           {B75, 75},           {B110, 110},         {B134, 134},         {B150, 150},
+    {B200, 200},         {B300, 300},         {B600, 600},         {B1200, 1200},       {B1800, 1800},
+    {B2400, 2400},       {B4800, 4800},       {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
+    {B57600, 57600},     {B115200, 115200},   {B230400, 230400},   {B460800, 460800},   {B500000, 500000},
+    {B576000, 576000},   {B921600, 921600},   {B1000000, 1000000}, {B1152000, 1152000}, {B1500000, 1500000},
+    {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000}, {B3500000, 3500000}, {B4000000, 4000000},
+};
+constexpr int kUnsetTerminalBaud = 38400;
 
 } // namespace
 
@@ -89,6 +109,7 @@ bool PtyChip::open(QString* error)
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyChip::writeMaster);
 
+    // Powered on before anyone opened the terminal: its 0x4A is long on the line by then.
     m_chip.powerOn(chipNowMs());
     pump();
     return true;
@@ -117,7 +138,7 @@ void PtyChip::setTimeScale(double scale)
         return;
     scale = std::min(scale, kMaxTimeScale);
     // Rebase so that chip time stays continuous across the change.
-    m_chipBaseMs = chipNowMs();
+    m_chipBaseNs = chipNowNs();
     m_clock.restart();
     m_scale = scale;
     if (m_voice)
@@ -137,7 +158,30 @@ double PtyChip::timeScale() const
 
 qint64 PtyChip::chipNowMs() const
 {
-    return m_chipBaseMs + qint64(double(m_clock.nsecsElapsed()) * m_scale / 1e6);
+    return chipNowNs() / 1'000'000;
+}
+
+qint64 PtyChip::chipNowNs() const
+{
+    return m_chipBaseNs + qint64(double(m_clock.nsecsElapsed()) * m_scale);
+}
+
+void PtyChip::setBaudRate(int baud)
+{
+    m_baud = std::max(0, baud);
+}
+
+int PtyChip::lineBaudRate() const
+{
+    termios settings{};
+    if (m_slave < 0 || ::tcgetattr(m_slave, &settings) != 0)
+        return kUnsetTerminalBaud;
+    const speed_t code = ::cfgetospeed(&settings);
+    for (const TerminalSpeed& speed : kTerminalSpeeds) {
+        if (speed.code == code)
+            return speed.baud;
+    }
+    return kUnsetTerminalBaud;
 }
 
 VirtualChip& PtyChip::chip()
@@ -177,7 +221,7 @@ bool PtyChip::makeVoice()
     ChipVoiceHost host;
     host.playedOut = [this](quint64 id) {
         m_chip.speechPlayedOut(id, chipNowMs());
-        pump();
+        step();
     };
     host.notice = [this](const QString& text) { Q_EMIT voiceNotice(text); };
     host.wavFailed = [this](const QString& reason) { Q_EMIT wavFailed(reason); };
@@ -221,6 +265,9 @@ void PtyChip::pump()
         return;
     if (!out.isEmpty()) {
         Q_EMIT bytesSent(out);
+        // What is on the line already arrives before the flood.
+        for (const WireByte& b : std::exchange(m_outbound, {}))
+            m_unsent.append(b.value);
         m_unsent.append(out);
         if (m_unsent.size() > kMaxUnsentBytes)
             m_unsent.truncate(kMaxUnsentBytes);
@@ -230,13 +277,80 @@ void PtyChip::pump()
         schedule();
 }
 
+void PtyChip::step()
+{
+    forwardToVoice();
+    const auto frames = std::exchange(m_frames, {});
+    for (const auto& [frame, outcome] : frames)
+        Q_EMIT frameReceived(frame, outcome);
+    const QByteArray out = m_chip.takeOutput();
+    if (!isOpen())
+        return;
+    if (!out.isEmpty()) {
+        Q_EMIT bytesSent(out);
+        // Bytes nobody reads are lost beyond the bound, as on a UART whose receiver never reads.
+        const qsizetype room = kMaxUnsentBytes - qsizetype(m_outbound.size());
+        const int line = lineBaudRate();
+        putOnLine(m_outbound, m_outboundFreeNs,
+                  QByteArrayView(out).first(std::clamp<qsizetype>(room, 0, out.size())),
+                  m_baud > 0 ? m_baud : line, line);
+        deliverOutbound();
+    }
+    if (isOpen())
+        schedule();
+}
+
+void PtyChip::putOnLine(std::deque<WireByte>& line, qint64& freeNs, QByteArrayView bytes, int sentBaud,
+                        int readBaud) const
+{
+    if (bytes.isEmpty())
+        return;
+    const double bitNs = 1e9 / double(sentBaud);
+    const double start = double(std::max(chipNowNs(), freeNs));
+    if (sentBaud == readBaud) {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            line.push_back(WireByte{bytes[i], qint64(start + double((i + 1) * kBitsPerByte) * bitNs)});
+    } else {
+        for (const SampledByte& b : sampleLine(bytes, sentBaud, readBaud))
+            line.push_back(WireByte{char(b.value), qint64(start + b.endBits * bitNs)});
+    }
+    freeNs = qint64(start + double(bytes.size() * kBitsPerByte) * bitNs);
+}
+
+void PtyChip::deliverInbound()
+{
+    const qint64 now = chipNowNs();
+    QByteArray arrived;
+    while (!m_inbound.empty() && m_inbound.front().dueNs <= now) {
+        arrived.append(m_inbound.front().value);
+        m_inbound.pop_front();
+    }
+    if (!arrived.isEmpty())
+        m_chip.receive(arrived, chipNowMs());
+}
+
+void PtyChip::deliverOutbound()
+{
+    const qint64 now = chipNowNs();
+    const qsizetype before = m_unsent.size();
+    while (!m_outbound.empty() && m_outbound.front().dueNs <= now) {
+        if (m_unsent.size() < kMaxUnsentBytes)
+            m_unsent.append(m_outbound.front().value);
+        m_outbound.pop_front();
+    }
+    if (m_unsent.size() > before)
+        writeMaster();
+}
+
 void PtyChip::readMaster()
 {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);
         if (n > 0) {
-            m_chip.receive(QByteArrayView(buffer, n), chipNowMs());
+            const int line = lineBaudRate();
+            putOnLine(m_inbound, m_inboundFreeNs, QByteArrayView(buffer, n), line,
+                      m_baud > 0 ? m_baud : line);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -247,7 +361,8 @@ void PtyChip::readMaster()
         fail();
         return;
     }
-    pump();
+    deliverInbound();
+    step();
 }
 
 void PtyChip::writeMaster()
@@ -273,18 +388,27 @@ void PtyChip::writeMaster()
 
 void PtyChip::onDeadline()
 {
+    deliverInbound();
     m_chip.advance(chipNowMs());
-    pump();
+    deliverOutbound();
+    step();
 }
 
 void PtyChip::schedule()
 {
-    const qint64 deadline = m_chip.nextDeadlineMs();
-    if (deadline < 0) {
+    std::optional<qint64> due;
+    const auto consider = [&due](qint64 ns) { due = due ? std::min(*due, ns) : ns; };
+    if (const qint64 deadline = m_chip.nextDeadlineMs(); deadline >= 0)
+        consider(deadline * 1'000'000);
+    if (!m_inbound.empty())
+        consider(m_inbound.front().dueNs);
+    if (!m_outbound.empty())
+        consider(m_outbound.front().dueNs);
+    if (!due) {
         m_deadlineTimer->stop();
         return;
     }
-    const double realMs = std::ceil(double(deadline - chipNowMs()) / m_scale);
+    const double realMs = std::ceil(double(*due - chipNowNs()) / m_scale / 1e6);
     m_deadlineTimer->start(int(std::clamp(realMs, 0.0, double(INT_MAX))));
 }
 
@@ -315,6 +439,9 @@ void PtyChip::releaseDevice()
     m_slave = -1;
     m_slavePath.clear();
     m_unsent.clear();
+    m_inbound.clear();
+    m_outbound.clear();
+    m_inboundFreeNs = m_outboundFreeNs = 0;
 }
 
 } // namespace sim

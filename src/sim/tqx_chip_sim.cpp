@@ -93,6 +93,7 @@ int main(int argc, char** argv)
 
     sim::PtyChip chip;
     chip.setTimeScale(voiceOptions->timeScale);
+    chip.setBaudRate(voiceOptions->baudRate);
     sim::StderrLog log;
     chip.enableVoice(*voiceOptions, sim::loadVoiceModule);
     QObject::connect(&chip, &sim::PtyChip::voiceNotice, &app,

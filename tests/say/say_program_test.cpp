@@ -6,6 +6,7 @@
 #include "text/gbk.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -437,6 +438,11 @@ TEST(SayPort, JsonLinesCarryIncreasingTimes)
     ASSERT_TRUE(pty.ok());
     Say say({"--port", pty.path(), "--json", "你好"});
     ASSERT_EQ(pty.readExactly(9, kBoundMs).size(), 9);
+    // A chip answers once the frame has crossed the line: 9 bytes at 9600 baud take 9.4 ms from
+    // the write, which a pty does not take.
+    QElapsedTimer crossed;
+    crossed.start();
+    (void)QTest::qWaitFor([&] { return crossed.elapsed() >= 12; }, 1000);
     pty.write("A");
     ASSERT_TRUE(say.waitForOutput(QStringLiteral("接收成功")));
     pty.write("O");

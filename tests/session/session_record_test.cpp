@@ -211,18 +211,20 @@ TEST(SessionRecord, FiguresFromTheWireEnd)
     EXPECT_EQ(record.replies(0).size(), 2);
 }
 
-TEST(SessionRecord, AnswerBeforeTheEstimatedEndCountsFromTheAnswer)
+TEST(SessionRecord, AnswerBeforeTheEstimatedEndKeepsTheEstimate)
 {
-    // On a pseudo terminal the bytes do not take the line's time: the 41 proves the frame was
-    // complete, so acceptance is not negative and later times count from there.
+    // A far end faster than the line's stated speed answers before the estimated end: the
+    // record keeps both times as they were, acceptance negative, and speech counts from the 41.
     SessionRecord record;
     record.sent(frameOf(0x01), 0, 0, ms(100));
     record.replied(0x41, ms(2));
     record.replied(0x4F, ms(502));
     const session::Frame f = record.frame(0);
-    EXPECT_EQ(f.wireEnd, ms(2));
-    EXPECT_EQ(f.acceptMicros(), 0);
+    EXPECT_EQ(f.wireEnd, ms(100));
+    EXPECT_EQ(f.acceptMicros(), ms(-98));
     EXPECT_EQ(f.spokenMicros(), ms(500));
+    ASSERT_TRUE(f.answer);
+    EXPECT_EQ(f.answer->at, ms(2));
 }
 
 TEST(SessionRecord, ReplacedSpeechKeepsNoEnd)

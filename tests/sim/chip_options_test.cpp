@@ -15,12 +15,13 @@ struct Case {
     const char* firstGiven;
 };
 
-sim::ChipVoiceOptions chip(double timeScale, bool mute, const char* wavDir)
+sim::ChipVoiceOptions chip(double timeScale, bool mute, const char* wavDir, int baudRate = 0)
 {
     sim::ChipVoiceOptions o;
     o.timeScale = timeScale;
     o.mute = mute;
     o.wavDir = QString::fromUtf8(wavDir);
+    o.baudRate = baudRate;
     return o;
 }
 
@@ -41,6 +42,17 @@ TEST(ChipOptions, ReadsTheClockAndTheVoiceOrNamesWhatIsRefused)
          "--time-scale takes a number from 0.01 to 10000, not '0'",
          "--time-scale"},
         {"empty folder", {"--wav-dir", ""}, {}, "--wav-dir needs a folder", "--wav-dir"},
+        {"own speed", {"--chip-baud", "4800"}, chip(1, false, "", 4800), "", "--chip-baud"},
+        {"speed refused",
+         {"--chip-baud", "0"},
+         {},
+         "--chip-baud takes a speed from 1 to 4000000, not '0'",
+         "--chip-baud"},
+        {"speed not a number",
+         {"--chip-baud", "fast"},
+         {},
+         "--chip-baud takes a speed from 1 to 4000000, not 'fast'",
+         "--chip-baud"},
     };
     for (const Case& c : cases) {
         const sim::ChipOptions options(sim::ChipOptions::Scope::WithEmulator);
@@ -58,6 +70,7 @@ TEST(ChipOptions, ReadsTheClockAndTheVoiceOrNamesWhatIsRefused)
         EXPECT_EQ(read->timeScale, c.expected->timeScale) << c.name;
         EXPECT_EQ(read->mute, c.expected->mute) << c.name;
         EXPECT_EQ(read->wavDir, c.expected->wavDir) << c.name;
+        EXPECT_EQ(read->baudRate, c.expected->baudRate) << c.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "support/pty_pair.h"
 #include "voice/spoken_voice.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -143,6 +144,73 @@ TEST(PtyChip, FullPtyBufferIsWaitedOutWithoutLosingBytes)
     const QByteArray got = slave.read(kBurst + 1, 10000);
     EXPECT_TRUE(got == reference.takeOutput()) << "got " << got.size() << " bytes";
     EXPECT_EQ(host.unsentBytes(), 0);
+}
+
+// 33 bytes: a synthesis of 28 letters.
+QByteArray frameOf33Bytes()
+{
+    const QByteArray body = QByteArray("\x01\x01", 2) + QByteArray(28, 'a');
+    return support::fromHex("FD 00") + char(body.size()) + body;
+}
+
+TEST(PtyChip, AFrameIsAnsweredOnlyOnceItHasCrossedTheLineAtTheSpeedTheConsoleSet)
+{
+    struct Case {
+        int baud;
+        double timeScale;
+        double atLeastMs; // 33 bytes at ten bits a byte, in real time
+    };
+    for (const Case c : {Case{9600, 1.0, 34.375}, Case{2400, 10.0, 13.75}}) {
+        sim::PtyChip host;
+        host.setTimeScale(c.timeScale);
+        ASSERT_TRUE(host.open(nullptr));
+        QSerialPort port(host.slavePath());
+        port.setBaudRate(c.baud);
+        ASSERT_TRUE(port.open(QIODevice::ReadWrite));
+        EXPECT_EQ(readPort(port, 1), support::fromHex("4A"));
+        EXPECT_EQ(host.lineBaudRate(), c.baud);
+        const QByteArray frame = frameOf33Bytes();
+        ASSERT_EQ(frame.size(), 33);
+        QElapsedTimer clock;
+        clock.start();
+        port.write(frame);
+        EXPECT_EQ(readPort(port, 1).left(1), support::fromHex("41")) << c.baud;
+        EXPECT_GE(double(clock.nsecsElapsed()) / 1e6, c.atLeastMs) << c.baud;
+    }
+}
+
+TEST(PtyChip, AtASpeedOfItsOwnTheChipReadsGarbageAndNeverTakesTheFrame)
+{
+    struct Case {
+        int chipBaud;
+        bool taken;
+    };
+    // The row at the console's speed shows that the frame is one the chip takes.
+    for (const Case c : {Case{9600, true}, Case{4800, false}, Case{19200, false}, Case{2400, false}}) {
+        sim::PtyChip host;
+        host.setTimeScale(10.0); // the stall that ends a broken frame is 100 real ms all the same
+        host.setBaudRate(c.chipBaud);
+        ASSERT_TRUE(host.open(nullptr));
+        QSerialPort port(host.slavePath());
+        port.setBaudRate(9600);
+        ASSERT_TRUE(port.open(QIODevice::ReadWrite));
+        (void)readPort(port, 1, 100); // the power-on byte, garbled or not
+        QSignalSpy frames(&host, &sim::PtyChip::frameReceived);
+        port.write(frameOf33Bytes());
+        // Long enough for the frame, the stall of a broken one and its 0x45.
+        const QByteArray replies = readPort(port, c.taken ? 1 : 1000, c.taken ? 3000 : 400);
+        if (c.taken) {
+            EXPECT_EQ(replies.left(1), support::fromHex("41"));
+            continue;
+        }
+        for (const QList<QVariant>& frame : frames)
+            EXPECT_EQ(frame.at(1).value<sim::VirtualChip::FrameOutcome>(),
+                      sim::VirtualChip::FrameOutcome::Rejected)
+                << c.chipBaud;
+        EXPECT_EQ(host.chip().framesAccepted(), 0u) << c.chipBaud;
+        // What the console reads is the chip's 0x45 (or nothing) sampled at the wrong speed: never 0x41.
+        EXPECT_FALSE(replies.contains('\x41')) << c.chipBaud << " " << replies.toHex().toStdString();
+    }
 }
 
 TEST(PtyChip, CloseStopsAndReleasesThePty)

@@ -140,7 +140,11 @@ void TimelineTest::showsEveryFrameOfASessionAndMatchesTheLog()
             QVERIFY(QTest::qWaitFor(
                 [&] { return w.log().count(QStringLiteral("4F  芯片空闲")) > idleBefore; }, kBoundMs));
         } else {
+            // A stop is answered 41 then 4F: the next frame waits for both, so that each frame's
+            // replies come before the next one's record.
             w.controller->Command7_Click();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return w.log().count(QStringLiteral("4F  芯片空闲")) > idleBefore; }, kBoundMs));
         }
         ++sent;
         QVERIFY(QTest::qWaitFor([&] { return w.log().count(QStringLiteral("41  接收成功")) > answersBefore; },
