@@ -14,6 +14,7 @@
 #include "sim/simulated_bridge.h"
 #include "sim/voice_module.h"
 #include "text/ui_language.h"
+#include "ui/file_dialog.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -174,6 +175,8 @@ int main(int argc, char** argv)
     app::FontConfigWarmup fontConfig;
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
+    // Qt's file dialogs would read and write QtProject.conf, a file the console cannot guard.
+    ui::keepQtSettingsNowhere();
     // The window speaks Chinese, the language of the chip and of its texts, unless the user reads
     // English. The work log and LOG.txt are a record that files and programs read: they stay as
     // they are.

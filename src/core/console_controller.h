@@ -117,6 +117,8 @@ public:
     // Every frame sent and every reply, paired (the status bar's chip field and the timeline
     // read it); sessionChanged() after each change.
     const session::SessionRecord& sessionRecord() const { return m_record; }
+    // The folder of 初始默认文本.txt and LOG.txt, where the file dialogs start.
+    const QString& workingDir() const { return m_paths.workingDir; }
     session::Micros sessionNow() const { return m_now(); }
     // What the last runs chose (not owned; outlives the controller): start-up takes the
     // encoding, the line speed and the seconds of continuous playback from it, and the port

@@ -5,6 +5,7 @@
 #include "serial/line_settings.h"
 #include "tools/attribute_tags.h"
 #include "ui/elided_label.h"
+#include "ui/file_dialog.h"
 #include "ui/internal_row.h"
 #include "ui/keyboard_focus.h"
 #include "ui/log_find_bar.h"
@@ -716,6 +717,7 @@ void Form1::showTimeline()
 void Form1::attach(core::ConsoleController* c)
 {
     m_controller = c;
+    setDialogFolder(c->workingDir());
     using C = core::ConsoleController;
     const std::pair<QPushButton*, void (C::*)()> clicks[] = {
         {m_w.Command6, &C::Command6_Click},   {m_w.Command7, &C::Command7_Click},

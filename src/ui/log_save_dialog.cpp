@@ -1,9 +1,9 @@
 #include "ui/log_save_dialog.h"
 
+#include "ui/file_dialog.h"
 #include "ui/log_view.h"
 #include "ui/screen_fit.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -13,10 +13,8 @@ void offerSaveAs(LogView* view)
 {
     const QString codePage936 = LogView::tr("代码页936文本，与LOG.txt相同 (*.txt)");
     const QString utf8 = LogView::tr("UTF-8文本 (*.txt)");
-    auto* dialog = new QFileDialog(view->window(), LogView::tr("工作记录另存为"), QDir::currentPath());
+    QFileDialog* dialog = newSaveDialog(view->window(), LogView::tr("工作记录另存为"), QString());
     dialog->setObjectName(QStringLiteral("logSaveDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters({codePage936, utf8});
     dialog->selectNameFilter(codePage936);

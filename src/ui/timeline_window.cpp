@@ -1,6 +1,7 @@
 #include "ui/timeline_window.h"
 
 #include "files/save_target.h"
+#include "ui/file_dialog.h"
 #include "ui/screen_fit.h"
 #include "ui/timeline_plot.h"
 #include "ui/timeline_table_model.h"
@@ -246,9 +247,7 @@ void TimelineWindow::exportEnded(const QString& path, bool table, const QString&
 void TimelineWindow::chooseImageFile()
 {
     // open(), not exec(): the dialog is window-modal without an event loop of its own.
-    auto* dialog = new QFileDialog(this, tr("导出图片"), QString(), tr("PNG 图片 (*.png);;SVG 图片 (*.svg)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    QFileDialog* dialog = newSaveDialog(this, tr("导出图片"), tr("PNG 图片 (*.png);;SVG 图片 (*.svg)"));
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->selectFile(QStringLiteral("timeline.png"));
     fitToScreen(dialog, this);
@@ -263,9 +262,7 @@ void TimelineWindow::chooseImageFile()
 
 void TimelineWindow::chooseTableFile()
 {
-    auto* dialog = new QFileDialog(this, tr("导出表格"), QString(), tr("CSV 表格 (*.csv)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    QFileDialog* dialog = newSaveDialog(this, tr("导出表格"), tr("CSV 表格 (*.csv)"));
     dialog->setDefaultSuffix(QStringLiteral("csv"));
     dialog->selectFile(QStringLiteral("timeline.csv"));
     fitToScreen(dialog, this);
