@@ -471,5 +471,13 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>%1 holds more than %2 frame records; replay it one export block at a time with --block</source>
         <translation>%1 含有超过 %2 条帧记录；请用 --block 一次回放一个导出块</translation>
     </message>
+    <message>
+        <source>block %1 of %2 holds more frame records than the %3 MiB a replay keeps</source>
+        <translation>%2 的第 %1 块所含帧记录超出回放所能保存的 %3 MiB</translation>
+    </message>
+    <message>
+        <source>%1 holds more frame records than the %2 MiB a replay keeps; replay it one export block at a time with --block</source>
+        <translation>%1 所含帧记录超出回放所能保存的 %2 MiB；请用 --block 一次回放一个导出块</translation>
+    </message>
 </context>
 </TS>

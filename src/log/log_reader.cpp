@@ -119,6 +119,8 @@ std::optional<LoggedReply> readReplyLine(QStringView line)
 
 void LogReader::add(QByteArrayView bytes)
 {
+    if (m_full)
+        return;
     // The first two bytes tell a file saved as UTF-16 (its byte-order mark), read as the same
     // text in UTF-8.
     if (!m_started) {
@@ -149,7 +151,7 @@ void LogReader::splitLines(QByteArrayView bytes)
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     const char* lf = nullptr;
-    while (p < end) {
+    while (p < end && !m_full) {
         if (std::exchange(m_afterCr, false) && *p == '\n') {
             ++p;
             continue;
@@ -178,6 +180,8 @@ void LogReader::splitLines(QByteArrayView bytes)
 
 void LogReader::finish()
 {
+    if (m_full)
+        return;
     if (!m_started) {
         m_started = true;
         splitLines(std::exchange(m_head, QByteArray()));
@@ -236,7 +240,14 @@ void LogReader::textLine(const QString& text, bool tooLong)
         return;
     const std::optional<LoggedReply> reply = readReplyLine(line);
     if (reply) {
+        if (!m_keepCurrent)
+            return;
+        if (m_current->replies.size() >= kMaxKeptReplies) {
+            ++m_current->repliesNotKept;
+            return;
+        }
         m_current->replies << *reply;
+        keep(qint64(sizeof(LoggedReply)) + 2 * reply->meaning.size());
     } else if (!m_current->damaged()) {
         m_current->damage = QStringLiteral("a reply line of the record is not one the chip's replies give");
         m_current->damageLine = m_lineNumber;
@@ -246,8 +257,19 @@ void LogReader::textLine(const QString& text, bool tooLong)
 
 void LogReader::close()
 {
-    if (m_current)
+    if (m_current && m_keepCurrent)
         m_done << *std::exchange(m_current, std::nullopt);
+    m_current.reset();
+}
+
+void LogReader::keep(qint64 bytes)
+{
+    m_keptBytes += bytes;
+    if (m_keptBytes <= m_maxKeptBytes)
+        return;
+    m_full = true;
+    m_current.reset();
+    m_expectBytes = false;
 }
 
 void LogReader::startRecord(QStringView count, qint64 timeMs)
@@ -266,13 +288,16 @@ void LogReader::startRecord(QStringView count, qint64 timeMs)
         ok = ok && c.unicode() >= '0' && c.unicode() <= '9';
     m_expectedCount = ok ? digits.toInt() : -1;
     if (!ok || m_expectedCount < 1 || m_expectedCount > kMaxFrameBytes) {
+        // One arg() for both: a count that holds "%2" is shown as it is.
         frame.damage = QStringLiteral("the byte count \"%1\" is not a number from 1 to %2")
-                           .arg(count.left(16).toString())
-                           .arg(kMaxFrameBytes);
+                           .arg(count.left(16).toString(), QString::number(kMaxFrameBytes));
         frame.damageLine = m_lineNumber;
     }
     m_current = std::move(frame);
     m_expectBytes = true;
+    m_keepCurrent = !m_onlyBlock || m_block == *m_onlyBlock;
+    if (m_keepCurrent)
+        keep(qint64(sizeof(LoggedFrame)) + 2 * m_current->damage.size());
 }
 
 void LogReader::byteLine(QStringView items, bool tooLong)
@@ -321,6 +346,8 @@ void LogReader::byteLine(QStringView items, bool tooLong)
         return;
     }
     frame.bytes = bytes;
+    if (m_keepCurrent)
+        keep(bytes.size());
 }
 
 QList<LoggedFrame> readLog(QByteArrayView file)

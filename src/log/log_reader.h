@@ -17,6 +17,12 @@
 // on its line, a byte line missing or damaged, a reply line after it that no reply writes) is
 // given as damaged, with the line at fault, and never guessed at. The replies that follow a
 // damaged record stay with it, so that they are never taken for another frame's.
+//
+// What a reading keeps is bounded, whatever the file: a record keeps the first kMaxKeptReplies
+// reply lines after it and counts the rest (a chip that flooded the line leaves 10⁵ of them),
+// and all that the reading keeps — the frames given out and the one in hand, with their bytes
+// and replies — is reckoned against kMaxKeptBytes: past it, nothing more is kept, the reading
+// stops and full() says so.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,14 +44,16 @@ struct LoggedReply {
 };
 
 struct LoggedFrame {
-    int block = 0;              // from 1; records before the first block line are in block 1
-    int record = 0;             // from 1 within its block, damaged records counted
-    int line = 0;               // of "发出一帧，字节数 N", from 1
-    QByteArray bytes;           // as recorded; empty when damaged
-    qint64 timeMs = -1;         // its time as milliseconds since the epoch (local time), -1 for none
-    QList<LoggedReply> replies; // the serial reply lines after it, up to the next record
-    QString damage;             // why it cannot be sent; empty when it can
-    int damageLine = 0;         // the line at fault
+    int block = 0;      // from 1; records before the first block line are in block 1
+    int record = 0;     // from 1 within its block, damaged records counted
+    qint64 line = 0;    // of "发出一帧，字节数 N", from 1
+    QByteArray bytes;   // as recorded; empty when damaged
+    qint64 timeMs = -1; // its time as milliseconds since the epoch (local time), -1 for none
+    QList<LoggedReply>
+        replies; // the serial reply lines after it, up to the next record (at most kMaxKeptReplies)
+    qint64 repliesNotKept = 0; // those after the first kMaxKeptReplies: counted, not kept
+    QString damage;            // why it cannot be sent; empty when it can
+    qint64 damageLine = 0;     // the line at fault
 
     bool damaged() const { return !damage.isEmpty(); }
 };
@@ -64,6 +72,16 @@ public:
     // No line is longer than a frame of 65538 bytes written with the prefix; a longer one (a
     // file without line breaks) is passed over without being kept.
     static constexpr qsizetype kMaxLineBytes = 400 * 1024;
+    // A record keeps this many of its reply lines; a chip answers a frame with a few.
+    static constexpr qsizetype kMaxKeptReplies = 256;
+    // All that a reading keeps, reckoned in bytes of memory: 512 MiB.
+    static constexpr qint64 kMaxKeptBytes = qint64(512) * 1024 * 1024;
+
+    // maxKeptBytes: the bound of what the reading keeps (tests take a small one).
+    explicit LogReader(qint64 maxKeptBytes = kMaxKeptBytes) : m_maxKeptBytes(maxKeptBytes) {}
+
+    // Only the records of block `block` (from 1) are kept; the others are read and passed over.
+    void keepOnlyBlock(int block) { m_onlyBlock = block; }
 
     // Any piece of the file, in order.
     void add(QByteArrayView bytes);
@@ -75,7 +93,10 @@ public:
     QList<LoggedFrame> takeFrames();
 
     int blocks() const { return m_block; }
-    int lines() const { return m_lineNumber; }
+    qint64 lines() const { return m_lineNumber; }
+    // What the reading keeps reached kMaxKeptBytes: the record in hand and all that follows it
+    // are not kept, and what comes is no longer read.
+    bool full() const { return m_full; }
 
 private:
     void splitLines(QByteArrayView bytes);
@@ -84,6 +105,7 @@ private:
     void close();
     void startRecord(QStringView count, qint64 timeMs);
     void byteLine(QStringView items, bool tooLong);
+    void keep(qint64 bytes); // the record in hand grows by `bytes`
 
     bool m_started = false; // the first two bytes have come
     QByteArray m_head;      // until then
@@ -91,13 +113,18 @@ private:
     bool m_afterCr = false; // the last line ended at a CR: an LF next belongs to it
     QByteArray m_partial;
     bool m_partialTooLong = false;
-    int m_lineNumber = 0;
+    qint64 m_lineNumber = 0;
     int m_block = 0;
     int m_record = 0;
     bool m_expectBytes = false; // the line before was a record's first line
     int m_expectedCount = 0;
     std::optional<LoggedFrame> m_current;
+    bool m_keepCurrent = false; // the record in hand is of the block kept
     QList<LoggedFrame> m_done;
+    std::optional<int> m_onlyBlock;
+    qint64 m_maxKeptBytes;
+    qint64 m_keptBytes = 0;
+    bool m_full = false;
 };
 
 // The whole file at once.

@@ -62,18 +62,32 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
     }
 
     core::LogReader reader;
+    if (block)
+        reader.keepOnlyBlock(*block);
     ReplayScript script;
-    // False once more frames are chosen than replay keeps.
+    // False once more frames are chosen than replay keeps, or more than the reader keeps.
     const auto keep = [&] {
-        for (core::LoggedFrame& frame : reader.takeFrames()) {
-            if (!block || frame.block == *block)
-                script.frames << std::move(frame);
-        }
-        return script.frames.size() <= kMaxReplayFrames;
+        script.frames << reader.takeFrames();
+        return script.frames.size() <= kMaxReplayFrames && !reader.full();
     };
     const auto tooMany = [&] {
         if (!standardInput)
             ::close(fd);
+        if (reader.full()) {
+            const int mib = int(core::LogReader::kMaxKeptBytes / (1024 * 1024));
+            if (block)
+                return unusable(QCoreApplication::translate("tqx-say",
+                                                            "block %1 of %2 holds more frame "
+                                                            "records than the %3 MiB a replay keeps")
+                                    .arg(*block)
+                                    .arg(name)
+                                    .arg(mib));
+            return unusable(QCoreApplication::translate(
+                                "tqx-say", "%1 holds more frame records than the %2 MiB a replay "
+                                           "keeps; replay it one export block at a time with --block")
+                                .arg(name)
+                                .arg(mib));
+        }
         if (block)
             return unusable(
                 QCoreApplication::translate(

@@ -2,8 +2,10 @@
 // The LOG.txt that tqx-say --replay sends again, read whole before the chip is reached, so that
 // a file that holds nothing to send is a usage error and never opens the port. A pipe or a
 // terminal is read as it comes; Ctrl+C (and the other interrupts) end the reading at once.
-// Only the frames of the chosen block are kept, and at most kMaxReplayFrames of them: a pipe
-// that never ends would otherwise take memory without bound (10⁶ frames hold some 285 MB).
+// Only the frames of the chosen block are kept, and at most kMaxReplayFrames of them, in the
+// reader's bound of memory (core::LogReader::kMaxKeptBytes, each record with at most
+// kMaxKeptReplies replies): a pipe that never ends would otherwise take memory without bound
+// (10⁶ frames hold some 285 MB).
 
 #include "log/log_reader.h"
 

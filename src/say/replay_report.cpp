@@ -118,7 +118,17 @@ QString withCounts(const QString& pattern, const ReplaySummary& s)
 
 bool ReplayedFrame::unanswered() const
 {
-    return same == false && got.size() < expected.size() && expected.first(got.size()) == got;
+    const qsizetype both = std::min(got.size(), expected.size());
+    return same == false && got.size() < expected.size() + expectedNotKept &&
+           expected.first(both) == got.first(both);
+}
+
+bool ReplayedFrame::asRecorded() const
+{
+    if (expectedNotKept == 0)
+        return got == expected;
+    // Of the replies not kept only their number is known.
+    return got.size() == expected.size() + expectedNotKept && got.first(expected.size()) == expected;
 }
 
 void ReplaySummary::count(const ReplayedFrame& outcome)
@@ -160,13 +170,17 @@ QString replyItem(const core::LoggedReply& reply)
     return QStringLiteral("%1").arg(reply.code, 2, 16, QChar(u'0')).toUpper();
 }
 
-QString replyItems(const QList<core::LoggedReply>& replies)
+QString replyItems(const QList<core::LoggedReply>& replies, qint64 notKept)
 {
-    if (replies.isEmpty())
+    if (replies.isEmpty() && notKept == 0)
         return QStringLiteral("nothing");
     QStringList items;
-    for (const core::LoggedReply& reply : replies)
+    for (const core::LoggedReply& reply :
+         replies.first(std::min(replies.size(), core::LogReader::kMaxKeptReplies)))
         items << replyItem(reply);
+    const qint64 more = std::max<qint64>(replies.size() - core::LogReader::kMaxKeptReplies, 0) + notKept;
+    if (more > 0)
+        items << QStringLiteral("… (+%1 more)").arg(more);
     return items.join(u' ');
 }
 
@@ -174,8 +188,8 @@ QString differenceLine(const ReplayedFrame& outcome)
 {
     return QStringLiteral("%1 %2 (%3): recorded %4, got %5")
         .arg(outcome.unanswered() ? QStringLiteral("unanswered:") : QStringLiteral("differs:"),
-             recordName(*outcome.frame), frameLabel(outcome.frame->bytes), replyItems(outcome.expected),
-             replyItems(outcome.got));
+             recordName(*outcome.frame), frameLabel(outcome.frame->bytes),
+             replyItems(outcome.expected, outcome.expectedNotKept), replyItems(outcome.got));
 }
 
 QString skippedLine(const core::LoggedFrame& frame)
@@ -187,20 +201,24 @@ QString skippedLine(const core::LoggedFrame& frame)
 
 QString summaryLine(const ReplaySummary& s)
 {
-    return withCounts(QStringLiteral("replayed %1 frames: %2 as recorded, %3 different, %4 unanswered, "
-                                     "%5 not compared; %6 %7 skipped"),
+    return withCounts(QStringLiteral("replayed %1 %7: %2 as recorded, %3 different, %4 unanswered, "
+                                     "%5 not compared; %6 %8 skipped"),
                       s)
-        .arg(s.skipped == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+        .arg(s.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
+             s.skipped == 1 ? QStringLiteral("record") : QStringLiteral("records"));
 }
 
 QString frameJson(const ReplayedFrame& outcome)
 {
     const core::LoggedFrame& f = *outcome.frame;
-    return QStringLiteral("{\"block\":%1,\"record\":%2,\"sent\":\"%3\",\"expected\":%4,\"got\":%5,"
-                          "\"same\":%6,\"ms\":%7}\n")
-        .arg(f.block)
-        .arg(f.record)
-        .arg(core::hexItems(f.bytes, QString()).trimmed(), jsonItems(outcome.expected),
+    // The count of recorded replies past the reader's bound, only where there are such.
+    const QString notKept = outcome.expectedNotKept > 0
+                                ? QStringLiteral(",\"expected_not_kept\":%1").arg(outcome.expectedNotKept)
+                                : QString();
+    return QStringLiteral("{\"block\":%1,\"record\":%2,\"sent\":\"%3\",\"expected\":%4%5,\"got\":%6,"
+                          "\"same\":%7,\"ms\":%8}\n")
+        .arg(QString::number(f.block), QString::number(f.record),
+             core::hexItems(f.bytes, QString()).trimmed(), jsonItems(outcome.expected), notKept,
              jsonItems(outcome.got),
              outcome.same ? (*outcome.same ? QStringLiteral("true") : QStringLiteral("false"))
                           : QStringLiteral("null"),

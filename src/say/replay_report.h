@@ -19,9 +19,12 @@ struct ReplayedFrame {
     QList<core::LoggedReply> got;      // the replies that answered it now
     std::optional<bool> same;          // nullopt: nothing recorded, nothing compared
     double ms = -1;                    // from the write to the last reply that came, -1 for none
+    qint64 expectedNotKept = 0;        // recorded after it past the reader's bound: counted, not kept
 
     // Fewer replies came than were recorded, and those that came were as recorded.
     bool unanswered() const;
+    // The replies that came are those recorded (of those not kept, as many).
+    bool asRecorded() const;
 };
 
 struct ReplaySummary {
@@ -41,7 +44,9 @@ QString frameLabel(QByteArrayView frame);
 
 // "41", "4F", or a version reply's text.
 QString replyItem(const core::LoggedReply& reply);
-QString replyItems(const QList<core::LoggedReply>& replies); // "41 4F", or "nothing"
+// "41 4F", or "nothing"; past core::LogReader::kMaxKeptReplies items, and with replies that were
+// counted but not kept, "41 41 … (+N more)".
+QString replyItems(const QList<core::LoggedReply>& replies, qint64 notKept = 0);
 
 // "block 1, record 7 (你好世界): recorded 41 4F, got 45" for a frame that was not answered as
 // recorded.

@@ -253,8 +253,9 @@ void ReplayRun::tell(bool all)
         outcome.frame = told.frame;
         outcome.expected = m_recorded.replies[told.sent];
         outcome.got = m_live.replies(told.sent);
+        outcome.expectedNotKept = told.frame->repliesNotKept;
         if (!outcome.expected.isEmpty())
-            outcome.same = outcome.got == outcome.expected;
+            outcome.same = outcome.asRecorded();
         const session::Micros last = m_live.lastReplyAt(told.sent);
         outcome.ms = last < 0 ? -1 : double(last - m_sentAt[told.sent]) / 1000.0;
         m_summary.count(outcome);

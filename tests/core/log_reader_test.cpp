@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -134,6 +136,9 @@ TEST(LogReader, DamagedRecordsAreNamedByTheirLineAndKeepTheirReplies)
          "counts 5 bytes, its byte line holds 4"},
         {"a count that is no number", QStringLiteral("发出一帧，字节数 4x\r\n----> FD 00 01 02 \r\n"), 2,
          "is not a number"},
+        {"a count that holds a placeholder",
+         QStringLiteral("发出一帧，字节数 65538%2\r\n----> FD 00 01 02 \r\n"), 2,
+         "\"65538%2\" is not a number from 1 to 65538"},
         {"a count of nothing", QStringLiteral("发出一帧，字节数 0\r\n----> \r\n"), 2, "is not a number"},
         {"the byte line missing", QStringLiteral("发出一帧，字节数 4\r\n<---- 返回：41  接收成功\r\n"), 2,
          "byte line of the record is missing"},
@@ -230,6 +235,70 @@ TEST(LogReader, AFileWithoutBlockLinesHoldsItsRecordsInBlockOne)
     const QList<LoggedFrame> cut = core::readLog(text::toGbk(QStringLiteral("发出一帧，字节数 4")));
     ASSERT_EQ(cut.size(), 1);
     EXPECT_EQ(cut[0].damageLine, 1);
+}
+
+// A chip that flooded the line, or a stream of reply lines without end: a record keeps its
+// first kMaxKeptReplies replies and counts the rest; the next record is read as ever.
+TEST(LogReader, ARecordKeepsABoundedNumberOfRepliesAndCountsTheRest)
+{
+    constexpr qint64 kFlood = 100'000;
+    core::LogReader reader;
+    reader.add(core::exportBlockPrefix());
+    reader.add(text::toGbk(record("FD 00 01 21") + replyLines("A")));
+    const QByteArray accepted = text::toGbk(replyLines("A"));
+    QByteArray many;
+    for (int i = 0; i < 1000; ++i)
+        many += accepted;
+    for (qint64 i = 1; i < kFlood; i += 1000)
+        reader.add(many.first(std::min<qint64>(kFlood - i, 1000) * accepted.size()));
+    reader.add(text::toGbk(record("FD 00 01 02") + replyLines("O")));
+    reader.finish();
+    const QList<LoggedFrame> frames = reader.takeFrames();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].replies.size(), core::LogReader::kMaxKeptReplies);
+    EXPECT_EQ(frames[0].repliesNotKept, kFlood - core::LogReader::kMaxKeptReplies);
+    EXPECT_FALSE(frames[0].damaged());
+    EXPECT_EQ(frames[1].replies, QList<LoggedReply>{kIdle});
+    EXPECT_EQ(frames[1].repliesNotKept, 0);
+}
+
+// What a reading keeps in all is bounded: past the bound nothing more is kept or read, and
+// full() says so; the records of a block not kept take nothing of it.
+TEST(LogReader, WhatAReadingKeepsIsBoundedWhateverTheFile)
+{
+    constexpr qint64 kBound = 1024 * 1024;
+    const QByteArray frame = support::fromHex("FD 10 00 01 01") + QByteArray(0x1000 - 2, 'A');
+    const QByteArray oneRecord = text::toGbk(core::sentFrameRecord(frame, int(frame.size()), QString()) +
+                                             replyLines("A") + replyLines("O"));
+    const auto read = [&](int blocks, std::optional<int> only) {
+        auto reader = std::make_unique<core::LogReader>(kBound);
+        if (only)
+            reader->keepOnlyBlock(*only);
+        qint64 kept = 0;
+        for (int b = 0; b < blocks && !reader->full(); ++b) {
+            reader->add(core::exportBlockPrefix());
+            for (int i = 0; i < 100 && !reader->full(); ++i)
+                reader->add(oneRecord);
+            for (const LoggedFrame& f : reader->takeFrames()) {
+                kept += f.bytes.size();
+                EXPECT_TRUE(!only || f.block == *only);
+            }
+        }
+        reader->finish();
+        for (const LoggedFrame& f : reader->takeFrames())
+            kept += f.bytes.size();
+        return std::make_pair(std::move(reader), kept);
+    };
+    // 10 blocks of 100 records of 4 KB: 4 MB of frames, four times the bound.
+    const auto [all, keptAll] = read(10, std::nullopt);
+    EXPECT_TRUE(all->full());
+    EXPECT_LE(keptAll, kBound);
+    EXPECT_GT(keptAll, kBound / 2);
+    // One block of them fits.
+    const auto [one, keptOne] = read(10, 7);
+    EXPECT_FALSE(one->full());
+    EXPECT_EQ(keptOne, 100 * frame.size());
+    EXPECT_EQ(one->blocks(), 10);
 }
 
 } // namespace

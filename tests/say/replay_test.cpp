@@ -352,6 +352,27 @@ TEST(Replay, BlockChoosesOneRunOfTheConsole)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"block\":2,\"record\":1,"))) << lines[0].toStdString();
 }
 
+TEST(Replay, AFloodedRecordKeepsItsFirstRepliesAndCountsTheRest)
+{
+    // A chip that flooded the line: a status query followed by 10⁵ idle replies. The replay
+    // waits for the kept replies only, and the report counts the others.
+    constexpr int kFlood = 100'000;
+    QStringList replies{QStringLiteral("41  接收成功")};
+    for (int i = 0; i < kFlood; ++i)
+        replies << QStringLiteral("4F  芯片空闲");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("LOG.txt"));
+    ASSERT_TRUE(
+        writeFile(file, text::toGbk(logOf({{frame::control(frame::Command::StatusQuery), replies}}))));
+    const Finished f = runSay(QStringList{"--replay", file, "--timeout", "0.5"} + kFastEmulator);
+    EXPECT_EQ(f.exitCode, 1) << f.err.toStdString();
+    const qint64 notKept = kFlood + 1 - core::LogReader::kMaxKeptReplies;
+    EXPECT_TRUE(f.out.contains(QStringLiteral(" 4F … (+%1 more), got 41 4F\n").arg(notKept)))
+        << f.out.toStdString();
+    EXPECT_TRUE(f.out.contains(QStringLiteral("replayed 1 frame: 0 as recorded, 0 different, 1 unanswered")))
+        << f.out.toStdString();
+}
+
 TEST(Replay, FilesWithNothingToSendAndPortsThatDoNotOpen)
 {
     QTemporaryDir dir;
