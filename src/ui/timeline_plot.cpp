@@ -1,6 +1,7 @@
 #include "ui/timeline_plot.h"
 
 #include "ui/timeline_table_model.h"
+#include "ui/visible_text.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -214,7 +215,7 @@ void TimelinePlot::render(QPainter& p, QSize size) const
             from = std::max(r->at + 1, timeAt(std::floor(x) + 1));
         }
         const QString label = QStringLiteral("%1 %2").arg(row + 1).arg(
-            f.label.isEmpty() ? commandName(f.command) : f.label.left(kLabelChars));
+            f.label.isEmpty() ? commandName(f.command) : visibleText(f.label.left(kLabelChars)));
         const double lx = std::max(2.0, xOf(f.sent) + 3);
         if (lx < size.width())
             p.drawText(QPointF(lx, y + kRowHeight - 5), metrics.elidedText(label, Qt::ElideRight, 200));

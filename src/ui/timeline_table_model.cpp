@@ -2,6 +2,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/reply_codes.h"
+#include "ui/visible_text.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -44,6 +45,14 @@ constexpr std::array kCommandNames{
     CommandName{frame::Command::VersionQuery, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "版本查询")},
     CommandName{frame::Command::WakeUp, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "唤醒")},
 };
+
+// A text that a spreadsheet would take for a formula (=1+2，你好) is written after an apostrophe,
+// which the spreadsheet takes for the mark of a text and a reader sees.
+QString notFormula(const QString& s)
+{
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    return !s.isEmpty() && kFormulaStarts.contains(s.front()) ? u'\'' + s : s;
+}
 
 QString csvField(const QString& s)
 {
@@ -146,7 +155,10 @@ QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int c
         return codes.join(u' ');
     }
     case Text:
-        return f.label.isEmpty() ? commandName(f.command) : f.label;
+        // The CSV keeps the text's line breaks inside its quotes; the table shows them as "↵",
+        // so that a row copied stays one line.
+        return f.label.isEmpty() ? commandName(f.command)
+                                 : visibleText(f.label, allReplies ? LineBreaks::Kept : LineBreaks::Shown);
     default:
         return QString();
     }
@@ -211,7 +223,7 @@ QByteArray TimelineTableModel::csv() const
         for (int column = 0; column < ColumnCount; ++column) {
             if (column > 0)
                 out += u',';
-            out += csvField(fields[column]);
+            out += csvField(column == Text ? notFormula(fields[column]) : fields[column]);
         }
         out += QStringLiteral("\r\n");
     }

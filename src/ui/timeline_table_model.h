@@ -27,13 +27,17 @@ public:
     void refresh();
 
     // A cell as text, as the table shows it and the CSV holds it; only the 应答 of a frame
-    // with more than kShownReplies replies is shown cut short (the CSV holds them all).
+    // with more than kShownReplies replies is shown cut short (the CSV holds them all). The
+    // 文本 has its control characters as visible stand-ins (ui/visible_text.h), its line breaks
+    // as "↵" (the CSV keeps them, quoted).
     QString cell(qsizetype row, int column) const;
     // The cells of a row as shown, the frame read once.
     QStringList cells(qsizetype row) const;
     // The column names of the CSV, whatever the window's language.
     static QStringList csvHeader();
-    // The frames as CSV (RFC 4180, CR LF line ends), header first.
+    // The frames as CSV (RFC 4180, CR LF line ends), header first. A 文本 that a spreadsheet
+    // would read as a formula (it begins with =, +, -, @, a tab or a CR) begins with an
+    // apostrophe.
     QByteArray csv() const;
 
 private:

@@ -31,6 +31,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <QXmlStreamReader>
+
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -98,6 +101,28 @@ QStringList csvFields(const QString& line)
     return fields;
 }
 
+// The records of a whole CSV file (RFC 4180: a quoted field may hold CR LF).
+QList<QStringList> csvRecords(const QString& text)
+{
+    QList<QStringList> records;
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted && c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
+            fields.last() += u'"', ++i;
+        else if (c == u'"')
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            fields << QString();
+        else if (!quoted && c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            records << std::exchange(fields, QStringList{QString()}), ++i;
+        else
+            fields.last() += c;
+    }
+    return records;
+}
+
 } // namespace
 
 class TimelineTest : public QObject {
@@ -114,6 +139,7 @@ private Q_SLOTS:
     void wheelZoomsAndStopsFollowingHoverTellsTheTimes();
     void sendTimesAreTheLocalClock();
     void theTableCopiesWhatItShows();
+    void controlCharactersAndFormulasInTextsReachNoExportRaw();
 };
 
 void TimelineTest::showsEveryFrameOfASessionAndMatchesTheLog()
@@ -453,6 +479,84 @@ void TimelineTest::theTableCopiesWhatItShows()
     QCOMPARE(lines[0], QStringLiteral("序号\t发送时间\t字节数\t接收(ms)\t播音(秒)\t应答\t文本"));
     QVERIFY2(lines[1].startsWith(QStringLiteral("1\t")) && lines[1].endsWith(QStringLiteral("\t停止")),
              qPrintable(lines[1]));
+}
+
+void TimelineTest::controlCharactersAndFormulasInTextsReachNoExportRaw()
+{
+    // A raw test frame (FD 00 05 01 01 41 01 42) or a text with a form feed gave labels with
+    // control bytes: the SVG held them raw in <text> (no XML reader takes that), the table and
+    // the plot showed them as boxes, and a copied row with a CR LF became two rows when pasted.
+    // A text that begins with = is the user's own, and a spreadsheet evaluated it.
+    struct Case {
+        QString label;
+        QString shown; // in the table, the plot and the SVG
+        QString csv;   // the CSV's field, unquoted
+    };
+    const QString lone = QStringLiteral("ab") + QChar(char16_t(0xD83D)); // a pair cut at the label's end
+    const QList<Case> cases{
+        {QStringLiteral("A\u0001B"), QStringLiteral("A␁B"), QStringLiteral("A␁B")},
+        {QStringLiteral("你\f好"), QStringLiteral("你␌好"), QStringLiteral("你␌好")},
+        {QStringLiteral("一\r\n二\n三"), QStringLiteral("一↵二↵三"), QStringLiteral("一\r\n二\n三")},
+        {QStringLiteral("a\tb\u007F\u0085"), QStringLiteral("a␉b␡·"), QStringLiteral("a␉b␡·")},
+        {lone, QStringLiteral("ab\uFFFD"), QStringLiteral("ab\uFFFD")},
+        {QStringLiteral("=1+2，你好"), QStringLiteral("=1+2，你好"), QStringLiteral("'=1+2，你好")},
+        {QStringLiteral("+1"), QStringLiteral("+1"), QStringLiteral("'+1")},
+        {QStringLiteral("-2"), QStringLiteral("-2"), QStringLiteral("'-2")},
+        {QStringLiteral("@SUM"), QStringLiteral("@SUM"), QStringLiteral("'@SUM")},
+        {QStringLiteral("\r\n=1"), QStringLiteral("↵=1"), QStringLiteral("'\r\n=1")},
+        {QStringLiteral("<&\"'>"), QStringLiteral("<&\"'>"), QStringLiteral("<&\"'>")},
+    };
+    session::SessionRecord record;
+    const QByteArray frame = QByteArray::fromHex("FD000501014101 42");
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const session::Micros at = session::Micros(i) * 100'000;
+        record.sent(frame, at, 1'766'000'000'000 + at / 1000, at + 4'000, cases[i].label);
+        record.replied(0x41, at + 5'000);
+    }
+    ui::TimelineWindow window(record, [] { return session::Micros(2'000'000); });
+    window.resize(1200, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.refresh();
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        QCOMPARE(window.model()->cell(i, ui::TimelineTableModel::Text), cases[i].shown);
+
+    QTemporaryDir out;
+    const QString svg = out.filePath(QStringLiteral("t.svg"));
+    QVERIFY(window.exportImage(svg));
+    QFile svgFile(svg);
+    QVERIFY(svgFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svgFile);
+    QString texts;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::Characters)
+            texts += xml.text();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    texts.remove(u'\n'); // the writer puts each run of one font in an element of its own
+    for (const QString& shown : {QStringLiteral("A␁B"), QStringLiteral("你␌好"), QStringLiteral("一↵二↵三")})
+        QVERIFY2(texts.contains(shown), qPrintable(shown));
+
+    const QString csv = out.filePath(QStringLiteral("t.csv"));
+    QVERIFY(window.exportTable(csv));
+    QFile csvFile(csv);
+    QVERIFY(csvFile.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = csvRecords(QString::fromUtf8(csvFile.readAll()));
+    QCOMPARE(rows.size(), 1 + cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        QCOMPARE(rows[i + 1].last(), cases[i].csv);
+
+    // Ctrl+C: one line a row, as the table shows them.
+    window.table()->setFocus();
+    window.table()->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keySequence(window.table(), QKeySequence::Copy);
+    const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        QVERIFY2(lines[i + 1].endsWith(u'\t' + cases[i].shown), qPrintable(lines[i + 1]));
+        QCOMPARE(lines[i + 1].count(u'\t'), ui::TimelineTableModel::ColumnCount - 1);
+    }
 }
 
 QTEST_MAIN(TimelineTest)
