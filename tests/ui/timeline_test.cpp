@@ -387,10 +387,14 @@ void TimelineTest::aLargeExportRunsBesideTheWindowAndEndsWholeWhenTheWindowGoes(
         const QString fifo = dir.filePath(QStringLiteral("fifo.csv"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         window.startExport(fifo, true);
-        QVERIFY(QTest::qWaitFor([&] {
-            const auto* box = window.findChild<QMessageBox*>();
-            return box && box->text().contains(QStringLiteral("不是普通文件"));
-        }));
+        // After the export of 10⁵ rows before it, which takes seconds under the sanitizers on a
+        // loaded machine.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto* box = window.findChild<QMessageBox*>();
+                return box && box->text().contains(QStringLiteral("不是普通文件"));
+            },
+            kBoundMs));
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
