@@ -199,6 +199,30 @@ TEST(BridgeConsole, ContinuousPlaybackOnABoardThatAcknowledgesFullReportsOnlySen
     EXPECT_FALSE(c.controller->logText().contains(QStringLiteral("USB桥")));
 }
 
+TEST(BridgeConsole, ARunOnTheSerialPortIsNotMovedOnByTheBridgesAcknowledgement)
+{
+    BridgeConsole c;
+    // The bridge answers a stop frame late, once the console has gone back to the serial port
+    // and a run has started there.
+    c.board.setAckDelayMs(300);
+    c.controller->Command7_Click();
+    c.w.Option4.setChecked(false);
+    c.controller->Option3_Click();
+    c.w.Text3.setText(QString(1200, QLatin1Char('a')));
+    c.w.Text2.setText(QStringLiteral("60"));
+    c.controller->Command3_Click();
+    ASSERT_EQ(c.link.writes.size(), 1);
+    ASSERT_FALSE(c.board.traffic().contains(QStringLiteral("R 5E")));
+
+    // The board's code for the stop frame comes behind its 0x5E: both have been handled.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return c.controller->logText().contains(QStringLiteral("<-0xAA接收成功，芯片原状态空闲")); }));
+    EXPECT_EQ(c.link.writes.size(), 1);
+    EXPECT_EQ(c.w.Text3.selStart(), 0);
+    EXPECT_EQ(c.w.Text3.selLength(), 1200);
+    EXPECT_TRUE(c.controller->playback().pending());
+}
+
 // The reports the board has been given ("W 00 FC", "W 00 BC", ...), in order.
 QStringList writes(const sim::SimulatedBridge& board)
 {
