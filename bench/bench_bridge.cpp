@@ -1,5 +1,6 @@
 // What the USB bridge costs the UI thread: a whole 517-byte frame through the simulated board
-// (16 acknowledged full reports and a last report), cutting such a frame into reports, one
+// (16 acknowledged full reports and a last report; on a board that acknowledges last reports
+// and one that does not), cutting such a frame into reports, one
 // read with nothing queued, one enumeration of the real HID devices, and the event loop's
 // longest gap between 1 ms ticks while the bridge is open with nothing to read, and while
 // frames are being sent.
@@ -44,9 +45,12 @@ const QByteArray& frame517()
     return frame;
 }
 
+// Argument 1: a board that acknowledges every full and last report; 0: full reports only.
 void FrameThroughSimulatedBridge(benchmark::State& state)
 {
-    sim::SimulatedBridge board;
+    sim::SimulatedBridge::Options options;
+    options.acknowledgements.lastReports = state.range(0) != 0;
+    sim::SimulatedBridge board(options);
     bridge::BridgeLink link(board);
     CountingHost host(link);
     link.discover();
@@ -57,7 +61,7 @@ void FrameThroughSimulatedBridge(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.counters["acks_per_frame"] = double(host.acks) / double(state.iterations());
 }
-BENCHMARK(FrameThroughSimulatedBridge)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(FrameThroughSimulatedBridge)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void CutFrame517(benchmark::State& state)
 {
