@@ -7,6 +7,7 @@
 #include "core/remembered_settings.h"
 #include "core/startup_trace.h"
 #include "files/release_memory.h"
+#include "serial/line_settings.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_link.h"
 #include "sim/chip_options.h"
@@ -242,7 +243,7 @@ int main(int argc, char** argv)
         const serial::PortMap map = serial::PortMap::build(systemPorts, explicitPorts);
         controller.setPortMap(map);
         QStringList devices;
-        for (int n = 1; n <= 20; ++n)
+        for (int n = 1; n <= serial::kPortCount; ++n)
             devices << map.device(n);
         window.setPortDevices(devices);
     };

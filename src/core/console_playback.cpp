@@ -37,12 +37,10 @@ void ConsoleController::bridgeAcknowledged()
 void ConsoleController::Text2_Change()
 {
     const QString seconds = m_v.playbackSeconds->text();
-    for (const QChar c : seconds) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            m_v.messages->showMessage(tr(kSecondsMessage));
-            m_v.playbackSeconds->setText(QString());
-            return;
-        }
+    if (!ContinuousPlayback::secondsAccepted(seconds)) {
+        m_v.messages->showMessage(tr(kSecondsMessage));
+        m_v.playbackSeconds->setText(QString());
+        return;
     }
     rememberChoice([&seconds](RememberedSettings& r) { r.setSeconds(seconds); });
 }

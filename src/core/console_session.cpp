@@ -35,17 +35,18 @@ QString labelOf(QByteArrayView bytes, int cacheEncoding)
     const QByteArrayView text =
         bytes.sliced(frame::kHeaderSize)
             .first(std::min<qsizetype>(bytes.size() - frame::kHeaderSize, 2 * session::kLabelUnits));
-    switch (encoding) {
-    case 0:
-    case 1:
+    switch (frame::Encoding(encoding)) {
+    case frame::Encoding::Gb2312:
+    case frame::Encoding::Gbk:
         return text::fromGbk(text).left(session::kLabelUnits);
-    case 3:
-    case 4: {
+    case frame::Encoding::Utf16Le:
+    case frame::Encoding::Utf16Be: {
         QString s;
         for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
             const auto a = std::uint8_t(text[i]);
             const auto b = std::uint8_t(text[i + 1]);
-            s += QChar(encoding == 3 ? char16_t(a | b << 8) : char16_t(b | a << 8));
+            s += QChar(encoding == int(frame::Encoding::Utf16Le) ? char16_t(a | b << 8)
+                                                                 : char16_t(b | a << 8));
         }
         return s;
     }
@@ -82,12 +83,11 @@ void ConsoleController::frameRecorded(QByteArrayView frame)
     const bool bridge = m_sender.transport() == FrameSender::Transport::Bridge;
     const QString label =
         !m_nextLabel.isEmpty() ? std::exchange(m_nextLabel, QString()) : labelOf(frame, EncodingMode);
-    std::optional<session::Micros> wireEnd;
-    if (!bridge)
-        wireEnd = now + session::lineMicros(frame.size(), m_port.baudRate());
-    const qsizetype index = m_record.sent(frame, now, QDateTime::currentMSecsSinceEpoch(), wireEnd, label);
+    const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
     if (bridge)
-        m_bridgeFrames.push_back(index);
+        m_bridgeFrames.push_back(m_record.sent(frame, now, wallMs, std::nullopt, label));
+    else
+        m_record.sentOnLine(frame, now, wallMs, m_port.baudRate(), label);
     sessionStepped();
 }
 

@@ -13,7 +13,7 @@ namespace core {
 
 namespace {
 
-constexpr int kDefaultSliderPosition = 6;
+constexpr int kDefaultSliderPosition = tools::kSliderDefault;
 
 // The last index is a 16-bit number: a hand-typed frame may have at most 32767 bytes.
 constexpr int kMaxTypedFrameBytes = 32767;
@@ -85,7 +85,7 @@ void ConsoleController::Command6_Click()
 void ConsoleController::Combo5_Click()
 {
     const int index = m_v.encoding->value();
-    if (index >= 0 && index <= 4)
+    if (frame::encodingOf(index))
         EncodingMode = qint16(index);
     rememberChoice([index](RememberedSettings& r) { r.setEncoding(index); });
     sendTextChanged();
@@ -101,7 +101,7 @@ void ConsoleController::sendTextChanged()
     const QString selection = box.selLength() > 0 ? box.selText() : box.leftText(MaxTextBytes + 1);
     // In Big5 the table that synthesis would read tells which characters it has no form for.
     std::optional<text::ConversionTable> table;
-    if (EncodingMode == 2)
+    if (EncodingMode == int(frame::Encoding::Big5))
         table = text::ConversionTable::load(text::tableDir(m_paths.programDir));
     const bool tableReadable = table && table->status() == text::ConversionTable::Status::Ok;
     const text::TextStats stats =

@@ -4,6 +4,7 @@
 #include "text/frame_cut.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 namespace core {
@@ -30,6 +31,18 @@ void ContinuousPlayback::setTimer(std::unique_ptr<demo::StepTimer> timer)
     m_timer->cancel();
     m_counting = false;
     m_timer = timer ? std::move(timer) : std::make_unique<demo::QtStepTimer>();
+}
+
+bool ContinuousPlayback::secondsAccepted(QStringView typed)
+{
+    return std::all_of(typed.begin(), typed.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+bool ContinuousPlayback::secondsWorthRemembering(QStringView typed)
+{
+    return !typed.isEmpty() && typed.size() <= kMaxSecondsDigits && secondsAccepted(typed) &&
+           typed.toInt() >= 1;
 }
 
 bool ContinuousPlayback::start(const QString& typed)

@@ -49,6 +49,13 @@ class ContinuousPlayback : public QObject {
 public:
     static constexpr int kTickMs = 1000;
 
+    // The seconds box's rules, written here only: the box takes digits alone (an empty box too,
+    // which leaves a running countdown as it is); what was typed is remembered for the next run
+    // from 1 second on, up to kMaxSecondsDigits digits.
+    static constexpr int kMaxSecondsDigits = 6;
+    static bool secondsAccepted(QStringView typed);
+    static bool secondsWorthRemembering(QStringView typed);
+
     // What a run drives; the controller.
     class Host {
     public:

@@ -1,5 +1,6 @@
 #include "core/remembered_settings.h"
 
+#include "core/continuous_playback.h"
 #include "files/whole_file.h"
 
 #include <QCoreApplication>
@@ -60,12 +61,6 @@ bool isText(const QByteArray& bytes)
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     return !utf8.hasError();
-}
-
-bool allDigits(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 } // namespace
@@ -143,8 +138,7 @@ void RememberedSettings::read()
     m_encoding = number(*file, kEncoding, 0, kEncodings - 1);
     m_lineSpeed = number(*file, kLineSpeed, 0, kLineSpeeds - 1);
     const QString seconds = file->value(key(kSeconds)).toString();
-    if (!seconds.isEmpty() && seconds.size() <= kMaxSecondsDigits && allDigits(seconds) &&
-        seconds.toInt() >= 1)
+    if (ContinuousPlayback::secondsWorthRemembering(seconds))
         m_seconds = seconds;
     serial::DeviceIdentity port;
     port.usb = true;
@@ -268,7 +262,7 @@ void RememberedSettings::setLineSpeed(int index)
 void RememberedSettings::setSeconds(const QString& seconds)
 {
     // What cannot be kept is forgotten: the box comes back empty, not as it was some keys ago.
-    if (seconds.isEmpty() || seconds.size() > kMaxSecondsDigits || !allDigits(seconds) || seconds.toInt() < 1)
+    if (!ContinuousPlayback::secondsWorthRemembering(seconds))
         remove(kSeconds);
     else
         write(kSeconds, seconds);

@@ -12,6 +12,7 @@
 // remembered: they mirror the chip's power-on state or shape the record.
 
 #include "core/settings_writer.h"
+#include "protocol/frame.h"
 #include "serial/device_identity.h"
 
 #include <QByteArray>
@@ -63,9 +64,8 @@ public:
     void setPort(const serial::DeviceIdentity& identity);
     void setGeometry(const QByteArray& geometry);
 
-    static constexpr int kEncodings = 5;
+    static constexpr int kEncodings = frame::kEncodingCount;
     static constexpr int kLineSpeeds = 4;
-    static constexpr int kMaxSecondsDigits = 6;
 
 private:
     void read();

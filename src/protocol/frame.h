@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <cstdint>
+#include <optional>
 
 namespace frame {
 
@@ -32,6 +33,18 @@ enum class Command : std::uint8_t {
 
 // Encoding byte of a synthesis frame and low nibble of the cache-play byte.
 enum class Encoding : std::uint8_t { Gb2312 = 0, Gbk = 1, Big5 = 2, Utf16Le = 3, Utf16Be = 4 };
+// How many there are: the encoding list (Combo5) has one entry for each, in this order.
+inline constexpr int kEncodingCount = 5;
+// The encoding a value of EncodingMode or of the list stands for, or nullopt outside 0..4.
+constexpr std::optional<Encoding> encodingOf(int value)
+{
+    return value >= 0 && value < kEncodingCount ? std::optional(Encoding(value)) : std::nullopt;
+}
+// Two bytes a character (UTF-16, either byte order).
+constexpr bool isUtf16(int encoding)
+{
+    return encoding == int(Encoding::Utf16Le) || encoding == int(Encoding::Utf16Be);
+}
 
 // 0xFD, L / 256, L % 256, command, params, text with L = 1 + params + text.
 QByteArray build(std::uint8_t command, QByteArrayView params = {}, QByteArrayView text = {});

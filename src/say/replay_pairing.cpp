@@ -17,7 +17,7 @@ ReplyPairing::ReplyPairing() : m_record(kNoBound) {}
 qsizetype ReplyPairing::sent(QByteArrayView frame, session::Micros at, int baudRate)
 {
     m_record.expire(kEveryDeadline);
-    const qsizetype index = m_record.sent(frame, at, 0, at + session::lineMicros(frame.size(), baudRate));
+    const qsizetype index = m_record.sentOnLine(frame, at, 0, baudRate);
     m_replies.emplace_back();
     m_lastAt.push_back(-1);
     return index;

@@ -76,7 +76,7 @@ struct EncodingName {
     frame::Encoding encoding;
 };
 
-constexpr std::array<EncodingName, 5> kEncodings{{
+constexpr std::array<EncodingName, frame::kEncodingCount> kEncodings{{
     {"gb2312", frame::Encoding::Gb2312},
     {"gbk", frame::Encoding::Gbk},
     {"big5", frame::Encoding::Big5},

@@ -200,8 +200,7 @@ void TextRun::send(const Step& step)
 bool TextRun::write(const QByteArray& frame)
 {
     const session::Micros at = now();
-    m_record.sent(frame, at, QDateTime::currentMSecsSinceEpoch(),
-                  at + session::lineMicros(frame.size(), m_options.baudRate));
+    m_record.sentOnLine(frame, at, QDateTime::currentMSecsSinceEpoch(), m_options.baudRate);
     m_output.sent(frame);
     return m_link.write(frame);
 }

@@ -85,6 +85,13 @@ public:
     // Returns its index (0-based, from the last clear()).
     qsizetype sent(QByteArrayView frame, Micros sent, qint64 wallMs, std::optional<Micros> wireEnd,
                    QStringView label = {});
+    // A frame written at `sent` to a serial line of `baudRate`: its wait for an answer begins when
+    // its last byte has left (lineMicros). The one place that rule is written.
+    qsizetype sentOnLine(QByteArrayView frame, Micros sent, qint64 wallMs, int baudRate,
+                         QStringView label = {})
+    {
+        return this->sent(frame, sent, wallMs, sent + lineMicros(frame.size(), baudRate), label);
+    }
     // On the bridge: the last report of frame `index` was written at `at`.
     void wireEnded(qsizetype index, Micros at);
     // A reply code received at `at`: the index of the frame it was paired with, -1 for none

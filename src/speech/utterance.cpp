@@ -1,5 +1,6 @@
 #include "speech/utterance.h"
 
+#include "protocol/frame.h"
 #include "protocol/markup.h"
 
 #include <unicode/ucnv.h>
@@ -133,7 +134,7 @@ QString decodeText(QByteArrayView bytes, std::uint8_t encoding)
         return {};
     out.truncate(n);
     // A trailing odd byte of UTF-16 is no character.
-    if ((encoding == 3 || encoding == 4) && bytes.size() % 2 == 1 && out.endsWith(QChar(0xFFFD)))
+    if (frame::isUtf16(encoding) && bytes.size() % 2 == 1 && out.endsWith(QChar(0xFFFD)))
         out.chop(1);
     return out;
 }

@@ -1,5 +1,6 @@
 #include "text/encoder.h"
 
+#include "protocol/frame.h"
 #include "text/gbk.h"
 
 #include <algorithm>
@@ -45,8 +46,8 @@ bool addChar(CharBytes& out, QChar c, int encodingMode, const ConversionTable& t
 {
     const int known = gbkCode(c);
     const int code = known < 0 ? kUnrepresentable : known;
-    const bool big5 = encodingMode == 2;
-    const bool littleEndian = encodingMode == 3;
+    const bool big5 = encodingMode == int(frame::Encoding::Big5);
+    const bool littleEndian = encodingMode == int(frame::Encoding::Utf16Le);
     if (!needsTable(encodingMode)) {
         if (code > 0xFF)
             out.add(code >> 8);

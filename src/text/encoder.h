@@ -5,6 +5,7 @@
 // The caller writes the bytes into FrameBuff from index 5 and sets FrameByteCount to
 // 5 + bytes.size().
 
+#include "protocol/frame.h"
 #include "text/conversion_table.h"
 
 #include <QByteArray>
@@ -35,7 +36,7 @@ struct EncodeResult {
 // True for Big5 and UTF-16 (modes 2..4), the encodings that need the conversion table.
 constexpr bool needsTable(int encodingMode)
 {
-    return encodingMode >= 2 && encodingMode <= 4;
+    return encodingMode == int(frame::Encoding::Big5) || frame::isUtf16(encodingMode);
 }
 
 // selection: the characters to send, already trimmed by trimLength, line breaks as CR LF.

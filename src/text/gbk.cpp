@@ -1,5 +1,7 @@
 #include "text/gbk.h"
 
+#include "protocol/frame.h"
+
 #include <QtGlobal>
 
 #include <unicode/ucnv.h>
@@ -122,17 +124,17 @@ int gbkCode(QChar c)
 
 int charSize(QChar c, int encodingMode)
 {
-    if (isUtf16Mode(encodingMode))
+    if (frame::isUtf16(encodingMode))
         return 2;
     const int code = gbkCode(c);
-    if (code > 0xFF || (encodingMode == 2 && code == kEuroGbk))
+    if (code > 0xFF || (encodingMode == int(frame::Encoding::Big5) && code == kEuroGbk))
         return 2;
     return 1;
 }
 
 int trimLength(QStringView selection, int maxTextBytes, int encodingMode)
 {
-    if (isUtf16Mode(encodingMode))
+    if (frame::isUtf16(encodingMode))
         return int(std::clamp<qsizetype>(maxTextBytes / 2, 0, selection.size()));
     int bytes = 0;
     for (qsizetype i = 0; i < selection.size(); ++i) {

@@ -38,10 +38,4 @@ int charSize(QChar c, int encodingMode);
 // charSize is at most maxTextBytes (the whole selection when it fits).
 int trimLength(QStringView selection, int maxTextBytes, int encodingMode);
 
-// True for the UTF-16 encodings, in which every character takes two bytes.
-constexpr bool isUtf16Mode(int encodingMode)
-{
-    return encodingMode == 3 || encodingMode == 4;
-}
-
 } // namespace text

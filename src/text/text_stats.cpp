@@ -1,5 +1,6 @@
 #include "text/text_stats.h"
 
+#include "protocol/frame.h"
 #include "text/gbk.h"
 #include "text/table_builder.h"
 
@@ -78,7 +79,7 @@ TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes, con
     stats.keptChars = trimLength(selection, maxTextBytes, encodingMode);
     stats.trimmed = stats.keptChars < selection.size();
     const QStringView kept = selection.first(stats.keptChars);
-    if (encodingMode == 2 && table) {
+    if (encodingMode == int(frame::Encoding::Big5) && table) {
         // The table at hand answers for each character: no ICU work at all.
         for (const QChar c : kept) {
             const Big5Form form = big5Form(c, *table);
@@ -88,7 +89,7 @@ TextStats analyze(QStringView selection, int encodingMode, int maxTextBytes, con
         }
         return stats;
     }
-    const UnitFlags* big5 = encodingMode == 2 ? &big5Flags() : nullptr;
+    const UnitFlags* big5 = encodingMode == int(frame::Encoding::Big5) ? &big5Flags() : nullptr;
     for (const QChar c : kept) {
         stats.textBytes += charSize(c, encodingMode);
         const bool sendable = big5 ? big5->test(c.unicode()) : gbkCode(c) >= 0;

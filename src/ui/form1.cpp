@@ -390,10 +390,10 @@ void Form1::buildSpeechAttributes(QWidget* client)
         auto* label = named(new QLabel(tr(labelText), frame), labelName);
         auto* bar = named(new QScrollBar(Qt::Horizontal, frame), barName);
         m_w.*wired = bar;
-        bar->setRange(1, 11);
+        bar->setRange(tools::kSliderMin, tools::kSliderMax);
         bar->setSingleStep(1);
         bar->setPageStep(1);
-        bar->setValue(6);
+        bar->setValue(tools::kSliderDefault);
         // One change per drag: the value is taken when the thumb is let go. Arrow and page
         // clicks, keys and the wheel still change it one step at a time.
         bar->setTracking(false);
