@@ -32,14 +32,6 @@ constexpr std::array<const char*, kFileKinds> kInitialTextNotAFile{
     QT_TRANSLATE_NOOP("core::ConsoleController", "初始文本文件%1是特殊文件，不是普通文件，未读取"),
 };
 
-// clang-format off
-const QString kBridgeNoticeText = QStringLiteral(
-    "字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！"
-    "长文本请在F320中直接测试！"
-    "目前F320最多仅能缓存此字节数！"
-    "大于此字节数需分包发送，但通讯握手需20ms，大于帧与帧之间的最短间隔时间8ms，不可测试！");
-// clang-format on
-
 } // namespace
 
 ConsoleController::~ConsoleController()
@@ -141,7 +133,6 @@ void ConsoleController::Form_Load()
     traceStartup("journal");
     loadInitialText();
     traceStartup("initial text");
-    BridgeNotice = kBridgeNoticeText;
     if (m_v.bridgeTransport->isChecked()) {
         useTransport(FrameSender::Transport::Bridge);
         m_v.messages->showMessage(bridgeMessage());
@@ -167,7 +158,6 @@ void ConsoleController::Form_Load()
     m_v.cacheSegment->setValue(0);
     m_v.cacheReplays->setValue(0);
     m_sender.setLastIndex(0);
-    FrameHead = frame::kHead;
     // The retry after the port choice: an open that fails raises an error, which ends the
     // start-up without a second message (the port choice has already reported it).
     if (!m_port.isOpen())
@@ -253,7 +243,7 @@ void ConsoleController::notice(const QString& text)
 
 QString ConsoleController::bridgeMessage() const
 {
-    // MaxTextBytes followed by BridgeNotice, as one sentence to translate.
+    // MaxTextBytes followed by the bridge's notice (BridgeNotice), as one sentence to translate.
     return tr("%1字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！"
               "长文本请在F320中直接测试！"
               "目前F320最多仅能缓存此字节数！"
@@ -273,16 +263,6 @@ void ConsoleController::useTransport(FrameSender::Transport transport)
 void ConsoleController::appendLogLine(const QString& line, bool moveCaret)
 {
     m_log.appendLine(line, moveCaret);
-}
-
-void ConsoleController::LogSentFrame(const QByteArray& frame)
-{
-    m_sender.record(frame);
-}
-
-void ConsoleController::DispatchFrame(const QByteArray& frame)
-{
-    m_sender.dispatch(frame);
 }
 
 void ConsoleController::SendFrameData(const QList<int>& values)

@@ -138,19 +138,15 @@ public:
 
     // ---- window variables ----
     qint16 MaxTextBytes = 0; // follows the transport: set by useTransport() alone
-    quint8 FrameHead = 0;
     QByteArray FrameBuff;
     qint16 FrameByteCount = 0;
     qint16 SendLength = 0;
     qint16 EncodingMode = 0;
     bool MarkupSendEnabled = false;
-    QString BridgeNotice;
 
     // ---- window procedures ----
     void Form_Load();
     void Form_Unload();
-    void LogSentFrame(const QByteArray& frame);
-    void DispatchFrame(const QByteArray& frame);
     void SendFrameData(const QList<int>& values);
     bool EncodeText(int firstIndex);
     bool FindTheHid();
