@@ -257,7 +257,7 @@ private:
     QString bridgeMessage() const; // the message of the bridge's text limit
     // The session record (console_session.cpp).
     void connectSession();
-    void frameRecorded(QByteArrayView frame);
+    void frameRecorded(QByteArrayView frame, const QString& sentLabel);
     void chipReplied(std::uint8_t code);
     void bridgeFrameDone();
     void chipLinkChanged();
@@ -288,7 +288,6 @@ private:
     QTimer m_answerDeadline;              // single shot at the oldest waiting frame's deadline
     QTimer m_chipTick;                    // the seconds of 播音中, only while the chip speaks
     std::deque<qsizetype> m_bridgeFrames; // frames on the bridge whose last report is not written
-    QString m_nextLabel;                  // the text of the synthesis about to be sent
     RememberedSettings* m_remembered = nullptr;
     bool m_restorePort = false;
     bool m_loading = false;

@@ -77,12 +77,11 @@ void ConsoleController::connectSession()
     });
 }
 
-void ConsoleController::frameRecorded(QByteArrayView frame)
+void ConsoleController::frameRecorded(QByteArrayView frame, const QString& sentLabel)
 {
     const session::Micros now = m_now();
     const bool bridge = m_sender.transport() == FrameSender::Transport::Bridge;
-    const QString label =
-        !m_nextLabel.isEmpty() ? std::exchange(m_nextLabel, QString()) : labelOf(frame, EncodingMode);
+    const QString label = !sentLabel.isEmpty() ? sentLabel : labelOf(frame, EncodingMode);
     const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
     if (bridge)
         m_bridgeFrames.push_back(m_record.sent(frame, now, wallMs, std::nullopt, label));

@@ -66,9 +66,9 @@ bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourth
     frame::writeHeader(FrameBuff, FrameByteCount, command);
     FrameBuff[4] = char(fourthByte);
     SendLength = FrameByteCount;
-    m_nextLabel = m_v.sendText->selText().left(session::kLabelUnits);
     // Frames above 2000 bytes (only on the serial port) go out in two pieces.
-    m_sender.send(QByteArrayView(FrameBuff).first(SendLength), FrameSender::Pieces::Split);
+    m_sender.send(QByteArrayView(FrameBuff).first(SendLength), FrameSender::Pieces::Split,
+                  m_v.sendText->selText().left(session::kLabelUnits));
     m_v.sendText->setFocus();
     return true;
 }

@@ -15,10 +15,10 @@ FrameSender::FrameSender(WorkLog& log, serial::SerialLink& serial, bridge::Bridg
 {
 }
 
-void FrameSender::send(QByteArrayView frame, Pieces pieces)
+void FrameSender::send(QByteArrayView frame, Pieces pieces, const QString& label)
 {
     m_lastIndex = qint16(frame.size() - 1);
-    record(frame);
+    record(frame, label);
     bool reached = true;
     if (pieces == Pieces::Split && frame.size() > frame::kDispatchPieceBytes) {
         reached = deliver(frame.first(frame::kDispatchPieceBytes));
@@ -30,10 +30,10 @@ void FrameSender::send(QByteArrayView frame, Pieces pieces)
         Q_EMIT notSent();
 }
 
-void FrameSender::record(QByteArrayView frame)
+void FrameSender::record(QByteArrayView frame, const QString& label)
 {
     m_log.recordFrame(frame, m_lastIndex + 1);
-    Q_EMIT recorded(frame.first(std::clamp<qsizetype>(m_lastIndex + 1, 0, frame.size())));
+    Q_EMIT recorded(frame.first(std::clamp<qsizetype>(m_lastIndex + 1, 0, frame.size())), label);
 }
 
 void FrameSender::dispatch(QByteArrayView bytes)

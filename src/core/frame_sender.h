@@ -33,10 +33,11 @@ public:
     void setTransport(Transport transport) { m_transport = transport; }
     Transport transport() const { return m_transport; }
 
-    // Last index, record, dispatch.
-    void send(QByteArrayView frame, Pieces pieces = Pieces::Whole);
+    // Last index, record, dispatch. label: what the session record calls the frame (the text of
+    // a synthesis as the user selected it); empty, the record names it from its bytes.
+    void send(QByteArrayView frame, Pieces pieces = Pieces::Whole, const QString& label = {});
     // The record alone: "发出一帧，字节数 lastIndex + 1" and that many bytes of frame.
-    void record(QByteArrayView frame);
+    void record(QByteArrayView frame, const QString& label = {});
     // The bytes alone, to the link of the transport; the bridge takes bytes 0..lastIndex.
     void dispatch(QByteArrayView bytes);
 
@@ -46,7 +47,7 @@ public:
 
 Q_SIGNALS:
     // A frame has been recorded in the work log, just before its bytes go to the link.
-    void recorded(QByteArrayView frame);
+    void recorded(QByteArrayView frame, const QString& label);
     // The serial port was closed (or failed on the write): the line never got the frame. Told
     // once a frame, also when it goes in two pieces.
     void notSent();
