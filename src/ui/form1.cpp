@@ -397,6 +397,9 @@ void Form1::buildSpeechAttributes(QWidget* client)
         // One change per drag: the value is taken when the thumb is let go. Arrow and page
         // clicks, keys and the wheel still change it one step at a time.
         bar->setTracking(false);
+        // A scroll bar's keys run as for a page (Left and Up towards the start); these are
+        // levels: Right and Up raise, Left and Down lower, the wheel up raises.
+        bar->setInvertedControls(false);
         bar->setAccessibleName(withoutMnemonic(tr(labelText)));
         bar->setFocusPolicy(Qt::StrongFocus);
         label->setBuddy(bar);

@@ -262,6 +262,30 @@ private Q_SLOTS:
         QCOMPARE(w.link.writes[0].right(tag.size()), tag);
     }
 
+    // The sliders are levels: Right and Up raise, Left and Down lower, as the mouse does.
+    void sliderKeysRaiseToTheRightAndUp_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("tag");
+        QTest::newRow("Right") << int(Qt::Key_Right) << QByteArray("[v6]");
+        QTest::newRow("Up") << int(Qt::Key_Up) << QByteArray("[v6]");
+        QTest::newRow("Left") << int(Qt::Key_Left) << QByteArray("[v4]");
+        QTest::newRow("Down") << int(Qt::Key_Down) << QByteArray("[v4]");
+    }
+
+    void sliderKeysRaiseToTheRightAndUp()
+    {
+        QFETCH(int, key);
+        QFETCH(QByteArray, tag);
+        Window w;
+        auto* bar = w.get<QScrollBar>("HScroll1");
+        w.link.writes.clear();
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key(key));
+        QCOMPARE(w.link.writes.size(), 1);
+        QCOMPARE(w.link.writes[0].right(tag.size()), tag);
+    }
+
     // However a box changes (a screen reader's Toggle action, code), its effect follows.
     void checkBoxEffectsFollowTheirState_data()
     {
