@@ -920,6 +920,14 @@ Only one virtual chip of a process is heard at a time: while the other one speak
         <source>…共 %1 个应答</source>
         <translation>… %1 replies in all</translation>
     </message>
+    <message>
+        <source>播音被打断：%1</source>
+        <translation>Speech cut short: %1</translation>
+    </message>
+    <message>
+        <source>暂停 %1 秒</source>
+        <translation>Paused %1 s</translation>
+    </message>
 </context>
 <context>
     <name>ui::TimelineTableModel</name>
@@ -991,6 +999,30 @@ Only one virtual chip of a process is heard at a time: while the other one speak
         <source>…（共%1个）</source>
         <translation>… (%1 in all)</translation>
     </message>
+    <message>
+        <source>命令</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>播音结束</source>
+        <translation>Speech ended</translation>
+    </message>
+    <message>
+        <source>合成</source>
+        <translation>Synthesis</translation>
+    </message>
+    <message>
+        <source>存缓存</source>
+        <translation>Cache store</translation>
+    </message>
+    <message>
+        <source>空闲</source>
+        <translation>Idle</translation>
+    </message>
+    <message>
+        <source>被新帧打断</source>
+        <translation>Replaced by a new frame</translation>
+    </message>
 </context>
 <context>
     <name>ui::TimelineWindow</name>
@@ -1045,6 +1077,18 @@ Only one virtual chip of a process is heard at a time: while the other one speak
     <message>
         <source>原因不明</source>
         <translation>reason unknown</translation>
+    </message>
+    <message>
+        <source>下一个异常帧(&amp;N)</source>
+        <translation>&amp;Next problem frame</translation>
+    </message>
+    <message>
+        <source>选中下一个接收失败或无应答的帧</source>
+        <translation>Select the next frame that was refused or went unanswered</translation>
+    </message>
+    <message>
+        <source>没有接收失败或无应答的帧</source>
+        <translation>No frame was refused or went unanswered</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 
 #include "protocol/frame.h"
 #include "session/chip_status.h"
+#include "text/frame_text.h"
 #include "text/gbk.h"
 
 #include <QDateTime>
@@ -18,41 +19,47 @@ namespace {
 
 constexpr int kChipTickMs = 100;
 
-// The first characters of a frame's text where the frame says how to read it: a hand-typed
-// synthesis frame, a markup frame.
+// A frame's label: the first characters of its text where the frame says how to read it (a
+// hand-typed synthesis frame, a markup frame, a cache store); the first bytes in hex for bytes
+// that are no frame or a command the chip does not know; nothing for a known control frame,
+// which the timeline names by its command.
 QString labelOf(QByteArrayView bytes, int cacheEncoding)
 {
-    if (bytes.size() <= frame::kHeaderSize)
-        return QString();
+    const auto hex = [&] {
+        return QString::fromLatin1(
+            bytes.first(std::min<qsizetype>(bytes.size(), 4)).toByteArray().toHex().toUpper());
+    };
+    if (bytes.size() < frame::kHeaderSize - 1 || std::uint8_t(bytes[0]) != frame::kHead)
+        return hex();
     const auto command = frame::Command(std::uint8_t(bytes[3]));
     int encoding = 0;
-    if (command == frame::Command::Synthesis)
+    switch (command) {
+    case frame::Command::Synthesis:
+        if (bytes.size() <= frame::kHeaderSize)
+            return QString();
         encoding = std::uint8_t(bytes[4]);
-    else if (command == frame::Command::CacheStore)
+        break;
+    case frame::Command::CacheStore:
         encoding = cacheEncoding;
-    else
+        break;
+    case frame::Command::Stop:
+    case frame::Command::Pause:
+    case frame::Command::Resume:
+    case frame::Command::StatusQuery:
+    case frame::Command::Standby:
+    case frame::Command::CachePlay:
+    case frame::Command::VersionQuery:
+    case frame::Command::WakeUp:
+        return QString();
+    default:
+        return hex();
+    }
+    if (bytes.size() <= frame::kHeaderSize)
         return QString();
     const QByteArrayView text =
         bytes.sliced(frame::kHeaderSize)
             .first(std::min<qsizetype>(bytes.size() - frame::kHeaderSize, 2 * session::kLabelUnits));
-    switch (frame::Encoding(encoding)) {
-    case frame::Encoding::Gb2312:
-    case frame::Encoding::Gbk:
-        return text::fromGbk(text).left(session::kLabelUnits);
-    case frame::Encoding::Utf16Le:
-    case frame::Encoding::Utf16Be: {
-        QString s;
-        for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
-            const auto a = std::uint8_t(text[i]);
-            const auto b = std::uint8_t(text[i + 1]);
-            s += QChar(encoding == int(frame::Encoding::Utf16Le) ? char16_t(a | b << 8)
-                                                                 : char16_t(b | a << 8));
-        }
-        return s;
-    }
-    default:
-        return QString(); // Big5 is read through the conversion table only
-    }
+    return text::decodeFrameText(text, std::uint8_t(encoding)).left(session::kLabelUnits);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "log/frame_record.h"
 #include "protocol/frame.h"
 #include "say/say_output.h"
+#include "text/frame_text.h"
 #include "text/gbk.h"
 
 #include <QCoreApplication>
@@ -37,45 +38,9 @@ constexpr std::array<CommandName, 8> kCommandNames{{
     {frame::Command::CachePlay, "缓存播放"},
 }};
 
-QString fromBig5(QByteArrayView bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UConverter, decltype(&ucnv_close)> big5(ucnv_open("windows-950-2000", &status),
-                                                                  &ucnv_close);
-    if (U_FAILURE(status))
-        return QString::fromLatin1(bytes.toByteArray());
-    QString out(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t n = ucnv_toUChars(big5.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                                    bytes.data(), int32_t(bytes.size()), &status);
-    out.truncate(U_SUCCESS(status) ? n : 0);
-    return out;
-}
-
-QString fromUtf16(QByteArrayView bytes, bool little)
-{
-    QString out;
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto a = std::uint8_t(bytes[i]);
-        const auto b = std::uint8_t(bytes[i + 1]);
-        out += QChar(little ? char16_t(a | b << 8) : char16_t(a << 8 | b));
-    }
-    return out;
-}
-
 QString textOf(QByteArrayView text, std::uint8_t encoding)
 {
-    switch (frame::Encoding(encoding)) {
-    case frame::Encoding::Big5:
-        return fromBig5(text);
-    case frame::Encoding::Utf16Le:
-        return fromUtf16(text, true);
-    case frame::Encoding::Utf16Be:
-        return fromUtf16(text, false);
-    case frame::Encoding::Gb2312:
-    case frame::Encoding::Gbk:
-        break;
-    }
-    return text::fromGbk(text);
+    return text::decodeFrameText(text, encoding);
 }
 
 // The first characters, each line break or other control character as a space.

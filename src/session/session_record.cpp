@@ -41,6 +41,32 @@ bool speaks(std::uint8_t command)
     return command == std::uint8_t(Command::Synthesis) || command == std::uint8_t(Command::CachePlay);
 }
 
+// A synthesis whose text is only [tags] (the attribute controls send these) says nothing: the
+// chip keeps speaking what it spoke.
+bool tagsOnly(QByteArrayView frame)
+{
+    if (frame.size() < frame::kHeaderSize || std::uint8_t(frame[3]) != std::uint8_t(Command::Synthesis))
+        return false;
+    const std::uint8_t encoding = std::uint8_t(frame[4]);
+    const bool wide = encoding == 3 || encoding == 4;
+    const qsizetype step = wide ? 2 : 1;
+    bool inTag = false;
+    bool any = false;
+    for (qsizetype i = frame::kHeaderSize; i + step <= frame.size(); i += step) {
+        const char16_t c = !wide ? char16_t(std::uint8_t(frame[i]))
+                           : encoding == 3
+                               ? char16_t(std::uint8_t(frame[i]) | std::uint8_t(frame[i + 1]) << 8)
+                               : char16_t(std::uint8_t(frame[i]) << 8 | std::uint8_t(frame[i + 1]));
+        if (c == u'[')
+            inTag = true, any = true;
+        else if (c == u']')
+            inTag = false;
+        else if (!inTag)
+            return false;
+    }
+    return any && !inTag;
+}
+
 std::uint8_t commandOf(QByteArrayView frame)
 {
     if (frame.size() < frame::kHeaderSize - 1 || std::uint8_t(frame[0]) != frame::kHead)
@@ -66,9 +92,13 @@ std::optional<Micros> Frame::acceptMicros() const
 
 std::optional<Micros> Frame::spokenMicros() const
 {
-    if (!answer || !end || end->code != reply::kIdle || !speaks(command) || verdict != Verdict::Accepted)
+    if (!answer || !speaks(command) || verdict != Verdict::Accepted)
         return std::nullopt;
-    return end->at - answer->at;
+    if (end && end->code == reply::kIdle)
+        return std::max<Micros>(0, end->at - answer->at - pausedMicros);
+    if (cutAt)
+        return std::max<Micros>(0, *cutAt - answer->at - pausedMicros);
+    return std::nullopt;
 }
 
 SessionRecord::SessionRecord(Micros answerBound) : m_bound(answerBound) {}
@@ -86,11 +116,22 @@ qsizetype SessionRecord::sent(QByteArrayView bytes, Micros sent, qint64 wallMs, 
     r.labelAt = quint32(m_labels.size());
     r.command = commandOf(bytes);
     r.verdict = Verdict::Pending;
+    r.speechEnd = quint32(SpeechEnd::None);
+    r.tagsOnly = tagsOnly(bytes);
+    r.paused = r.command == std::uint8_t(Command::Pause) ? kNotResumed : 0;
     m_labels.append(kept);
     m_records.push_back(r);
     const qsizetype index = size() - 1;
     m_waiting.push_back(index);
     return index;
+}
+
+qsizetype SessionRecord::sentOnLine(QByteArrayView frame, Micros sent, qint64 wallMs, int baudRate,
+                                    QStringView label)
+{
+    // A frame written while the one before is still crossing the line waits behind it.
+    m_lineFree = std::max(sent, m_lineFree) + lineMicros(frame.size(), baudRate);
+    return this->sent(frame, sent, wallMs, m_lineFree, label);
 }
 
 void SessionRecord::wireEnded(qsizetype index, Micros at)
@@ -130,10 +171,13 @@ qsizetype SessionRecord::replied(std::uint8_t code, Micros at)
         if (m_speakingKnown)
             m_lastSpoken = LastSpoken{m_speakingAnswer - m_speakingWireEnd, at - m_speakingAnswer};
         m_speakingKnown = false;
+        m_pause = -1;
         const qsizetype index = std::exchange(m_speaking, -1);
         if (index < 0)
             return stray(code, at);
         setEnd(index, code, at);
+        if (m_records[size_t(index)].endCode == code)
+            m_records[size_t(index)].speechEnd = quint32(SpeechEnd::Idle);
         return index;
     }
     case reply::kPlaying: {
@@ -192,6 +236,9 @@ void SessionRecord::answer(qsizetype index, std::uint8_t code, Micros at)
     switch (Command(r.command)) {
     case Command::Synthesis:
     case Command::CachePlay:
+        if (r.tagsOnly && m_speaking >= 0)
+            return; // the speech goes on with the new attributes
+        cutSpeech(SpeechEnd::Replaced, at);
         m_speaking = index;
         m_speakingKnown = true;
         m_speakingWireEnd = wireEndOf(r);
@@ -200,23 +247,35 @@ void SessionRecord::answer(qsizetype index, std::uint8_t code, Micros at)
         m_speakingSince = at;
         return;
     case Command::Stop:
+        cutSpeech(SpeechEnd::Stopped, at);
         m_speaking = -1;
         m_speakingKnown = false;
         m_state = ChipState::Idle;
         m_speakingSince.reset();
         return;
     case Command::Pause:
-        if (m_state == ChipState::Speaking)
+        if (m_state == ChipState::Speaking) {
             m_state = ChipState::Paused;
+            m_pause = index;
+        }
         return;
     case Command::Resume:
         if (m_state == ChipState::Paused)
             m_state = ChipState::Speaking;
+        if (m_pause >= 0) {
+            Record& pause = m_records[size_t(m_pause)];
+            pause.paused = clamp32((at - answerAt(pause)) / 1000);
+            if (m_speaking >= 0)
+                m_records[size_t(m_speaking)].paused =
+                    clamp32(qint64(m_records[size_t(m_speaking)].paused) + pause.paused);
+            m_pause = -1;
+        }
         return;
     case Command::StatusQuery:
         m_status = index;
         return;
     case Command::Standby:
+        cutSpeech(SpeechEnd::Standby, at);
         m_speaking = -1;
         m_speakingKnown = false;
         m_state = ChipState::Standby;
@@ -233,6 +292,20 @@ void SessionRecord::answer(qsizetype index, std::uint8_t code, Micros at)
     case Command::VersionQuery:
         return;
     }
+}
+
+void SessionRecord::cutSpeech(SpeechEnd how, Micros at)
+{
+    if (m_speaking >= 0) {
+        Record& r = m_records[size_t(m_speaking)];
+        // Paused speech fell silent at the pause.
+        const Micros end = m_pause >= 0 ? answerAt(m_records[size_t(m_pause)]) : at;
+        if (r.endCode == 0 && SpeechEnd(r.speechEnd) == SpeechEnd::None && r.answerCode != 0) {
+            r.speechEnd = quint32(how);
+            r.cut = clamp32((end - answerAt(r)) / 1000);
+        }
+    }
+    m_pause = -1;
 }
 
 void SessionRecord::setEnd(qsizetype index, std::uint8_t code, Micros at)
@@ -286,9 +359,10 @@ void SessionRecord::linkChanged()
     for (const qsizetype index : m_waiting)
         m_records[size_t(index)].verdict = Verdict::Unanswered;
     m_waiting.clear();
-    m_speaking = m_status = m_wake = -1;
+    m_speaking = m_status = m_wake = m_pause = -1;
     m_speakingKnown = false;
     m_speakingSince.reset();
+    m_lineFree = 0; // what was still queued went with the port
     m_state = ChipState::Unknown;
     m_silent = false;
 }
@@ -303,7 +377,7 @@ void SessionRecord::clear()
     m_strays.shrink_to_fit();
     m_waiting.clear();
     // The chip goes on with what it does; only the frames are forgotten.
-    m_speaking = m_status = m_wake = -1;
+    m_speaking = m_status = m_wake = m_pause = -1;
     ++m_clears;
 }
 
@@ -325,6 +399,12 @@ Frame SessionRecord::frame(qsizetype index) const
         f.end = Reply{from + Micros(r.end) * 1000, r.endCode};
     }
     f.label = m_labels.mid(r.labelAt, r.labelLength);
+    f.speechEnd = SpeechEnd(r.speechEnd);
+    if (f.speechEnd != SpeechEnd::None && f.speechEnd != SpeechEnd::Idle && r.answerCode != 0)
+        f.cutAt = answerAt(r) + Micros(r.cut) * 1000;
+    f.pausedMicros = Micros(std::max(0, r.paused)) * 1000;
+    if (r.command == std::uint8_t(Command::Pause) && r.paused != kNotResumed && r.answerCode != 0)
+        f.resumedAt = answerAt(r) + f.pausedMicros;
     return f;
 }
 

@@ -18,12 +18,15 @@
 // - 4F ends the speech of the frame that speaks (a synthesis or cache play the chip took), or
 //   answers a status query that was taken; 4E answers a status query; 4A completes a wake-up.
 //   A reply that fits none of these is kept with the newest frame.
-// - A synthesis replaces the speech before it without a 4F for that one, so the replaced frame
-//   keeps no end.
+// - A synthesis replaces the speech before it without a 4F for that one: the replaced frame's
+//   speech ends at the new frame's 41, cut short (SpeechEnd::Replaced); a stop's or a standby's
+//   41 cuts it the same way (Stopped, Standby). A synthesis of tags alone replaces nothing.
+// - A pause lasts from the pause's 41 to the resume's 41; it is kept with the pause frame and
+//   not counted in the speech it paused.
 // - In standby the chip ignores every frame but wake-up; a frame unanswered there leaves the
 //   state at standby instead of "no answer".
 //
-// Memory: one 40-byte record a frame, its label (at most kLabelUnits UTF-16 units) in one
+// Memory: one 48-byte record a frame, its label (at most kLabelUnits UTF-16 units) in one
 // shared string, and 16 bytes for each reply that fits no frame's two slots.
 
 #include <QByteArrayView>
@@ -48,6 +51,8 @@ Micros lineMicros(qsizetype bytes, int baudRate);
 
 enum class ChipState : std::uint8_t { Unknown, Idle, Speaking, Paused, Standby, NoAnswer };
 enum class Verdict : std::uint8_t { Pending, Accepted, Refused, Unanswered };
+// How a frame's speech ended: its 4F, or cut short by a stop, a new frame that speaks, a standby.
+enum class SpeechEnd : std::uint8_t { None, Idle, Stopped, Replaced, Standby };
 
 struct Reply {
     Micros at = 0;
@@ -66,8 +71,13 @@ struct Frame {
     std::optional<Reply> answer; // 41, 45, AA/AB/AC or 'S'
     std::optional<Reply> end;    // the 4F that ended its speech, a status query's 4E/4F, 4A
     QString label;
+    SpeechEnd speechEnd = SpeechEnd::None;
+    std::optional<Micros> cutAt;     // when speech cut short stopped: the 41 of the frame that cut it
+    Micros pausedMicros = 0;         // speech: its pauses together; a pause: until the resume's 41
+    std::optional<Micros> resumedAt; // a pause: the resume's 41
 
-    // The answer's time after the wire end; the time from the answer to a 4F that ended speech.
+    // The answer's time after the wire end; the time from the answer to the end of its speech
+    // (a 4F, or the moment it was cut short), less its pauses.
     std::optional<Micros> acceptMicros() const;
     std::optional<Micros> spokenMicros() const;
 };
@@ -86,12 +96,10 @@ public:
     qsizetype sent(QByteArrayView frame, Micros sent, qint64 wallMs, std::optional<Micros> wireEnd,
                    QStringView label = {});
     // A frame written at `sent` to a serial line of `baudRate`: its wait for an answer begins when
-    // its last byte has left (lineMicros). The one place that rule is written.
+    // its last byte has left (lineMicros), after what was written before it has crossed the line.
+    // The one place that rule is written.
     qsizetype sentOnLine(QByteArrayView frame, Micros sent, qint64 wallMs, int baudRate,
-                         QStringView label = {})
-    {
-        return this->sent(frame, sent, wallMs, sent + lineMicros(frame.size(), baudRate), label);
-    }
+                         QStringView label = {});
     // On the bridge: the last report of frame `index` was written at `at`.
     void wireEnded(qsizetype index, Micros at);
     // A reply code received at `at`: the index of the frame it was paired with, -1 for none
@@ -137,15 +145,21 @@ private:
         qint32 wire;   // µs from sent to the wire end; kUnknownWire until known
         qint32 answer; // µs from the wire end to the answer
         qint32 end;    // ms from the answer (or the wire end) to the end reply
+        qint32 cut;    // ms from the answer to the moment speech cut short stopped
+        qint32 paused; // ms: speech, its pauses together; a pause, from its answer to the resume's
+                       // (kNotResumed until then)
         quint32 bytes : 24;
-        quint32 labelLength : 8;
+        quint32 labelLength : 4; // at most kLabelUnits
+        quint32 speechEnd : 3;   // a SpeechEnd
+        quint32 tagsOnly : 1;    // a synthesis of tags alone: it says nothing
         quint32 labelAt;
         std::uint8_t command;
         std::uint8_t answerCode; // 0: none yet
         std::uint8_t endCode;    // 0: none
         Verdict verdict;
     };
-    static_assert(sizeof(Record) == 40);
+    static constexpr qint32 kNotResumed = -1; // `paused` of a pause no resume has ended
+    static_assert(sizeof(Record) == 48);
     struct Stray {
         Micros at;
         quint32 frame;
@@ -162,6 +176,8 @@ private:
     std::pair<std::vector<Stray>::const_iterator, std::vector<Stray>::const_iterator>
     straysOf(qsizetype index) const;
     void speakingFrom(Micros at);
+    // The speech in progress stopped at `at` without its 4F.
+    void cutSpeech(SpeechEnd how, Micros at);
 
     Micros m_bound;
     std::vector<Record> m_records;
@@ -175,6 +191,8 @@ private:
     qsizetype m_speaking = -1; // the frame whose speech is in progress
     qsizetype m_status = -1;   // a status query taken, awaiting its 4E/4F
     qsizetype m_wake = -1;     // a wake-up taken, awaiting its 4A
+    qsizetype m_pause = -1;    // the pause in effect, until a resume's 41
+    Micros m_lineFree = 0;     // when the serial line has carried what was written so far
     // The speaking frame's wire end and answer, kept apart so a clear() does not lose them.
     Micros m_speakingWireEnd = 0;
     Micros m_speakingAnswer = 0;

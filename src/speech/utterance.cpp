@@ -2,6 +2,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/markup.h"
+#include "text/frame_text.h"
 
 #include <unicode/ucnv.h>
 
@@ -14,8 +15,6 @@ namespace speech {
 namespace {
 
 // ICU's names for the frame's encoding bytes 0..4.
-constexpr std::array<const char*, 5> kConverters = {"windows-936-2000", "windows-936-2000",
-                                                    "windows-950-2000", "UTF-16LE", "UTF-16BE"};
 
 constexpr std::string_view kSentenceEnds = "\n!?;";
 const QString kWideSentenceEnds = QStringLiteral("。！？；");
@@ -120,23 +119,7 @@ private:
 
 QString decodeText(QByteArrayView bytes, std::uint8_t encoding)
 {
-    if (encoding >= kConverters.size() || bytes.isEmpty())
-        return {};
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(kConverters[encoding], &status);
-    if (U_FAILURE(status))
-        return {};
-    QString out(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t n = ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                                    bytes.data(), int32_t(bytes.size()), &status);
-    ucnv_close(converter);
-    if (U_FAILURE(status))
-        return {};
-    out.truncate(n);
-    // A trailing odd byte of UTF-16 is no character.
-    if (frame::isUtf16(encoding) && bytes.size() % 2 == 1 && out.endsWith(QChar(0xFFFD)))
-        out.chop(1);
-    return out;
+    return text::decodeFrameText(bytes, encoding);
 }
 
 qsizetype promptToneNameLength(QStringView text)

@@ -28,6 +28,8 @@ const QColor kSpeechColor(0x6C, 0xBF, 0x6C);     // answer → 4F
 const QColor kRefusedColor(0xE0, 0x50, 0x50);    // answered 45
 const QColor kUnansweredColor(0xF0, 0xA0, 0x30); // no answer in time
 const QColor kMarkColor(0x20, 0x20, 0x20);
+const QColor kPauseColor(0xB8, 0xB8, 0xB8); // a pause's 41 → the resume's 41
+constexpr double kMinMarkPx = 4;            // every frame shows, however short
 
 // A step of the time axis: the round number of seconds nearest to 100 pixels.
 double tickStep(double usPerPx)
@@ -91,14 +93,29 @@ void TimelinePlot::clampRows()
 
 void TimelinePlot::follow()
 {
+    const session::Micros span = session::Micros(width() * m_usPerPx);
     if (m_record.size() == 0) {
-        m_left = m_now() - session::Micros(width() * m_usPerPx * 0.9);
+        m_left = m_now() - session::Micros(double(span) * 0.9);
         m_top = 0;
         return;
     }
-    // The present at nine tenths of the width, the newest row at the bottom.
-    const session::Micros latest = std::max(m_now(), m_record.frame(m_record.size() - 1).sent);
-    m_left = latest - session::Micros(width() * m_usPerPx * 0.9);
+    // The present at nine tenths of the width, the newest row at the bottom; after a while with
+    // nothing new the present moves on out of view and the newest frame's last event takes its
+    // place, so the newest frames stay in view however long the line has been quiet.
+    const session::Micros now = m_now();
+    const qsizetype newest = m_record.size() - 1;
+    const session::Frame f = m_record.frame(newest);
+    session::Micros latest = f.sent;
+    for (const std::optional<session::Micros> t :
+         {f.wireEnd, f.answer ? std::optional(f.answer->at) : std::nullopt,
+          f.end ? std::optional(f.end->at) : std::nullopt, f.cutAt, f.resumedAt})
+        if (t)
+            latest = std::max(latest, *t);
+    const bool open = f.verdict == session::Verdict::Pending || m_record.oldestOpen() < m_record.size() - 1 ||
+                      m_record.state() == session::ChipState::Speaking ||
+                      m_record.state() == session::ChipState::Paused;
+    const session::Micros right = open ? std::max(now, latest) : std::min(std::max(now, f.sent), latest);
+    m_left = right - session::Micros(double(span) * 0.9);
     m_top = INT_MAX / 2;
     clampRows();
 }
@@ -178,11 +195,11 @@ void TimelinePlot::render(QPainter& p, QSize size) const
         const int y = kAxisHeight + int(row * kRowHeight) - m_top;
         const QRectF bar(0, y + 3, 0, kRowHeight - 6);
         const session::Micros wireEnd = f.wireEnd.value_or(now);
-        const auto span = [&](session::Micros a, session::Micros b, const QColor& colour) {
+        const auto span = [&](session::Micros a, session::Micros b, const QBrush& brush) {
             const double x0 = std::max(-2.0, xOf(a));
-            const double x1 = std::min(double(size.width()) + 2, std::max(xOf(b), x0 + 2));
+            const double x1 = std::min(double(size.width()) + 2, std::max(xOf(b), x0 + kMinMarkPx));
             if (x1 >= 0 && x0 <= size.width())
-                p.fillRect(QRectF(x0, bar.top(), x1 - x0, bar.height()), colour);
+                p.fillRect(QRectF(x0, bar.top(), x1 - x0, bar.height()), brush);
         };
         switch (f.verdict) {
         case session::Verdict::Refused:
@@ -196,10 +213,17 @@ void TimelinePlot::render(QPainter& p, QSize size) const
             break;
         case session::Verdict::Accepted:
             span(f.sent, f.answer->at, kWaitColor);
-            if (f.end && f.end->code == 0x4F)
+            if (f.end && f.end->code == 0x4F) {
                 span(f.answer->at, f.end->at, kSpeechColor);
-            else if (row == m_record.oldestOpen() && m_record.state() == session::ChipState::Speaking &&
-                     (f.command == 0x01 || f.command == 0x32))
+            } else if (f.cutAt) {
+                // Cut short: hatched, and closed by a bar where the chip stopped.
+                span(f.answer->at, *f.cutAt, QBrush(kSpeechColor, Qt::BDiagPattern));
+                const double x = xOf(*f.cutAt);
+                p.fillRect(QRectF(x - 1, bar.top() - 2, 2, bar.height() + 4), kSpeechColor.darker(160));
+            } else if (f.resumedAt) {
+                span(f.answer->at, *f.resumedAt, kPauseColor);
+            } else if (row == m_record.oldestOpen() && m_record.state() == session::ChipState::Speaking &&
+                       (f.command == 0x01 || f.command == 0x32))
                 span(f.answer->at, now, kSpeechColor);
             break;
         }
@@ -214,8 +238,10 @@ void TimelinePlot::render(QPainter& p, QSize size) const
             p.drawLine(QPointF(x, y + 1), QPointF(x, y + kRowHeight - 1));
             from = std::max(r->at + 1, timeAt(std::floor(x) + 1));
         }
-        const QString label = QStringLiteral("%1 %2").arg(row + 1).arg(
-            f.label.isEmpty() ? commandName(f.command) : visibleText(f.label.left(kLabelChars)));
+        QString label =
+            QStringLiteral("%1 %2").arg(row + 1).arg(visibleText(frameLabel(f).left(kLabelChars)));
+        if (f.cutAt)
+            label += QStringLiteral("（%1）").arg(speechEndText(f.speechEnd));
         const double lx = std::max(2.0, xOf(f.sent) + 3);
         if (lx < size.width())
             p.drawText(QPointF(lx, y + kRowHeight - 5), metrics.elidedText(label, Qt::ElideRight, 200));
@@ -251,6 +277,10 @@ QString TimelinePlot::hoverText(QPoint at) const
         lines << tr("接收 %1 ms").arg(double(*us) / 1000.0, 0, 'f', 1);
     if (const std::optional<session::Micros> us = f.spokenMicros())
         lines << tr("播音 %1 秒").arg(double(*us) / 1e6, 0, 'f', 2);
+    if (f.cutAt)
+        lines << tr("播音被打断：%1").arg(speechEndText(f.speechEnd));
+    if (f.resumedAt)
+        lines << tr("暂停 %1 秒").arg(double(f.pausedMicros) / 1e6, 0, 'f', 2);
     if (f.verdict == session::Verdict::Unanswered)
         lines << tr("无应答");
     if (f.verdict == session::Verdict::Refused)

@@ -23,9 +23,11 @@ QString tr(const char* text)
 constexpr std::array<const char*, TimelineTableModel::ColumnCount> kColumns{
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "序号"),
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "发送时间"),
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "命令"),
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "字节数"),
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "接收(ms)"),
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "播音(秒)"),
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "播音结束"),
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "应答"),
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "文本"),
 };
@@ -54,6 +56,28 @@ QString notFormula(const QString& s)
     return !s.isEmpty() && kFormulaStarts.contains(s.front()) ? u'\'' + s : s;
 }
 
+constexpr std::array kTextCommandNames{
+    CommandName{frame::Command::Synthesis, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "合成")},
+    CommandName{frame::Command::CacheStore, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "存缓存")},
+};
+
+struct SpeechEndName {
+    session::SpeechEnd end;
+    const char* name;
+};
+
+constexpr std::array kSpeechEndNames{
+    SpeechEndName{session::SpeechEnd::Idle, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "空闲")},
+    SpeechEndName{session::SpeechEnd::Stopped, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "停止")},
+    SpeechEndName{session::SpeechEnd::Replaced, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "被新帧打断")},
+    SpeechEndName{session::SpeechEnd::Standby, QT_TRANSLATE_NOOP("ui::TimelineTableModel", "待机")},
+};
+
+QString hexByte(std::uint8_t b)
+{
+    return QString::number(b, 16).rightJustified(2, u'0').toUpper();
+}
+
 QString csvField(const QString& s)
 {
     if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r'))
@@ -70,6 +94,30 @@ QString commandName(std::uint8_t command)
     for (const CommandName& c : kCommandNames)
         if (std::uint8_t(c.command) == command)
             return tr(c.name);
+    return QString();
+}
+
+QString commandCell(const session::Frame& f)
+{
+    if (f.command == 0)
+        return QString();
+    for (const CommandName& c : kTextCommandNames)
+        if (std::uint8_t(c.command) == f.command)
+            return tr(c.name);
+    const QString name = commandName(f.command);
+    return name.isEmpty() ? QStringLiteral("0x") + hexByte(f.command) : name;
+}
+
+QString frameLabel(const session::Frame& f)
+{
+    return f.label.isEmpty() ? commandCell(f) : f.label;
+}
+
+QString speechEndText(session::SpeechEnd end)
+{
+    for (const SpeechEndName& n : kSpeechEndNames)
+        if (n.end == end)
+            return tr(n.name);
     return QString();
 }
 
@@ -134,6 +182,8 @@ QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int c
         return QString::number(row + 1);
     case Sent:
         return wallClockText(f.wallMs);
+    case Command:
+        return commandCell(f);
     case Bytes:
         return QString::number(f.bytes);
     case AcceptMs:
@@ -144,10 +194,12 @@ QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int c
         if (const std::optional<session::Micros> us = f.spokenMicros())
             return QString::number(double(*us) / 1e6, 'f', 2);
         return QString();
+    case SpeechEnded:
+        return f.spokenMicros() ? speechEndText(f.speechEnd) : QString();
     case Replies: {
         QStringList codes;
         for (const session::Reply& r : m_record.replies(row, allReplies ? -1 : kShownReplies))
-            codes << QString::number(r.code, 16).rightJustified(2, u'0').toUpper();
+            codes << hexByte(r.code);
         if (const qsizetype all = m_record.replyCount(row); codes.size() < all)
             codes << tr("…（共%1个）").arg(all);
         if (f.verdict == session::Verdict::Unanswered)
@@ -157,7 +209,7 @@ QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int c
     case Text:
         // The CSV keeps the text's line breaks inside its quotes; the table shows them as "↵",
         // so that a row copied stays one line.
-        return f.label.isEmpty() ? commandName(f.command)
+        return f.label.isEmpty() ? commandCell(f)
                                  : visibleText(f.label, allReplies ? LineBreaks::Kept : LineBreaks::Shown);
     default:
         return QString();
@@ -171,7 +223,8 @@ QVariant TimelineTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
         return cell(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole && index.column() != Text && index.column() != Replies)
+    if (role == Qt::TextAlignmentRole && index.column() != Text && index.column() != Replies &&
+        index.column() != Command && index.column() != SpeechEnded)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
@@ -217,7 +270,7 @@ QStringList TimelineTableModel::csvHeader()
 
 QByteArray TimelineTableModel::csv() const
 {
-    QString out = csvHeader().join(u',') + QStringLiteral("\r\n");
+    QString out = QChar(0xFEFF) + csvHeader().join(u',') + QStringLiteral("\r\n");
     for (qsizetype row = 0; row < m_rows; ++row) {
         const QStringList fields = cellsOf(row, true);
         for (int column = 0; column < ColumnCount; ++column) {

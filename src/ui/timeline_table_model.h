@@ -1,7 +1,8 @@
 #pragma once
-// The frames of the session record as a table: 序号, 发送时间, 字节数, 接收(ms), 播音(秒), 应答,
-// 文本. The model keeps nothing of its own per frame: every cell is read from the record when
-// the view asks for it, so 10⁵ frames cost the table no more than the rows in view.
+// The frames of the session record as a table: 序号, 发送时间, 命令, 字节数, 接收(ms), 播音(秒),
+// 播音结束 (how speech ended: 空闲, or cut short by 停止, 被新帧打断, 待机), 应答, 文本. The model keeps
+// nothing of its own per frame: every cell is read from the record when the view asks for it, so 10⁵ frames
+// cost the table no more than the rows in view.
 
 #include "session/session_record.h"
 
@@ -13,7 +14,18 @@ namespace ui {
 class TimelineTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Number, Sent, Bytes, AcceptMs, SpokenSeconds, Replies, Text, ColumnCount };
+    enum Column {
+        Number,
+        Sent,
+        Command,
+        Bytes,
+        AcceptMs,
+        SpokenSeconds,
+        SpeechEnded,
+        Replies,
+        Text,
+        ColumnCount
+    };
 
     explicit TimelineTableModel(const session::SessionRecord& record, QObject* parent = nullptr);
 
@@ -35,7 +47,8 @@ public:
     QStringList cells(qsizetype row) const;
     // The column names of the CSV, whatever the window's language.
     static QStringList csvHeader();
-    // The frames as CSV (RFC 4180, CR LF line ends), header first. A 文本 that a spreadsheet
+    // The frames as CSV (RFC 4180, CR LF line ends), after a UTF-8 byte-order mark so that a
+    // spreadsheet on a Chinese system reads it as UTF-8, header first. A 文本 that a spreadsheet
     // would read as a formula (it begins with =, +, -, @, a tab or a CR) begins with an
     // apostrophe.
     QByteArray csv() const;
@@ -56,6 +69,12 @@ inline constexpr qsizetype kShownReplies = 16;
 
 // What a frame without text of its own is called: 停止, 查询, …; empty for a text frame.
 QString commandName(std::uint8_t command);
+// The 命令 cell: every command's name (合成 and 存缓存 too), the byte in hex for another.
+QString commandCell(const session::Frame& f);
+// A frame's label: its text (or first bytes), else its command's name or byte.
+QString frameLabel(const session::Frame& f);
+// How a frame's speech ended: 空闲 for its 4F, 停止 / 被新帧打断 / 待机 when cut short.
+QString speechEndText(session::SpeechEnd end);
 // "2026-12-24 21:08:55.123" in local time.
 QString wallClockText(qint64 wallMs);
 

@@ -93,6 +93,14 @@ TimelineWindow::TimelineWindow(const session::SessionRecord& record, std::functi
     m_follow->setChecked(true);
     connect(m_follow, &QCheckBox::toggled, m_plot, &TimelinePlot::setFollowing);
     connect(m_plot, &TimelinePlot::followingChanged, m_follow, &QCheckBox::setChecked);
+    // Refused and unanswered frames are what a session is searched for: one button finds them.
+    m_nextProblem = new QPushButton(tr("下一个异常帧(&N)"), this);
+    m_nextProblem->setObjectName(QStringLiteral("timelineNextProblem"));
+    m_nextProblem->setToolTip(tr("选中下一个接收失败或无应答的帧"));
+    connect(m_nextProblem, &QPushButton::clicked, this, [this] {
+        if (!showNextProblem())
+            m_nextProblem->setToolTip(tr("没有接收失败或无应答的帧"));
+    });
     m_exportImage = new QPushButton(tr("导出图片…"), this);
     m_exportImage->setObjectName(QStringLiteral("timelineExportImage"));
     m_exportTable = new QPushButton(tr("导出表格…"), this);
@@ -107,6 +115,7 @@ TimelineWindow::TimelineWindow(const session::SessionRecord& record, std::functi
     splitter->setStretchFactor(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_follow);
+    buttons->addWidget(m_nextProblem);
     buttons->addStretch(1);
     buttons->addWidget(m_exportImage);
     buttons->addWidget(m_exportTable);
@@ -121,6 +130,26 @@ TimelineWindow::TimelineWindow(const session::SessionRecord& record, std::functi
     connect(&m_refresh, &QTimer::timeout, this, &TimelineWindow::refresh);
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &TimelineWindow::refresh);
+}
+
+bool TimelineWindow::showNextProblem()
+{
+    refresh();
+    const qsizetype count = m_record.size();
+    const qsizetype from = m_table->currentIndex().isValid() ? m_table->currentIndex().row() + 1 : 0;
+    for (qsizetype step = 0; step < count; ++step) {
+        const qsizetype row = (from + step) % count;
+        const session::Verdict verdict = m_record.frame(row).verdict;
+        if (verdict != session::Verdict::Refused && verdict != session::Verdict::Unanswered)
+            continue;
+        const QModelIndex index = m_model->index(int(row), 0);
+        m_table->setCurrentIndex(index);
+        m_table->selectRow(int(row));
+        m_table->scrollTo(index);
+        m_plot->showFrame(row);
+        return true;
+    }
+    return false;
 }
 
 void TimelineWindow::sessionChanged()

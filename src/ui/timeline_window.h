@@ -47,6 +47,10 @@ public:
     void startExport(const QString& path, bool table);
     bool exporting() const { return m_worker.joinable(); }
 
+    // Selects and shows the next frame after the current row that was refused or went
+    // unanswered, from the first again after the last; false when there is none.
+    bool showNextProblem();
+
     TimelinePlot* plot() const { return m_plot; }
     QTableView* table() const { return m_table; }
     TimelineTableModel* model() const { return m_model; }
@@ -70,6 +74,7 @@ private:
     QTableView* m_table = nullptr;
     TimelineTableModel* m_model = nullptr;
     QCheckBox* m_follow = nullptr;
+    QPushButton* m_nextProblem = nullptr;
     QPushButton* m_exportImage = nullptr;
     QPushButton* m_exportTable = nullptr;
     std::thread m_worker;

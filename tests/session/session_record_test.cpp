@@ -347,4 +347,85 @@ TEST(ChipStatus, Texts)
               QStringLiteral("芯片：空闲  上一帧：接收 12 ms，播音 1.00 秒"));
 }
 
+TEST(SessionRecord, SpeechCutShortEndsAtTheFrameThatCutItAndSaysHow)
+{
+    struct Case {
+        const char* name;
+        int cutter; // the command whose 41 cuts the speech
+        session::SpeechEnd how;
+    };
+    const Case cases[] = {
+        {"stop", 0x02, session::SpeechEnd::Stopped},
+        {"a new synthesis", 0x01, session::SpeechEnd::Replaced},
+        {"a cache play", 0x32, session::SpeechEnd::Replaced},
+        {"standby", 0x22, session::SpeechEnd::Standby},
+    };
+    for (const Case& c : cases) {
+        SessionRecord record;
+        record.sent(frameOf(0x01), 0, 0, ms(10));
+        record.replied(0x41, ms(11));
+        record.sent(frameOf(c.cutter), ms(9000), 0, ms(9005));
+        record.replied(0x41, ms(9006));
+        const session::Frame f = record.frame(0);
+        EXPECT_EQ(f.speechEnd, c.how) << c.name;
+        EXPECT_EQ(f.cutAt, ms(9006)) << c.name;
+        EXPECT_EQ(f.spokenMicros(), ms(8995)) << c.name;
+        EXPECT_FALSE(f.end) << c.name;
+    }
+    // Spoken to its end: its 4F, and nothing cut.
+    SessionRecord whole;
+    whole.sent(frameOf(0x01), 0, 0, ms(10));
+    whole.replied(0x41, ms(11));
+    whole.replied(0x4F, ms(511));
+    EXPECT_EQ(whole.frame(0).speechEnd, session::SpeechEnd::Idle);
+    EXPECT_FALSE(whole.frame(0).cutAt);
+}
+
+TEST(SessionRecord, APauseIsKeptWithItsFrameAndNotCountedAsSpeech)
+{
+    SessionRecord record;
+    record.sent(frameOf(0x01), 0, 0, ms(10));
+    record.replied(0x41, ms(10));
+    record.sent(frameOf(0x03), ms(1000), 0, ms(1004)); // pause
+    record.replied(0x41, ms(1005));
+    record.sent(frameOf(0x04), ms(4000), 0, ms(4004)); // resume
+    record.replied(0x41, ms(4005));
+    record.replied(0x4F, ms(6010));
+    const session::Frame pause = record.frame(1);
+    EXPECT_EQ(pause.resumedAt, ms(4005));
+    EXPECT_EQ(pause.pausedMicros, ms(3000));
+    EXPECT_EQ(record.frame(0).spokenMicros(), ms(6000 - 3000));
+    EXPECT_FALSE(pause.spokenMicros());
+
+    // Stopped while paused: the speech fell silent at the pause.
+    SessionRecord stopped;
+    stopped.sent(frameOf(0x01), 0, 0, ms(10));
+    stopped.replied(0x41, ms(10));
+    stopped.sent(frameOf(0x03), ms(1000), 0, ms(1004));
+    stopped.replied(0x41, ms(1005));
+    stopped.sent(frameOf(0x02), ms(5000), 0, ms(5004));
+    stopped.replied(0x41, ms(5005));
+    EXPECT_EQ(stopped.frame(0).cutAt, ms(1005));
+    EXPECT_EQ(stopped.frame(0).spokenMicros(), ms(995));
+    EXPECT_FALSE(stopped.frame(1).resumedAt);
+}
+
+TEST(SessionRecord, ASynthesisOfTagsAloneCutsNoSpeech)
+{
+    // The attribute controls send "[v7]" as a synthesis while the chip speaks: it goes on.
+    for (const char* tags : {"FD00060101"
+                             "5B76375D",
+                             "FD000A0103"
+                             "5B0076003700 5D00"}) {
+        SessionRecord record;
+        record.sent(frameOf(0x01), 0, 0, ms(10));
+        record.replied(0x41, ms(10));
+        record.sent(QByteArray::fromHex(tags), ms(100), 0, ms(105));
+        record.replied(0x41, ms(106));
+        record.replied(0x4F, ms(510));
+        EXPECT_EQ(record.frame(0).speechEnd, session::SpeechEnd::Idle) << tags;
+        EXPECT_EQ(record.frame(0).spokenMicros(), ms(500)) << tags;
+    }
+}
+
 } // namespace

@@ -140,6 +140,10 @@ private Q_SLOTS:
     void sendTimesAreTheLocalClock();
     void theTableCopiesWhatItShows();
     void controlCharactersAndFormulasInTextsReachNoExportRaw();
+    void followingKeepsTheNewestFrameInViewAfterAnyIdleTime();
+    void speechCutShortAndAPauseHaveTheirBarsAndCells();
+    void theNextProblemFrameIsFoundWithoutScrolling();
+    void aFrameWrittenBehindALongOneWaitsForTheLine();
 };
 
 void TimelineTest::showsEveryFrameOfASessionAndMatchesTheLog()
@@ -225,20 +229,24 @@ void TimelineTest::exportsOpenAsPngSvgAndCsv()
 
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // A byte-order mark first: a spreadsheet on a Chinese system reads the file as UTF-8.
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
     QStringList lines = text.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.takeLast(), QString()); // ends with CR LF
-    QCOMPARE(lines.first(), QStringLiteral("序号,发送时间,字节数,接收(ms),播音(秒),应答,文本"));
+    QCOMPARE(lines.first(), QStringLiteral("序号,发送时间,命令,字节数,接收(ms),播音(秒),播音结束,应答,文本"));
     QCOMPARE(lines.size(), 1 + timeline->model()->rowCount());
     const QStringList first = csvFields(lines[1]);
-    QCOMPARE(first.size(), 7);
+    QCOMPARE(first.size(), 9);
     QCOMPARE(first[0], QStringLiteral("1"));
-    QCOMPARE(first[6], QStringLiteral("停止"));
+    QCOMPARE(first[2], QStringLiteral("停止"));
+    QCOMPARE(first[8], QStringLiteral("停止"));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
                 .match(first[1])
                 .hasMatch());
-    QCOMPARE(csvFields(lines[2])[6], QStringLiteral("查询"));
-    QCOMPARE(csvFields(lines[2])[5], QStringLiteral("41 4F"));
+    QCOMPARE(csvFields(lines[2])[8], QStringLiteral("查询"));
+    QCOMPARE(csvFields(lines[2])[7], QStringLiteral("41 4F"));
 }
 
 void TimelineTest::exportToAFolderThatIsNotThereSaysWhy()
@@ -480,7 +488,8 @@ void TimelineTest::theTableCopiesWhatItShows()
     QTest::keySequence(table, QKeySequence::Copy);
     const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() == 2, qPrintable(QApplication::clipboard()->text()));
-    QCOMPARE(lines[0], QStringLiteral("序号\t发送时间\t字节数\t接收(ms)\t播音(秒)\t应答\t文本"));
+    QCOMPARE(lines[0],
+             QStringLiteral("序号\t发送时间\t命令\t字节数\t接收(ms)\t播音(秒)\t播音结束\t应答\t文本"));
     QVERIFY2(lines[1].startsWith(QStringLiteral("1\t")) && lines[1].endsWith(QStringLiteral("\t停止")),
              qPrintable(lines[1]));
 }
@@ -561,6 +570,102 @@ void TimelineTest::controlCharactersAndFormulasInTextsReachNoExportRaw()
         QVERIFY2(lines[i + 1].endsWith(u'\t' + cases[i].shown), qPrintable(lines[i + 1]));
         QCOMPARE(lines[i + 1].count(u'\t'), ui::TimelineTableModel::ColumnCount - 1);
     }
+}
+
+void TimelineTest::followingKeepsTheNewestFrameInViewAfterAnyIdleTime()
+{
+    // A few frames, then the line quiet for 15 s (the default span is some thirteen seconds).
+    session::SessionRecord record;
+    fill(record, 3);
+    session::Micros now = 300'000;
+    ui::TimelineWindow window(record, [&now] { return now; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ui::TimelinePlot* plot = window.plot();
+    for (const session::Micros idle :
+         {session::Micros(0), session::Micros(15'000'000), session::Micros(3'600'000'000)}) {
+        now = 300'000 + idle;
+        window.refresh();
+        QVERIFY(plot->following());
+        const session::Micros right =
+            plot->leftTime() + session::Micros(plot->width() * plot->microsPerPixel());
+        const session::Frame newest = record.frame(2);
+        QVERIFY2(plot->leftTime() <= newest.sent && newest.end->at < right,
+                 qPrintable(QStringLiteral("idle %1 s").arg(idle / 1'000'000)));
+    }
+}
+
+void TimelineTest::speechCutShortAndAPauseHaveTheirBarsAndCells()
+{
+    session::SessionRecord record;
+    const auto send = [&](const char* hex, session::Micros at) {
+        record.sent(QByteArray::fromHex(hex), at, 1'766'000'000'000 + at / 1000, at + 4'000);
+        record.replied(0x41, at + 5'000);
+    };
+    send("FD00060101C4E3BAC3", 0); // 你好, spoken
+    send("FD000103", 2'000'000);   // paused 2 s after its 41
+    send("FD000104", 3'000'000);   // resumed a second later
+    send("FD000102", 9'000'000);   // stopped: cut short
+    ui::TimelineWindow window(record, [] { return session::Micros(10'000'000); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.refresh();
+    ui::TimelineTableModel* model = window.model();
+    QCOMPARE(model->cell(0, ui::TimelineTableModel::Command), QStringLiteral("合成"));
+    QCOMPARE(model->cell(0, ui::TimelineTableModel::SpeechEnded), QStringLiteral("停止"));
+    // From the 41 (5 ms) to the stop's 41 (9.005 s), less the second paused.
+    QCOMPARE(model->cell(0, ui::TimelineTableModel::SpokenSeconds), QStringLiteral("8.00"));
+    QCOMPARE(model->cell(1, ui::TimelineTableModel::Command), QStringLiteral("暂停"));
+    QVERIFY(window.plot()
+                ->hoverText(QPoint(10, ui::TimelinePlot::kAxisHeight + 3))
+                .contains(QStringLiteral("播音被打断：停止")));
+    QVERIFY(window.plot()
+                ->hoverText(QPoint(10, ui::TimelinePlot::kAxisHeight + ui::TimelinePlot::kRowHeight + 3))
+                .contains(QStringLiteral("暂停 1.00 秒")));
+    QVERIFY(model->csv().contains(",合成,9,"));
+}
+
+void TimelineTest::theNextProblemFrameIsFoundWithoutScrolling()
+{
+    session::SessionRecord record;
+    fill(record, 5);
+    const session::Micros at = 600'000;
+    record.sent(QByteArray::fromHex("FD00019A"), at, 1'766'000'000'600, at + 4'000); // refused
+    record.replied(0x45, at + 5'000);
+    record.sent(QByteArray::fromHex("FD000102"), 700'000, 1'766'000'000'700, 704'000); // unanswered
+    record.expire(3'000'000);
+    ui::TimelineWindow window(record, [] { return session::Micros(3'000'000); });
+    window.refresh();
+    QVERIFY(window.showNextProblem());
+    QCOMPARE(window.table()->currentIndex().row(), 5);
+    QCOMPARE(window.model()->cell(5, ui::TimelineTableModel::Command), QStringLiteral("0x9A"));
+    QCOMPARE(window.model()->cell(5, ui::TimelineTableModel::Text), QStringLiteral("0x9A"));
+    QVERIFY(window.showNextProblem());
+    QCOMPARE(window.table()->currentIndex().row(), 6);
+    QVERIFY(window.showNextProblem()); // from the first again
+    QCOMPARE(window.table()->currentIndex().row(), 5);
+    QVERIFY(!window.plot()->following());
+}
+
+void TimelineTest::aFrameWrittenBehindALongOneWaitsForTheLine()
+{
+    // 4096 bytes take 4.27 s at 9600 baud; a stop written a moment later crosses the line after
+    // them, and its answer comes then: it is neither unanswered nor given to another frame.
+    ChipWindow w;
+    w.chip.setTimeScale(1.0);
+    w.form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->setPlainText(QString(4091, u'a'));
+    w.controller->Command6_Click();
+    w.controller->Command7_Click();
+    const session::SessionRecord& record = w.controller->sessionRecord();
+    QVERIFY(QTest::qWaitFor([&] { return record.size() == 2 && record.frame(1).answer; }, kBoundMs));
+    const session::Frame text = record.frame(0);
+    const session::Frame stop = record.frame(1);
+    QCOMPARE(text.bytes, 4096u);
+    QCOMPARE(*stop.wireEnd, *text.wireEnd + session::lineMicros(4, 9600));
+    QCOMPARE(stop.verdict, session::Verdict::Accepted);
+    QCOMPARE(text.verdict, session::Verdict::Accepted);
+    QVERIFY(*text.acceptMicros() >= 0);
+    QCOMPARE(stop.answer->code, std::uint8_t(0x41));
 }
 
 QTEST_MAIN(TimelineTest)
