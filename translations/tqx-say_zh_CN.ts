@@ -479,5 +479,9 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>%1 holds more frame records than the %2 MiB a replay keeps; replay it one export block at a time with --block</source>
         <translation>%1 所含帧记录超出回放所能保存的 %2 MiB；请用 --block 一次回放一个导出块</translation>
     </message>
+    <message>
+        <source>%1 of the %2 frames to send were never sent</source>
+        <translation>要发送的 %2 帧中有 %1 帧未发送</translation>
+    </message>
 </context>
 </TS>

@@ -133,6 +133,7 @@ void ReplayRun::send()
                QCoreApplication::translate("tqx-say", "could not write to %1").arg(m_link.device()));
         return;
     }
+    ++m_written;
     if (f.replies.isEmpty()) {
         settle();
         return;
@@ -274,6 +275,10 @@ void ReplayRun::finish(int code, const QString& reason)
     m_output.print(m_options.json ? summaryJson(m_summary) : summaryLine(m_summary) + QLatin1Char('\n'));
     if (!reason.isEmpty())
         complain(reason);
+    // A replay ended early (the device gone, a write refused, an interrupt) says what it left.
+    if (const qsizetype unsent = m_sendable.size() - m_written; unsent > 0)
+        complain(QCoreApplication::translate("tqx-say", "%1 of the %2 frames to send were never sent")
+                     .arg(QString::number(unsent), QString::number(m_sendable.size())));
     Q_EMIT finished(code);
 }
 

@@ -77,7 +77,8 @@ private:
     };
     QList<Told> m_untold;
 
-    qsizetype m_index = 0; // in m_frames
+    qsizetype m_index = 0;   // in m_frames
+    qsizetype m_written = 0; // frames the link took
     const core::LoggedFrame* m_current = nullptr;
     QList<core::LoggedReply> m_window; // the replies since the current frame went out
     qint64 m_pacedFromMs = -1;         // m_clock time at which the last paced frame went out

@@ -28,8 +28,12 @@ struct LogView::Save {
 
 namespace {
 
-// Enough layouts for a few screens of lines; past that the cache starts afresh.
+// Enough layouts for a few screens of lines; past that the cache starts afresh. A layout takes
+// some 40 bytes a character (its glyphs, their advances and offsets): the characters laid out
+// are bounded too, or a log of long records (a 4000-byte frame is a line of 12000) would keep
+// hundreds of megabytes of layouts of lines long scrolled away.
 constexpr size_t kLayoutCache = 1024;
+constexpr qsizetype kLayoutCacheChars = 256 * 1024;
 
 } // namespace
 
@@ -192,6 +196,7 @@ int LogView::viewportRows() const
 void LogView::dropLayouts()
 {
     m_layouts.clear();
+    m_layoutChars = 0;
     m_layoutWidth = textWidth();
 }
 
@@ -199,6 +204,7 @@ QTextLayout* LogView::layoutOf(qint64 line) const
 {
     if (m_layoutWidth != textWidth()) {
         m_layouts.clear();
+        m_layoutChars = 0;
         m_layoutWidth = textWidth();
     }
     // Only the last line can still grow: its layout is made again when it has.
@@ -206,9 +212,17 @@ QTextLayout* LogView::layoutOf(qint64 line) const
     auto found = m_layouts.find(line);
     if (found != m_layouts.end() && found->second.bytes == bytes)
         return found->second.layout.get();
-    if (m_layouts.size() >= kLayoutCache)
+    const QString text = m_store ? m_store->line(line) : QString();
+    if (found != m_layouts.end()) {
+        m_layoutChars -= found->second.layout->text().size();
+        m_layouts.erase(found);
+    }
+    if (m_layouts.size() >= kLayoutCache || m_layoutChars + text.size() > kLayoutCacheChars) {
         m_layouts.clear();
-    auto layout = std::make_unique<QTextLayout>(m_store ? m_store->line(line) : QString(), font());
+        m_layoutChars = 0;
+    }
+    m_layoutChars += text.size();
+    auto layout = std::make_unique<QTextLayout>(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);

@@ -148,6 +148,7 @@ private:
         qsizetype bytes = 0; // of the line when it was laid out
     };
     mutable std::unordered_map<qint64, CachedLayout> m_layouts;
+    mutable qsizetype m_layoutChars = 0; // of the lines laid out in m_layouts
     mutable int m_layoutWidth = -1;
     mutable int m_rowHeight = 0; // 0 until measured for the current font
 

@@ -693,6 +693,34 @@ TEST(SayPort, ADeviceThatGoesAwayGivesExitThree)
     EXPECT_EQ(stderrLines(f), 1) << f.err.toStdString();
 }
 
+TEST(SayPort, AReplayEndedByTheDeviceSaysHowManyFramesWereNeverSent)
+{
+    // Five status queries, each answered 41 in the file; the device goes after the third.
+    QString log = QStringLiteral("导出数据\r\n");
+    for (int i = 0; i < 5; ++i)
+        log += QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n<---- 返回：41  接收成功\r\n");
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("LOG.txt"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text::toGbk(log));
+    out.close();
+    PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    Say say({"--replay", file, "--port", pty.path(), "--settle", "0"});
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(pty.readExactly(4, kBoundMs).size(), 4);
+        pty.write("A");
+    }
+    ASSERT_EQ(pty.readExactly(4, kBoundMs).size(), 4);
+    pty.closeMaster();
+    const Finished f = say.finish();
+    EXPECT_EQ(f.exitCode, 3) << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains(QStringLiteral("the device went away"))) << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains(QStringLiteral("2 of the 5 frames to send were never sent")))
+        << f.err.toStdString();
+}
+
 TEST(SayUsage, AMissingDeviceGivesExitThree)
 {
     const Finished f = runSay({"--port", "/nonexistent/ttyTQX", "你好"});
