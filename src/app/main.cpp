@@ -9,7 +9,7 @@
 #include "files/release_memory.h"
 #include "serial/line_settings.h"
 #include "serial/port_map.h"
-#include "serial/qt_serial_link.h"
+#include "serial/system_serial_link.h"
 #include "sim/chip_options.h"
 #include "sim/pty_chip.h"
 #include "sim/simulated_bridge.h"
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     if (paths.fallbackDir.isEmpty())
         paths.fallbackDir = QDir::tempPath();
 
-    serial::QtSerialLink serialLink;
+    serial::SystemSerialLink serialLink;
     serialLink.setObjectName(QStringLiteral("MSComm1"));
     if (!hidBackend)
         hidBackend = std::make_unique<bridge::HidapiBackend>();

@@ -106,7 +106,7 @@ void SerialPort::watchLostDevice()
         return;
     // Another device under the same name (another adapter, another program's terminal) is
     // left alone; the watch goes on for the one that was lost.
-    if (!QFileInfo::exists(m_lostDevice) || !serial::sameDevice(m_portIdentity, m_identify(m_lostDevice))) {
+    if (!serial::portPresent(m_lostDevice) || !serial::sameDevice(m_portIdentity, m_identify(m_lostDevice))) {
         armWatch();
         return;
     }

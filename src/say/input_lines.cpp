@@ -4,17 +4,11 @@
 
 #include <QSocketNotifier>
 #include <QStringDecoder>
-#include <QTimer>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace say {
 
 namespace {
-
-constexpr qsizetype kReadBytes = 64 * 1024;
 
 // The longest start of `bytes` of at most `limit` bytes that ends between two characters.
 qsizetype characterCut(QByteArrayView bytes, qsizetype limit, InputEncoding encoding)
@@ -38,49 +32,11 @@ qsizetype characterCut(QByteArrayView bytes, qsizetype limit, InputEncoding enco
 
 } // namespace
 
-InputLines::InputLines(int fd, InputEncoding encoding, QObject* parent)
-    : QObject(parent), m_fd(fd), m_encoding(encoding)
+void InputLines::arrived(QByteArrayView chunk)
 {
-}
-
-InputLines::~InputLines() = default;
-
-void InputLines::start()
-{
-    if (::fcntl(m_fd, F_GETFD) < 0) { // no standard input at all: nothing to read
-        QTimer::singleShot(0, this, &InputLines::finish);
-        return;
-    }
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &InputLines::readSome);
-    m_notifier->setEnabled(!m_paused);
-}
-
-void InputLines::setPaused(bool paused)
-{
-    m_paused = paused;
-    if (m_notifier && !m_ended)
-        m_notifier->setEnabled(!paused);
-}
-
-void InputLines::readSome()
-{
-    // The descriptor is readable, so one read does not block: a pipe or terminal has data or
-    // is at its end, and a file always reads.
-    QByteArray chunk(kReadBytes, Qt::Uninitialized);
-    const ssize_t n = ::read(m_fd, chunk.data(), size_t(chunk.size()));
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return;
-    if (n <= 0) {
-        if (!m_partial.isEmpty())
-            emitLine(std::exchange(m_partial, QByteArray()), true);
-        finish();
-        return;
-    }
-    chunk.truncate(n);
     qsizetype from = 0;
     for (qsizetype lf = chunk.indexOf('\n'); lf >= 0; lf = chunk.indexOf('\n', from)) {
-        take(QByteArrayView(chunk).sliced(from, lf - from));
+        take(chunk.sliced(from, lf - from));
         if (m_ended)
             return;
         emitLine(std::exchange(m_partial, QByteArray()), true);
@@ -88,7 +44,14 @@ void InputLines::readSome()
         if (m_ended)
             return;
     }
-    take(QByteArrayView(chunk).sliced(from));
+    take(chunk.sliced(from));
+}
+
+void InputLines::atEnd()
+{
+    if (!m_partial.isEmpty())
+        emitLine(std::exchange(m_partial, QByteArray()), true);
+    finish();
 }
 
 void InputLines::take(QByteArrayView bytes)

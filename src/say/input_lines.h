@@ -37,6 +37,8 @@ Q_SIGNALS:
 
 private:
     void readSome();
+    void arrived(QByteArrayView chunk); // bytes read, split into lines
+    void atEnd();
     void take(QByteArrayView bytes);
     void emitLine(QByteArray bytes, bool endsLine);
     void finish();
@@ -44,6 +46,7 @@ private:
     int m_fd;
     InputEncoding m_encoding;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::shared_ptr<void> m_reader; // where the platform reads on a thread of its own
     QByteArray m_partial;
     int m_lineNumber = 0;
     bool m_inLine = false; // a piece of the current line has been handed on

@@ -10,7 +10,7 @@
 #include "say/say_options.h"
 #include "say/say_output.h"
 #include "say/text_run.h"
-#include "serial/qt_serial_link.h"
+#include "serial/system_serial_link.h"
 #include "sim/pty_chip.h"
 #include "sim/voice_module.h"
 #include "text/conversion_table.h"
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
         device = chip->slavePath();
     }
 
-    serial::QtSerialLink link;
+    serial::SystemSerialLink link;
     if (options.emulator) {
         serial::OpenError openError = serial::OpenError::None;
         QString reason;

@@ -2,6 +2,7 @@
 
 #include "say/interrupt_signals.h"
 #include "say/say_options.h"
+#include "say/wait_readable.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,10 +41,9 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
     // Interrupts are blocked for the whole program (main); one that waits here ends the reading.
     const InterruptSignals interrupts;
     // Not blocking in open(): a FIFO with no writer yet would hold the program there, deaf to
-    // Ctrl+C, whose signals are blocked. The poll below waits for data or the writer's end.
+    // Ctrl+C, whose signals are blocked. The wait below is for data or the writer's end.
     const int fd = standardInput ? STDIN_FILENO
-                                 : ::open(QFile::encodeName(path).constData(),
-                                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+                                 : ::open(QFile::encodeName(path).constData(), readWithoutWaitingFlags());
     if (fd < 0)
         return unusable(
             QCoreApplication::translate("tqx-say", "cannot read %1: %2").arg(name, systemReason()));
@@ -102,11 +101,7 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
     };
     QByteArray buffer(kReadBytes, Qt::Uninitialized);
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {interrupts.fd(), POLLIN, 0}};
-        const int ready = ::poll(fds, interrupts.fd() >= 0 ? 2 : 1, -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready > 0 && (fds[1].revents & POLLIN)) {
+        if (waitReadable(fd, interrupts) == Readable::Interrupted) {
             script.outcome = ReplayScript::Outcome::Interrupted;
             break;
         }

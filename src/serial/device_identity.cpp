@@ -38,10 +38,24 @@ bool sameDevice(const DeviceIdentity& was, const DeviceIdentity& now)
     return was.usbPort == now.usbPort;
 }
 
+bool portPresent(const QString& path)
+{
+#ifdef Q_OS_WIN
+    // COMn is no file: the system's list of ports says whether it is there.
+    return !QSerialPortInfo(path).isNull();
+#else
+    return QFileInfo::exists(path);
+#endif
+}
+
 DeviceIdentity identifyDevice(const QString& path)
 {
     DeviceIdentity identity;
+#ifdef Q_OS_WIN
+    const QString location = QSerialPortInfo(path).systemLocation();
+#else
     const QString location = QFileInfo(path).canonicalFilePath();
+#endif
     if (location.isEmpty())
         return identity;
 #ifdef Q_OS_LINUX

@@ -26,6 +26,9 @@ struct DeviceIdentity {
 // number (or, for adapters without one, the same USB port).
 bool sameDevice(const DeviceIdentity& was, const DeviceIdentity& now);
 
+// A device of that name is there now (a file on Debian, a port of the system's list on Windows).
+bool portPresent(const QString& path);
+
 // The identity of the device at `path` (followed through symbolic links), as the system
 // reports it now; not checkable when it is no USB adapter or is not there.
 DeviceIdentity identifyDevice(const QString& path);

@@ -54,7 +54,7 @@ public:
     bool open(QString* error);
     void close();
     bool isOpen() const;
-    QString slavePath() const; // "/dev/pts/N" while open, empty otherwise
+    QString slavePath() const; // "/dev/pts/N" (Windows: "\\.\pipe\tqx-chip-…") while open, empty otherwise
 
     // Chip time = real elapsed time × scale; values ≤ 0 are ignored, larger than kMaxTimeScale taken as it.
     // May change while open. With a scale above 1 the frame stall timeout stays at 100 ms of real time.
@@ -120,6 +120,8 @@ private:
     // reads EIO until someone opens the slave again, and the console opens and closes it at will.
     int m_slave = -1;
     QString m_slavePath;
+    // Windows: the named pipe in place of the pty (pty_chip_win.cpp).
+    std::shared_ptr<void> m_line;
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QTimer* m_deadlineTimer = nullptr;

@@ -5,18 +5,14 @@
 #include "sim/chip_options.h"
 #include "sim/pty_chip.h"
 #include "sim/stderr_log.h"
+#include "sim/stop_signals.h"
 #include "sim/voice_module.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
-
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,13 +33,7 @@ const char* outcomeName(sim::VirtualChip::FrameOutcome outcome)
 
 int main(int argc, char** argv)
 {
-    // Blocked before any thread starts, so that every thread inherits the mask and the signals
-    // are only ever delivered through the descriptor the event loop watches.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    sim::StopSignals::block();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tqx-chip-sim"));
@@ -78,18 +68,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signalFd < 0) {
-        std::perror("tqx-chip-sim: signalfd");
+    const sim::StopSignals stopSignals;
+    if (!stopSignals.ok())
         return 1;
-    }
-    QSocketNotifier signalNotifier(signalFd, QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [signalFd] {
-        signalfd_siginfo info{};
-        while (::read(signalFd, &info, sizeof info) == sizeof info) {
-        }
-        QCoreApplication::quit();
-    });
 
     sim::PtyChip chip;
     chip.setTimeScale(voiceOptions->timeScale);
@@ -123,6 +104,5 @@ int main(int argc, char** argv)
     // A normal stop is not the pty vanishing: no message for it.
     QObject::disconnect(&chip, &sim::PtyChip::stopped, &app, nullptr);
     chip.close();
-    ::close(signalFd);
     return code;
 }

@@ -1,5 +1,6 @@
 #include "speech/espeak_engine.h"
 
+#include "speech/espeak_data.h"
 #include "speech/prompt_tone.h"
 
 #include <espeak-ng/speak_lib.h>
@@ -25,8 +26,9 @@ std::atomic<bool> g_engineExists{false};
 int initializeOnce()
 {
     // Without "don't exit" espeak-ng ends the process when its data is missing.
-    static const int rate =
-        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, nullptr, espeakINITIALIZE_DONT_EXIT);
+    static const QByteArray data = espeakDataFolder();
+    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs,
+                                              data.isEmpty() ? nullptr : data.constData(), espeakINITIALIZE_DONT_EXIT);
     return rate;
 }
 

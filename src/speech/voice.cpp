@@ -1,7 +1,7 @@
 #include "speech/voice.h"
 
 #include "speech/clock_output.h"
-#include "speech/pulse_output.h"
+#include "speech/sound_card.h"
 #include "speech/speech_thread.h"
 #include "speech/speech_worker.h"
 
@@ -67,8 +67,8 @@ void Voice::setTimeScale(double scale)
         clock->setTimeScale(scale);
         return;
     }
-    if (auto* pulse = qobject_cast<PulseOutput*>(m_output); pulse && wantsSoundCard()) {
-        pulse->setTimeScale(scale);
+    if (auto* card = qobject_cast<SoundCardOutput*>(m_output); card && wantsSoundCard()) {
+        card->setTimeScale(scale);
         return;
     }
     // From the sound card to the clock or back: the sound being played ends here, and the chip
@@ -91,13 +91,13 @@ void Voice::chooseOutput()
     m_aloud = wantsSoundCard();
     AudioOutput* output = nullptr;
     if (m_aloud) {
-        PulseOutput::Options sound;
+        SoundCardOutput::Options sound;
         sound.timeScale = m_options.timeScale;
         sound.clock = m_options.clock;
-        auto* pulse = new PulseOutput(sound, this);
-        connect(pulse, &PulseOutput::silentClock, this,
-                [this](PulseOutput::Silence why) { onSilentClock(int(why)); });
-        output = pulse;
+        auto* card = new SoundCardOutput(sound, this);
+        connect(card, &SoundCardOutput::silentClock, this,
+                [this](SoundCardOutput::Silence why) { onSilentClock(int(why)); });
+        output = card;
     } else {
         output = new ClockOutput(m_options.timeScale, m_options.clock, this);
     }
@@ -183,17 +183,17 @@ void Voice::onFinished(quint64 id)
 void Voice::onSilentClock(int why)
 {
     // The output says each once until sound is heard again; so does the voice.
-    switch (PulseOutput::Silence(why)) {
-    case PulseOutput::Silence::NoServer:
+    switch (SoundCardOutput::Silence(why)) {
+    case SoundCardOutput::Silence::NoServer:
         tell(tr("无声音输出，虚拟芯片无声计时\n"
                 "没有声音服务器：虚拟芯片不出声地说话，按听得见时的长短计时，照常回答空闲。"));
         break;
-    case PulseOutput::Silence::ServerLost:
+    case SoundCardOutput::Silence::ServerLost:
         tell(tr(
             "声音服务器断开，虚拟芯片无声计时\n"
             "声音服务器在播音时断开：这句话其余部分无声计时，照常回答空闲；服务器回来后，下一句又有声音。"));
         break;
-    case PulseOutput::Silence::SoundBusy:
+    case SoundCardOutput::Silence::SoundBusy:
         tell(tr("另一个虚拟芯片正在发声，本芯片无声计时\n"
                 "一个进程同一时间只有一个虚拟芯片发声：另一个芯片说话时，本芯片无声计时，照常回答空闲。"));
         break;

@@ -4,7 +4,7 @@
 // thread never waits for espeak-ng. The voice says when an utterance has played out; the chip's
 // state machine turns that into its idle reply.
 //
-// Where the sound goes: the default sound server (pulse_output.h), unless muted or unless the
+// Where the sound goes: the default sound server (sound_card.h), unless muted or unless the
 // chip's clock runs faster than real time (the sound would be nonsense); then a clock takes the
 // time the sound would take, divided by the time scale. Without a server the output itself
 // falls back to such a clock. With a WAV folder every

@@ -1,0 +1,32 @@
+// Windows: a console gets the text as UTF-16 (WriteConsoleW), whatever its code page; a pipe or
+// a file gets UTF-8, written whole.
+
+#include "say/say_output.h"
+
+#include <cstdio>
+
+#include <io.h>
+#include <windows.h>
+
+namespace say {
+
+void Output::write(const QString& text)
+{
+    std::fflush(m_out);
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(m_out)));
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        DWORD written = 0;
+        WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.utf16()), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    for (qsizetype at = 0; at < bytes.size();) {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.constData() + at, DWORD(bytes.size() - at), &written, nullptr) || written == 0)
+            return;
+        at += written;
+    }
+}
+
+} // namespace say

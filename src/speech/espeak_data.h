@@ -1,0 +1,11 @@
+#pragma once
+// Where espeak-ng finds its data: the folder that holds espeak-ng-data, or empty for the
+// library's own default (Debian's package). On Windows the data travels with the programs.
+
+#include <QByteArray>
+
+namespace speech {
+
+QByteArray espeakDataFolder();
+
+} // namespace speech

@@ -1,0 +1,17 @@
+#include "speech/espeak_data.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace speech {
+
+// espeak-ng-data beside the programs (the zip and the installer put it there), unless
+// ESPEAK_DATA_PATH names another place, which the library then reads by itself.
+QByteArray espeakDataFolder()
+{
+    if (qEnvironmentVariableIsSet("ESPEAK_DATA_PATH"))
+        return {};
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toLocal8Bit();
+}
+
+} // namespace speech
