@@ -17,10 +17,10 @@ namespace app {
 
 namespace {
 
-std::mutex g_mutex;                 // the handler's thread against the UI thread's destructor
-EndOnSignals* g_owner = nullptr;    // guarded by g_mutex
-std::function<void()> g_take;       // guarded by g_mutex: the owner's take()
-HANDLE g_ended = nullptr;           // set once the ending has run
+std::mutex g_mutex;              // the handler's thread against the UI thread's destructor
+EndOnSignals* g_owner = nullptr; // guarded by g_mutex
+std::function<void()> g_take;    // guarded by g_mutex: the owner's take()
+HANDLE g_ended = nullptr;        // set once the ending has run
 
 // What the system allows after a close before it ends the process itself (about 5 s).
 constexpr DWORD kCloseWaitMs = 4000;

@@ -18,11 +18,6 @@ namespace core {
 
 namespace {
 
-HANDLE handleOf(int fd)
-{
-    return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-}
-
 bool sameFile(HANDLE opened, const std::wstring& name)
 {
     const HANDLE named = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
@@ -32,8 +27,8 @@ bool sameFile(HANDLE opened, const std::wstring& name)
         return false;
     BY_HANDLE_FILE_INFORMATION a{}, b{};
     const bool same = GetFileInformationByHandle(opened, &a) && GetFileInformationByHandle(named, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                      a.nFileIndexLow == b.nFileIndexLow;
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
     CloseHandle(named);
     return same;
 }
@@ -50,9 +45,10 @@ FolderLock::Result FolderLock::acquire(const QString& path, QString* reason)
     release();
     const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
     for (int round = 0; round < 5; ++round) {
-        const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const HANDLE file =
+            CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             *reason = lastWindowsReason();
             return Result::Failed;
@@ -81,8 +77,8 @@ FolderLock::Result FolderLock::acquire(const QString& path, QString* reason)
         }
         // Who holds it, for a person looking at the folder, past the locked byte; the lock
         // itself is LockFileEx's.
-        const QByteArray owner = "\n" + QByteArray::number(qint64(GetCurrentProcessId())) + "\ntqx-console\n" +
-                                 QSysInfo::machineHostName().toUtf8() + "\n";
+        const QByteArray owner = "\n" + QByteArray::number(qint64(GetCurrentProcessId())) +
+                                 "\ntqx-console\n" + QSysInfo::machineHostName().toUtf8() + "\n";
         LARGE_INTEGER one{};
         one.QuadPart = 1;
         DWORD written = 0;

@@ -99,11 +99,13 @@ RegularFile RegularFile::open(const QString& path, Links links, Writes)
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     HANDLE handle = INVALID_HANDLE_VALUE;
     if (!exists) {
-        handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW, flags, nullptr);
+        handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_NEW, flags,
+                             nullptr);
         file.m_created = handle != INVALID_HANDLE_VALUE;
     }
     if (handle == INVALID_HANDLE_VALUE && (exists || GetLastError() == ERROR_FILE_EXISTS))
-        handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, flags, nullptr);
+        handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, flags,
+                             nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         file.m_reason = lastWindowsReason();
         return file;

@@ -5,7 +5,6 @@
 #include <QSocketNotifier>
 #include <QStringDecoder>
 
-
 namespace say {
 
 namespace {

@@ -7,6 +7,10 @@ namespace say {
 
 QStringList portCandidates(const QString& name)
 {
+#ifdef Q_OS_WIN
+    // COMn, or the virtual chip's pipe: the system's own names, nothing to look for.
+    return {name};
+#endif
     if (name.contains(u'/'))
         return {name};
     const QString dev = QStringLiteral("/dev/") + name;

@@ -42,8 +42,8 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
     const InterruptSignals interrupts;
     // Not blocking in open(): a FIFO with no writer yet would hold the program there, deaf to
     // Ctrl+C, whose signals are blocked. The wait below is for data or the writer's end.
-    const int fd = standardInput ? STDIN_FILENO
-                                 : ::open(QFile::encodeName(path).constData(), readWithoutWaitingFlags());
+    const int fd =
+        standardInput ? STDIN_FILENO : ::open(QFile::encodeName(path).constData(), readWithoutWaitingFlags());
     if (fd < 0)
         return unusable(
             QCoreApplication::translate("tqx-say", "cannot read %1: %2").arg(name, systemReason()));

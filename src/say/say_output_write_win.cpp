@@ -17,13 +17,15 @@ void Output::write(const QString& text)
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
         DWORD written = 0;
-        WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.utf16()), DWORD(text.size()), &written, nullptr);
+        WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.utf16()), DWORD(text.size()), &written,
+                      nullptr);
         return;
     }
     const QByteArray bytes = text.toUtf8();
     for (qsizetype at = 0; at < bytes.size();) {
         DWORD written = 0;
-        if (!WriteFile(handle, bytes.constData() + at, DWORD(bytes.size() - at), &written, nullptr) || written == 0)
+        if (!WriteFile(handle, bytes.constData() + at, DWORD(bytes.size() - at), &written, nullptr) ||
+            written == 0)
             return;
         at += written;
     }

@@ -43,12 +43,13 @@ bool WindowsSerialLink::open(const QString& device, int baudRate, OpenError* err
 bool WindowsSerialLink::openPipe(const QString& device, OpenError* error, QString* reason)
 {
     m_pipeName = device;
-    const HANDLE pipe = CreateFileW(reinterpret_cast<const wchar_t*>(device.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    const HANDLE pipe =
+        CreateFileW(reinterpret_cast<const wchar_t*>(device.utf16()), GENERIC_READ | GENERIC_WRITE, 0,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (error)
-            *error = code == ERROR_FILE_NOT_FOUND ? OpenError::NotFound
+            *error = code == ERROR_FILE_NOT_FOUND  ? OpenError::NotFound
                      : code == ERROR_PIPE_BUSY     ? OpenError::Busy
                      : code == ERROR_ACCESS_DENIED ? OpenError::Permission
                                                    : OpenError::Other;
@@ -137,7 +138,8 @@ QByteArray WindowsSerialLink::readAll()
 
 QByteArray WindowsSerialLink::peekAll()
 {
-    return m_onPipe ? m_received.first(std::min<qsizetype>(m_received.size(), kReadBufferBytes)) : m_serial.peekAll();
+    return m_onPipe ? m_received.first(std::min<qsizetype>(m_received.size(), kReadBufferBytes))
+                    : m_serial.peekAll();
 }
 
 } // namespace serial

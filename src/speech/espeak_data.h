@@ -1,6 +1,7 @@
 #pragma once
-// Where espeak-ng finds its data: the folder that holds espeak-ng-data, or empty for the
-// library's own default (Debian's package). On Windows the data travels with the programs.
+// Where espeak-ng finds its data: the espeak-ng-data folder, as espeak_Initialize() takes it, or
+// empty for the library's own default (Debian's package). On Windows the data travels with the
+// programs.
 
 #include <QByteArray>
 

@@ -27,8 +27,9 @@ int initializeOnce()
 {
     // Without "don't exit" espeak-ng ends the process when its data is missing.
     static const QByteArray data = espeakDataFolder();
-    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs,
-                                              data.isEmpty() ? nullptr : data.constData(), espeakINITIALIZE_DONT_EXIT);
+    static const int rate =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, kBufferMs, data.isEmpty() ? nullptr : data.constData(),
+                          espeakINITIALIZE_DONT_EXIT);
     return rate;
 }
 
