@@ -5,6 +5,8 @@
 #include <atomic>
 
 #include <windows.h>
+
+// After windows.h, whose types it uses.
 #include <mmsystem.h>
 
 namespace speech {
