@@ -3,6 +3,7 @@
 
 #include "serial/qt_serial_link.h"
 #include "support/pty_pair.h"
+#include "support/time_bounds.h"
 #include "text/gbk.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@
 using testing_support::PtyPair;
 namespace {
 
-constexpr int kBoundMs = 20000;
+constexpr int kBoundMs = 20000 * testing_support::kSlowdown;
 const QString kFast = QStringLiteral("10000"); // chip time scale: a minute of speech in 6 ms
 
 struct Finished {
@@ -70,9 +71,9 @@ public:
         return QTest::qWaitFor([&] { return out().contains(text); }, kBoundMs);
     }
     void interrupt(int signal = SIGINT) { ::kill(pid_t(m_process.processId()), signal); }
-    Finished finish()
+    Finished finish(int boundMs = kBoundMs)
     {
-        (void)QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, kBoundMs);
+        (void)QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, boundMs);
         Finished f;
         if (m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit)
             f.exitCode = m_process.exitCode();
@@ -86,9 +87,9 @@ private:
     QByteArray m_out;
 };
 
-Finished runSay(const QStringList& args, const QByteArray& input = {})
+Finished runSay(const QStringList& args, const QByteArray& input = {}, int boundMs = kBoundMs)
 {
-    return Say(args, input).finish();
+    return Say(args, input).finish(boundMs);
 }
 
 // The frames in the output, in order.
@@ -287,8 +288,15 @@ TEST(SayEmulator, ALongTextGoesOutFrameAfterFrameEachAfterTheIdleReply)
          sentWithBreaks,
          3},
     };
+    // Each frame waits for its replies (tqx-say's bound of a reply, given here), and the chip
+    // synthesizes its speech meanwhile (espeak-ng, in real processor time whatever its clock).
+    const int replySeconds = 10 * testing_support::kSlowdown;
+    const int frames = 2 * 10000 / 4000 + 1; // at most two bytes a character
     for (const Case& c : cases) {
-        const Finished f = runSay(QStringList{"--emulator", "--time-scale", kFast} + c.args, c.input);
+        const Finished f = runSay(
+            QStringList{"--emulator", "--time-scale", kFast, "--timeout", QString::number(replySeconds)} +
+                c.args,
+            c.input, (frames + 1) * 2 * replySeconds * 1000);
         ASSERT_EQ(f.exitCode, 0) << c.name << f.err.toStdString();
         const QList<QByteArray> frames = sentFrames(f.out);
         ASSERT_GE(frames.size(), 3) << c.name;

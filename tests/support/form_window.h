@@ -1,9 +1,11 @@
 #pragma once
 // The real window on a console whose COM1 is an in-memory serial link, on a machine without the
-// USB bridge, in a folder of its own; loaded and shown.
+// USB bridge, in a folder of its own; loaded and shown. Its message boxes are answered at once
+// and recorded (messages): no test waits on a modal box that nobody answers.
 
 #include "core/console_controller.h"
 #include "support/fake_serial_link.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
 #include "ui/form1.h"
 
@@ -17,6 +19,7 @@ struct FormWindow {
     FakeSerialLink link;
     NoHidBackend hid;
     ui::Form1 form;
+    view::MemoryMessages messages;
     std::unique_ptr<core::ConsoleController> controller;
 
     // engineering: the window as --engineering makes it. beforeLoad runs on the controller
@@ -28,7 +31,9 @@ struct FormWindow {
             form.showInternalControls();
         link.devices.insert(QStringLiteral("/dev/tqx-test-com1"));
         core::ConsolePaths paths{dir.path(), dir.path(), dir.path()};
-        controller = std::make_unique<core::ConsoleController>(form.views(), link, hid, paths);
+        view::Views views = form.views();
+        views.messages = &messages;
+        controller = std::make_unique<core::ConsoleController>(views, link, hid, paths);
         serial::PortMap map;
         map.set(1, QStringLiteral("/dev/tqx-test-com1"));
         controller->setPortMap(map);

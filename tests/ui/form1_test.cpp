@@ -190,6 +190,16 @@ private Q_SLOTS:
         QCOMPARE(w.link.written(), support::fromHex("FD 00 01 02"));
     }
 
+    // A message of the console (here: seconds that are no number) is answered by the test's
+    // views, as a user's OK would: nothing modal stays open, so the test goes on.
+    void aMessageBoxOfTheConsoleIsAnsweredAndTheTestGoesOn()
+    {
+        Window w;
+        w.get<QPlainTextEdit>("Text2")->setPlainText(QStringLiteral("x"));
+        QCOMPARE(w.messages.shown.size(), 1);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
     void aSelectionMadeWithTheKeyboardIsWhatIsSent()
     {
         Window w;

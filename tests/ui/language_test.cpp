@@ -113,17 +113,8 @@ private Q_SLOTS:
             QVERIFY(keys.size() > 20);
 
             // A message box in English; the log line beside it stays in Chinese.
-            QString shown;
-            QTimer closer;
-            connect(&closer, &QTimer::timeout, this, [&shown] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    shown = box->text();
-                    box->close();
-                }
-            });
-            closer.start(5);
             w.get<QPlainTextEdit>("Text2")->setPlainText(QStringLiteral("x")); // no digit
-            QTRY_COMPARE(shown, QStringLiteral("Enter a whole number of 1 or more"));
+            QCOMPARE(w.messages.shown, QStringList{QStringLiteral("Enter a whole number of 1 or more")});
             w.get<QPushButton>("Command7")->click();
             QVERIFY(w.controller->logText().contains(QStringLiteral("发出一帧")));
 

@@ -6,7 +6,9 @@
 #include "core/console_controller.h"
 #include "serial/qt_serial_link.h"
 #include "sim/pty_chip.h"
+#include "support/memory_views.h"
 #include "support/no_hid_backend.h"
+#include "support/time_bounds.h"
 #include "ui/form1.h"
 #include "ui/timeline_plot.h"
 #include "ui/timeline_table_model.h"
@@ -41,7 +43,7 @@
 
 namespace {
 
-constexpr int kBoundMs = 10000;
+constexpr int kBoundMs = 10000 * testing_support::kSlowdown;
 
 struct ChipWindow {
     QTemporaryDir dir;
@@ -49,14 +51,17 @@ struct ChipWindow {
     serial::QtSerialLink link;
     testing_support::NoHidBackend hid;
     ui::Form1 form;
+    view::MemoryMessages messages; // answered at once: a box nobody answers would hold the test
     std::unique_ptr<core::ConsoleController> controller;
 
     ChipWindow()
     {
         chip.setTimeScale(1000.0);
         chip.open(nullptr);
+        view::Views views = form.views();
+        views.messages = &messages;
         controller = std::make_unique<core::ConsoleController>(
-            form.views(), link, hid,
+            views, link, hid,
             core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
         serial::PortMap map;
         map.set(1, chip.slavePath());
