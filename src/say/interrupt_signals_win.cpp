@@ -1,6 +1,7 @@
 // Windows: Ctrl+C, Ctrl+Break and the console window closing reach the console handler on a
 // thread of the system's; it queues interrupted() on the event loop of the watcher and, for a
-// close, gives the run a bounded while to send its stop frame before the system ends the process.
+// close, waits (on that thread, never the event loop's) until the run is over or a bounded while
+// has passed, so that the stop frame goes out before the system ends the process.
 // No descriptor: fd() is -1.
 
 #include "say/interrupt_signals.h"
@@ -20,6 +21,7 @@ namespace {
 std::mutex g_mutex;
 InterruptSignals* g_watcher = nullptr; // guarded by g_mutex; the latest one made
 bool g_pending = false;                // guarded by g_mutex: taken while nobody watched
+HANDLE g_runOver = nullptr;            // manual-reset event, set when the last watcher goes
 
 constexpr DWORD kCloseWaitMs = 3000;
 
@@ -36,7 +38,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
             watcher, [watcher] { Q_EMIT watcher->interrupted(); }, Qt::QueuedConnection);
     }
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-        Sleep(kCloseWaitMs); // the process ends when this returns
+        WaitForSingleObject(g_runOver, kCloseWaitMs); // the process ends when this returns
     return TRUE;
 }
 
@@ -44,6 +46,8 @@ BOOL WINAPI onConsoleEvent(DWORD event)
 
 void InterruptSignals::block()
 {
+    if (!g_runOver)
+        g_runOver = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
@@ -59,8 +63,11 @@ InterruptSignals::InterruptSignals(QObject* parent) : QObject(parent)
 InterruptSignals::~InterruptSignals()
 {
     const std::lock_guard lock(g_mutex);
-    if (g_watcher == this)
+    if (g_watcher == this) {
         g_watcher = nullptr;
+        if (g_runOver)
+            SetEvent(g_runOver); // a close waiting in the handler may let the process end now
+    }
 }
 
 } // namespace say
