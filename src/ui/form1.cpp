@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -55,6 +56,21 @@ constexpr int px(int twips)
 QString withoutMnemonic(QString caption)
 {
     return caption.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+}
+
+// The least room between a button's caption and the edges of its face, on each side: the
+// layout gives no button less than that, in any language.
+constexpr int kCaptionRoom = 4;
+
+void keepCaptionRoom(QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect face = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const int frame = option.rect.width() - face.width();
+    const int ink = button->fontMetrics().horizontalAdvance(withoutMnemonic(button->text()));
+    button->setMinimumWidth(std::max(button->minimumWidth(), ink + 2 * kCaptionRoom + frame));
 }
 
 QStringList numbered(int from, int to, int width)
@@ -104,6 +120,8 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
 
     m_statsDebounce.setSingleShot(true);
     m_statsDebounce.setInterval(60);
+    for (QPushButton* button : m_client->findChildren<QPushButton*>())
+        keepCaptionRoom(button);
     fitScreen();
     resize(fittedSize(QSize(kClientWidth, kClientHeight + statusBar()->sizeHint().height())));
     relayout();

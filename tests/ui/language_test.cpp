@@ -14,6 +14,7 @@
 #include "ui/timeline_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -22,12 +23,15 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <functional>
 #include <sys/stat.h>
@@ -38,6 +42,51 @@ void screenshot(QWidget& window, const QString& name)
     const QString dir = qEnvironmentVariable("TQX_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         window.grab().save(QDir(dir).filePath(QStringLiteral("screenshot-english-%1.png").arg(name)));
+}
+
+// The room, in pixels, between a caption's ink and the edges of the place its control's style
+// gives it (a push button's face inside its frame, a check box's text after its mark, a label's
+// contents); the smaller side. Negative when the caption does not fit.
+int captionRoom(QWidget* widget, QString* caption)
+{
+    QString text;
+    QRect place;
+    bool centred = false;
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        place = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        text = button->text();
+        centred = true;
+    } else if (auto* box = qobject_cast<QAbstractButton*>(widget);
+               box && (qobject_cast<QCheckBox*>(box) || qobject_cast<QRadioButton*>(box))) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const bool check = qobject_cast<QCheckBox*>(box) != nullptr;
+        place = box->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, box);
+        text = box->text();
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        place = label->contentsRect();
+        text = label->text();
+    } else {
+        return 0;
+    }
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")))
+        .replace(QStringLiteral("&&"), QStringLiteral("&"));
+    *caption = text;
+    const int ink = widget->fontMetrics().horizontalAdvance(text);
+    // Left-aligned captions start where their place starts: only the far side has room to measure.
+    return centred ? (place.width() - ink) / 2 : place.width() - ink;
+}
+
+// A button's caption keeps 4 px from its face's edges, a check box's from its far edge; a
+// label, which has no edge of its own, keeps its whole ink inside.
+int roomWanted(QWidget* widget)
+{
+    return qobject_cast<QAbstractButton*>(widget) ? 4 : 0;
 }
 
 class LanguageTest : public QObject {
@@ -320,6 +369,44 @@ private Q_SLOTS:
             words.remove(at).remove(QStringLiteral("初始默认文本.txt"));
             QVERIFY2(!words.contains(chinese), c.name);
         }
+    }
+
+    // Every caption of the window, in Chinese and in English, the internal row's too, fits its
+    // control with at least 4 px of room on each side of its ink (roomWanted): measured.
+    void everyCaptionFitsItsControlWithRoomOnEachSide_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::newRow("Chinese") << QString();
+        QTest::newRow("English") << QStringLiteral("tqx-console_en");
+    }
+    void everyCaptionFitsItsControlWithRoomOnEachSide()
+    {
+        QFETCH(QString, translation);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(translation, QCoreApplication::applicationDirPath() +
+                                                     QStringLiteral("/../share/tqx-console/translations")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        testing_support::FormWindow w(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        QStringList tight;
+        int measured = 0;
+        for (QWidget* widget : w.form.findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&w.form) || dynamic_cast<ui::ElidedLabel*>(widget) ||
+                w.form.statusBar()->isAncestorOf(widget))
+                continue;
+            QString caption;
+            const int room = captionRoom(widget, &caption);
+            if (caption.isEmpty())
+                continue;
+            ++measured;
+            if (room < roomWanted(widget))
+                tight << QStringLiteral("%1 \"%2\": %3 px").arg(widget->objectName(), caption).arg(room);
+        }
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY(measured > 30);
+        QVERIFY2(tight.isEmpty(), qPrintable(tight.join(QStringLiteral("; "))));
     }
 };
 
