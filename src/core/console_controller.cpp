@@ -51,7 +51,8 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
       m_log(*m_v.workLog, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
-      m_sender(m_log, m_serial, m_bridge), m_port(m_serial)
+      m_sender(m_log, m_serial, m_bridge), m_port(m_serial),
+      m_feed(m_sender, m_bridge, m_port, m_v.status, [this] { return int(EncodingMode); })
 {
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
@@ -87,7 +88,6 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_port, &SerialPort::replyLine, this, &ConsoleController::replyReceived);
     // 回传解释 as the window shows it at the start; Check1_Click passes on every change.
     m_port.setInterpretReplies(!m_v.interpretReplies || m_v.interpretReplies->isChecked());
-    connectSession();
 }
 
 // ---------------------------------------------------------------- start-up and shut-down
@@ -177,8 +177,7 @@ void ConsoleController::Form_Unload()
     m_bridge.abort();
     m_playback.stop();
     m_runStatusRefresh.stop();
-    m_answerDeadline.stop();
-    m_chipTick.stop();
+    m_feed.stop();
     m_port.close();
     exportLog();
 }
@@ -344,9 +343,7 @@ void ConsoleController::Command1_Click()
 void ConsoleController::Command2_Click()
 {
     m_log.clear();
-    m_record.clear();
-    m_bridgeFrames.clear();
-    sessionStepped();
+    m_feed.clear();
 }
 
 } // namespace core

@@ -23,8 +23,9 @@
 //                                           writing, awaiting acknowledgement), the queue, the
 //                                           bounded wait of a full report, giving up;
 //                                           its news after each step, in order (say, deliver)
-//   session::SessionRecord                  frames and replies paired once, the chip's state
-//                      (session/session_record.h; held here, fed in console_session.cpp)
+//   SessionFeed        session_feed.h       the session record (frames and replies paired once,
+//                                           the chip's state), its clock, the answer's deadline,
+//                                           the chip field's tick, the bridge frames in flight
 //   markup::           protocol/markup.h    the chip's markup grammar: tags, the prompt-tone
 //                                           names, where a frame of a long text may be cut
 //   this class                              the window's variables and handlers; MaxTextBytes with
@@ -62,20 +63,18 @@
 #include "core/frame_sender.h"
 #include "core/remembered_settings.h"
 #include "core/serial_port.h"
+#include "core/session_feed.h"
 #include "core/views.h"
 #include "core/work_log.h"
 #include "demo/internal_test_cycle.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
-#include "session/session_record.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,14 +111,11 @@ public:
     {
         m_port.setDeviceIdentifier(std::move(identify));
     }
-    // The monotonic clock of the session record (tests step their own).
-    void setSessionClock(std::function<session::Micros()> now) { m_now = std::move(now); }
-    // Every frame sent and every reply, paired (the status bar's chip field and the timeline
-    // read it); sessionChanged() after each change.
-    const session::SessionRecord& sessionRecord() const { return m_record; }
+    // Every frame sent and every reply, paired, with its clock (the status bar's chip field and
+    // the timeline read it); SessionFeed::changed() after each change.
+    const SessionFeed& session() const { return m_feed; }
     // The folder of 初始默认文本.txt and LOG.txt, where the file dialogs start.
     const QString& workingDir() const { return m_paths.workingDir; }
-    session::Micros sessionNow() const { return m_now(); }
     // What the last runs chose (not owned; outlives the controller): start-up takes the
     // encoding, the line speed and the seconds of continuous playback from it, and the port
     // when restorePort holds and the same device is there; each choice the user makes later is
@@ -210,9 +206,6 @@ public:
 Q_SIGNALS:
     // The internal test started or ended (the window changes the button's caption).
     void internalTestRunningChanged(bool running);
-    // A frame or a reply went into the session record, a frame's answer fell due, or the
-    // record was cleared with the log.
-    void sessionChanged();
 
 private:
     // The internal test drives the window through the controller's own handlers; each call
@@ -254,16 +247,7 @@ private:
     void exportLog();
     void notice(const QString& text); // about the console itself: status bar and stderr
     int baudRateFromList() const;
-    QString bridgeMessage() const; // the message of the bridge's text limit
-    // The session record (console_session.cpp).
-    void connectSession();
-    void frameRecorded(QByteArrayView frame, const QString& sentLabel);
-    void chipReplied(std::uint8_t code);
-    void bridgeFrameDone();
-    void chipLinkChanged();
-    void answerDue();
-    void sessionStepped(); // arms the answer's deadline and the chip field's tick, shows the field
-    void showChipStatus();
+    QString bridgeMessage() const;   // the message of the bridge's text limit
     int rememberedComNumber() const; // of the remembered device, when it is there; else 1
     // The user's choices, written to the remembered settings (never those of the start-up).
     void rememberChoice(const std::function<void(RememberedSettings&)>& write);
@@ -276,18 +260,13 @@ private:
     FrameSender m_sender;
     ContinuousPlayback m_playback{*this};
     SerialPort m_port;
+    SessionFeed m_feed;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;
     std::unique_ptr<demo::StepTimer> m_testTimer;
     QTimer m_runStatusRefresh; // single shot, 0 ms
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     bool m_unloaded = false;
 
-    session::SessionRecord m_record;
-    QElapsedTimer m_clock;
-    std::function<session::Micros()> m_now;
-    QTimer m_answerDeadline;              // single shot at the oldest waiting frame's deadline
-    QTimer m_chipTick;                    // the seconds of 播音中, only while the chip speaks
-    std::deque<qsizetype> m_bridgeFrames; // frames on the bridge whose last report is not written
     RememberedSettings* m_remembered = nullptr;
     bool m_restorePort = false;
     bool m_loading = false;

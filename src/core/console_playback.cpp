@@ -16,7 +16,7 @@ const char* const kSecondsMessage = QT_TRANSLATE_NOOP("core::ConsoleController",
 void ConsoleController::Option4_Click()
 {
     useTransport(FrameSender::Transport::Bridge);
-    chipLinkChanged();
+    m_feed.transportChanged();
     m_v.messages->showMessage(bridgeMessage());
     FindTheHid();
     sendTextChanged();

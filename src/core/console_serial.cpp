@@ -66,7 +66,7 @@ void ConsoleController::Combo2_Click()
 void ConsoleController::Option3_Click()
 {
     useTransport(FrameSender::Transport::Serial);
-    chipLinkChanged();
+    m_feed.transportChanged();
     sendTextChanged();
 }
 
@@ -85,7 +85,6 @@ void ConsoleController::Check1_Click()
 void ConsoleController::replyReceived(const serial::ReplyLine& line, const QDateTime& arrivedAt)
 {
     m_log.recordReply(line, arrivedAt);
-    chipReplied(line.code);
     // A run over the bridge moves on at the bridge's 0x5E, never at the chip's idle reply.
     if (line.idle && !usbMode())
         m_playback.onIdleReply();

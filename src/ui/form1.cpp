@@ -721,10 +721,10 @@ void Form1::showTimeline()
     if (!m_controller)
         return;
     if (!m_timeline) {
-        core::ConsoleController* c = m_controller;
+        const core::SessionFeed& feed = m_controller->session();
         m_timeline = new TimelineWindow(
-            c->sessionRecord(), [c] { return c->sessionNow(); }, this);
-        connect(c, &core::ConsoleController::sessionChanged, m_timeline, &TimelineWindow::sessionChanged);
+            feed.record(), [&feed] { return feed.now(); }, this);
+        connect(&feed, &core::SessionFeed::changed, m_timeline, &TimelineWindow::sessionChanged);
         // Its 1200×520 is wider than a small screen (800×600, or a large scale): it is made to
         // fit, with its buttons on the screen.
         fitToScreen(m_timeline, this);

@@ -68,7 +68,7 @@ TEST(ChipStatusField, SpeakingCountsThenTheLastFrameIsShown)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.log().contains(kIdle); }, 10000));
     EXPECT_TRUE(kLastFrame.match(c.chipField()).hasMatch()) << c.chipField().toStdString();
-    const session::Frame f = c.controller->sessionRecord().frame(0);
+    const session::Frame f = c.controller->session().record().frame(0);
     EXPECT_EQ(f.verdict, session::Verdict::Accepted);
     ASSERT_TRUE(f.spokenMicros());
     EXPECT_GT(*f.spokenMicros(), 500'000);
@@ -87,7 +87,7 @@ TEST(ChipStatusField, PauseStandbyAndWakeUp)
     ASSERT_TRUE(c.waitForField(QStringLiteral("芯片：待机")));
     // In standby the chip ignores the frame: unanswered, and still standby.
     c.controller->Command28_Click();
-    const session::SessionRecord& record = c.controller->sessionRecord();
+    const session::SessionRecord& record = c.controller->session().record();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return record.frame(record.size() - 1).verdict == session::Verdict::Unanswered; }, 5000));
     EXPECT_EQ(c.chipField(), QStringLiteral("芯片：待机"));
@@ -102,7 +102,7 @@ TEST(ChipStatusField, NoAnswerWithinASecondThenUnknownOnAnotherPort)
     c.chip.chip().setSilent(true);
     c.controller->Command7_Click();
     ASSERT_TRUE(c.waitForField(QStringLiteral("芯片：无应答"), 5000));
-    EXPECT_EQ(c.controller->sessionRecord().frame(0).verdict, session::Verdict::Unanswered);
+    EXPECT_EQ(c.controller->session().record().frame(0).verdict, session::Verdict::Unanswered);
     c.w.Combo1.setValue(1);
     c.controller->Combo1_Click();
     EXPECT_EQ(c.chipField(), QStringLiteral("芯片：未知"));
@@ -129,7 +129,7 @@ TEST(ChipStatusField, TheBridgeIsPairedFromItsLastReport)
         QTest::qWaitFor([&] { return w.status.chip.startsWith(QStringLiteral("芯片：播音中 ")); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return kLastFrame.match(w.status.chip).hasMatch(); }, 10000))
         << w.status.chip.toStdString();
-    const session::Frame f = controller.sessionRecord().frame(0);
+    const session::Frame f = controller.session().record().frame(0);
     ASSERT_TRUE(f.answer);
     EXPECT_EQ(f.answer->code, 0xAA);
     EXPECT_EQ(f.bytes, 205u);

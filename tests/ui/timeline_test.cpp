@@ -661,7 +661,7 @@ void TimelineTest::aFrameWrittenBehindALongOneWaitsForTheLine()
     w.form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->setPlainText(QString(4091, u'a'));
     w.controller->Command6_Click();
     w.controller->Command7_Click();
-    const session::SessionRecord& record = w.controller->sessionRecord();
+    const session::SessionRecord& record = w.controller->session().record();
     QVERIFY(QTest::qWaitFor([&] { return record.size() == 2 && record.frame(1).answer; }, kBoundMs));
     const session::Frame text = record.frame(0);
     const session::Frame stop = record.frame(1);

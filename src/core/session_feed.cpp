@@ -1,11 +1,9 @@
-// The session record of the front door: every frame the sender records and every reply the
-// serial port or the bridge link reads go into it with their times; the status bar's chip
-// field shows what it says. Two timers, neither of them ticking while nothing is due: the
-// answer's deadline (single shot at the oldest waiting frame's) and the seconds of 播音中 while
-// the chip speaks.
+#include "core/session_feed.h"
 
-#include "core/console_controller.h"
-
+#include "bridge/bridge_link.h"
+#include "core/frame_sender.h"
+#include "core/serial_port.h"
+#include "core/views.h"
 #include "protocol/frame.h"
 #include "session/chip_status.h"
 #include "text/frame_text.h"
@@ -64,19 +62,27 @@ QString labelOf(QByteArrayView bytes, int cacheEncoding)
 
 } // namespace
 
-void ConsoleController::connectSession()
+SessionFeed::SessionFeed(FrameSender& sender, bridge::BridgeLink& bridge, SerialPort& port,
+                         view::StatusBar* status, std::function<int()> cacheEncoding, Clock now,
+                         QObject* parent)
+    : QObject(parent), m_sender(sender), m_port(port), m_status(status),
+      m_cacheEncoding(std::move(cacheEncoding)), m_now(std::move(now))
 {
-    m_clock.start();
-    m_now = [this] { return session::Micros(m_clock.nsecsElapsed() / 1000); };
+    if (!m_now) {
+        m_clock.start();
+        m_now = [this] { return session::Micros(m_clock.nsecsElapsed() / 1000); };
+    }
     m_answerDeadline.setSingleShot(true);
-    connect(&m_answerDeadline, &QTimer::timeout, this, &ConsoleController::answerDue);
+    connect(&m_answerDeadline, &QTimer::timeout, this, &SessionFeed::answerDue);
     m_chipTick.setInterval(kChipTickMs);
-    connect(&m_chipTick, &QTimer::timeout, this, &ConsoleController::showChipStatus);
-    connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::frameRecorded);
+    connect(&m_chipTick, &QTimer::timeout, this, &SessionFeed::showChipStatus);
+    connect(&m_sender, &FrameSender::recorded, this, &SessionFeed::frameRecorded);
     // A frame the line never got cannot be answered.
-    connect(&m_sender, &FrameSender::notSent, this, &ConsoleController::chipLinkChanged);
-    connect(&m_bridge, &bridge::BridgeLink::replyCode, this, &ConsoleController::chipReplied);
-    connect(&m_bridge, &bridge::BridgeLink::frameDone, this, &ConsoleController::bridgeFrameDone);
+    connect(&m_sender, &FrameSender::notSent, this, &SessionFeed::chipLinkChanged);
+    connect(&m_port, &SerialPort::replyLine, this,
+            [this](const serial::ReplyLine& line) { chipReplied(line.code); });
+    connect(&bridge, &bridge::BridgeLink::replyCode, this, &SessionFeed::chipReplied);
+    connect(&bridge, &bridge::BridgeLink::frameDone, this, &SessionFeed::bridgeFrameDone);
     // Another port, another line speed, the port lost or closed: what the chip does is unknown.
     connect(&m_port, &SerialPort::statusChanged, this, [this] {
         if (m_sender.transport() == FrameSender::Transport::Serial)
@@ -84,52 +90,66 @@ void ConsoleController::connectSession()
     });
 }
 
-void ConsoleController::frameRecorded(QByteArrayView frame, const QString& sentLabel)
+void SessionFeed::clear()
+{
+    m_record.clear();
+    m_bridgeFrames.clear();
+    stepped();
+}
+
+void SessionFeed::stop()
+{
+    m_answerDeadline.stop();
+    m_chipTick.stop();
+}
+
+void SessionFeed::frameRecorded(QByteArrayView frame, const QString& sentLabel)
 {
     const session::Micros now = m_now();
     const bool bridge = m_sender.transport() == FrameSender::Transport::Bridge;
-    const QString label = !sentLabel.isEmpty() ? sentLabel : labelOf(frame, EncodingMode);
+    const QString label =
+        !sentLabel.isEmpty() ? sentLabel : labelOf(frame, m_cacheEncoding ? m_cacheEncoding() : 0);
     const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
     if (bridge)
         m_bridgeFrames.push_back(m_record.sent(frame, now, wallMs, std::nullopt, label));
     else
         m_record.sentOnLine(frame, now, wallMs, m_port.baudRate(), label);
-    sessionStepped();
+    stepped();
 }
 
-void ConsoleController::bridgeFrameDone()
+void SessionFeed::bridgeFrameDone()
 {
     if (m_bridgeFrames.empty())
         return;
     m_record.wireEnded(m_bridgeFrames.front(), m_now());
     m_bridgeFrames.pop_front();
-    sessionStepped();
+    stepped();
 }
 
-void ConsoleController::chipReplied(std::uint8_t code)
+void SessionFeed::chipReplied(std::uint8_t code)
 {
     m_record.replied(code, m_now());
-    sessionStepped();
+    stepped();
 }
 
-void ConsoleController::chipLinkChanged()
+void SessionFeed::chipLinkChanged()
 {
     m_record.linkChanged();
     m_bridgeFrames.clear();
-    sessionStepped();
+    stepped();
 }
 
-void ConsoleController::answerDue()
+void SessionFeed::answerDue()
 {
     // Replies that are not read (回传解释 cleared) say nothing of the chip.
     if (m_sender.transport() == FrameSender::Transport::Serial && !m_port.interpretReplies())
         m_record.linkChanged();
     else
         m_record.expire(m_now());
-    sessionStepped();
+    stepped();
 }
 
-void ConsoleController::sessionStepped()
+void SessionFeed::stepped()
 {
     if (const std::optional<session::Micros> due = m_record.nextDeadline()) {
         const session::Micros left = *due - m_now();
@@ -145,13 +165,13 @@ void ConsoleController::sessionStepped()
         m_chipTick.stop();
     }
     showChipStatus();
-    Q_EMIT sessionChanged();
+    Q_EMIT changed();
 }
 
-void ConsoleController::showChipStatus()
+void SessionFeed::showChipStatus()
 {
-    if (m_v.status)
-        m_v.status->setChipStatus(session::chipFieldText(m_record, m_now()));
+    if (m_status)
+        m_status->setChipStatus(session::chipFieldText(m_record, m_now()));
 }
 
 } // namespace core
