@@ -861,6 +861,10 @@ Only one virtual chip of a process is heard at a time: while the other one speak
         <source>另存为…</source>
         <translation>&amp;Save as…</translation>
     </message>
+    <message>
+        <source>复制为C数组</source>
+        <translation>Copy as C &amp;array</translation>
+    </message>
 </context>
 <context>
     <name>ui::TimelinePlot</name>

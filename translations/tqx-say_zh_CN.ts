@@ -483,5 +483,21 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>%1 of the %2 frames to send were never sent</source>
         <translation>要发送的 %2 帧中有 %1 帧未发送</translation>
     </message>
+    <message>
+        <source>Print the frames instead of sending them, one a line in hex or one C array a frame; no device is opened.</source>
+        <translation>打印帧而不发送：每行一帧十六进制，或每帧一个C数组；不打开任何设备。</translation>
+    </message>
+    <message>
+        <source>--print-frame sends nothing: no --%1</source>
+        <translation>--print-frame 不发送任何内容：不能用 --%1</translation>
+    </message>
+    <message>
+        <source>--print-frame sends nothing: no %1</source>
+        <translation>--print-frame 不发送任何内容：不能用 %1</translation>
+    </message>
+    <message>
+        <source>--print-frame takes c or hex, not &apos;%1&apos;</source>
+        <translation>--print-frame 可取 c 或 hex，不能是“%1”</translation>
+    </message>
 </context>
 </TS>

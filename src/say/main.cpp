@@ -2,6 +2,7 @@
 // speaks the TEXT arguments or standard input through the same frame builders, encoders, size
 // rule and reply reading as the console, and prints every frame and reply.
 
+#include "say/frame_printer.h"
 #include "say/input_lines.h"
 #include "say/interrupt_signals.h"
 #include "say/port_open.h"
@@ -47,6 +48,43 @@ std::optional<text::ConversionTable> loadTable(int encoding)
                         "tqx-say", "Big5 and UTF-16 need %1, which is damaged in %2 (use --encoding gbk)"))
                  .arg(QString::fromLatin1(text::kTableFileName), dir));
     return std::nullopt;
+}
+
+// The texts in order into `run` (a session or the frame printer); standard input is read where
+// "-" stands, paused while the run has more queued than it wants.
+template <typename Run> void feedTexts(Run& run, const say::Options& options, say::InputLines& input)
+{
+    const qsizetype dash = options.texts.indexOf(say::kStdinText);
+    const QStringList before = dash < 0 ? options.texts : options.texts.first(dash);
+    const QStringList after = dash < 0 ? QStringList() : options.texts.sliced(dash + 1);
+    for (const QString& text : before)
+        run.addText(text);
+    if (dash < 0) {
+        run.endOfInput();
+        return;
+    }
+    QObject::connect(&input, &say::InputLines::line, &run, [&run, &input](const QString& line) {
+        run.addText(line);
+        if constexpr (requires { run.queuedChars(); }) {
+            if (run.queuedChars() > say::TextRun::kQueueHigh)
+                input.setPaused(true);
+        }
+    });
+    if constexpr (requires { &Run::queueLow; })
+        QObject::connect(&run, &Run::queueLow, &input, [&input] { input.setPaused(false); });
+    QObject::connect(&input, &say::InputLines::badLine, &run, [&options](int number) {
+        complain(QCoreApplication::translate(
+                     "tqx-say", "line %1 of standard input is not valid %2; its bad bytes go out as ?")
+                     .arg(number)
+                     .arg(options.inputEncoding == say::InputEncoding::Gbk ? QStringLiteral("GBK")
+                                                                           : QStringLiteral("UTF-8")));
+    });
+    QObject::connect(&input, &say::InputLines::ended, &run, [&run, after] {
+        for (const QString& text : after)
+            run.addText(text);
+        run.endOfInput();
+    });
+    input.start();
 }
 
 } // namespace
@@ -102,6 +140,23 @@ int main(int argc, char** argv)
     const std::optional<text::ConversionTable> table = loadTable(options.encoding);
     if (!table)
         return say::kExitChip;
+
+    if (options.printFrame) {
+        say::Output output(stdout, false);
+        say::FramePrinter printer(options, *table, output);
+        QObject::connect(
+            &printer, &say::FramePrinter::finished, &app, [](int code) { QCoreApplication::exit(code); },
+            Qt::QueuedConnection);
+        // Nothing is on its way to a chip: an interrupt ends the printing at once.
+        say::InterruptSignals interrupts;
+        output.setInterruptFd(interrupts.fd());
+        QObject::connect(&interrupts, &say::InterruptSignals::interrupted, &app,
+                         [] { QCoreApplication::exit(say::kExitInterrupt); });
+        say::InputLines input(STDIN_FILENO, options.inputEncoding);
+        printer.start();
+        feedTexts(printer, options, input);
+        return app.exec();
+    }
 
     std::unique_ptr<sim::PtyChip> chip;
     QString firstWavFailure; // the run's status says that a WAV file asked for is not whole
@@ -170,36 +225,8 @@ int main(int argc, char** argv)
     say::InterruptSignals interrupts;
     say::stopOnInterrupt(interrupts, output, run);
 
-    // The texts in order; standard input is read where "-" stands.
     run.start();
-    const qsizetype dash = options.texts.indexOf(say::kStdinText);
-    const QStringList before = dash < 0 ? options.texts : options.texts.first(dash);
-    const QStringList after = dash < 0 ? QStringList() : options.texts.sliced(dash + 1);
-    for (const QString& text : before)
-        run.addText(text);
     say::InputLines input(STDIN_FILENO, options.inputEncoding);
-    if (dash < 0) {
-        run.endOfInput();
-    } else {
-        QObject::connect(&input, &say::InputLines::line, &run, [&](const QString& line) {
-            run.addText(line);
-            if (run.queuedChars() > say::TextRun::kQueueHigh)
-                input.setPaused(true);
-        });
-        QObject::connect(&run, &say::TextRun::queueLow, &input, [&] { input.setPaused(false); });
-        QObject::connect(&input, &say::InputLines::badLine, &run, [&](int number) {
-            complain(QCoreApplication::translate(
-                         "tqx-say", "line %1 of standard input is not valid %2; its bad bytes go out as ?")
-                         .arg(number)
-                         .arg(options.inputEncoding == say::InputEncoding::Gbk ? QStringLiteral("GBK")
-                                                                               : QStringLiteral("UTF-8")));
-        });
-        QObject::connect(&input, &say::InputLines::ended, &run, [&] {
-            for (const QString& text : after)
-                run.addText(text);
-            run.endOfInput();
-        });
-        input.start();
-    }
+    feedTexts(run, options, input);
     return app.exec();
 }

@@ -221,6 +221,12 @@ private:
     QCommandLineOption m_paced{
         "paced", QCoreApplication::translate(
                      "tqx-say", "With --replay: send the frames with the gaps of their recorded times.")};
+    QCommandLineOption m_printFrame{
+        "print-frame",
+        QCoreApplication::translate(
+            "tqx-say", "Print the frames instead of sending them, one a line in hex or one C array a "
+                       "frame; no device is opened."),
+        "c|hex"};
     QList<QCommandLineOption> m_controls;
     QList<QCommandLineOption> m_markups;
 };
@@ -248,7 +254,7 @@ CommandLine::CommandLine()
         m_parser.addOption(m_markups.last());
     }
     m_parser.addOptions(
-        {m_voice, m_wait, m_timeout, m_json, m_summary, m_replay, m_block, m_settle, m_paced});
+        {m_voice, m_wait, m_timeout, m_json, m_summary, m_replay, m_block, m_settle, m_paced, m_printFrame});
     m_parser.addPositionalArgument(
         QStringLiteral("TEXT"),
         QCoreApplication::translate("tqx-say", "Text to speak; - for standard input."),
@@ -257,7 +263,18 @@ CommandLine::CommandLine()
 
 std::optional<QString> CommandLine::combinationError(const Options& o, const QString& controlName) const
 {
-    if (o.emulator == !o.port.isEmpty())
+    if (o.printFrame) {
+        // Frames printed go nowhere: the options of a chip and of its replies have no say.
+        for (const QCommandLineOption* option :
+             {&m_port, &m_emulator, &m_replay, &m_wait, &m_timeout, &m_json, &m_summary, &m_baud}) {
+            if (m_parser.isSet(*option))
+                return QCoreApplication::translate("tqx-say", "--print-frame sends nothing: no --%1")
+                    .arg(option->names().first());
+        }
+        if (const QString chipOption = m_chip.firstGiven(m_parser); !chipOption.isEmpty())
+            return QCoreApplication::translate("tqx-say", "--print-frame sends nothing: no %1")
+                .arg(chipOption);
+    } else if (o.emulator == !o.port.isEmpty())
         return o.emulator
                    ? QCoreApplication::translate("tqx-say", "--port and --emulator cannot be used together")
                    : QCoreApplication::translate("tqx-say",
@@ -457,6 +474,17 @@ ParseResult CommandLine::parse(const QStringList& arguments)
                 .arg(m_parser.value(m_settle)));
     o.settleMs = *settle;
     o.paced = m_parser.isSet(m_paced);
+
+    if (m_parser.isSet(m_printFrame)) {
+        const QString form = m_parser.value(m_printFrame).toLower();
+        if (form == u"c")
+            o.printFrame = PrintFrame::C;
+        else if (form == u"hex")
+            o.printFrame = PrintFrame::Hex;
+        else
+            return usage(QCoreApplication::translate("tqx-say", "--print-frame takes c or hex, not '%1'")
+                             .arg(m_parser.value(m_printFrame)));
+    }
 
     o.texts = m_parser.positionalArguments();
     if (const std::optional<QString> error = combinationError(o, controlName))

@@ -16,6 +16,9 @@ enum class WaitFor {
 
 enum class InputEncoding { Utf8, Gbk };
 
+// --print-frame: the frames are printed, not sent (no device is opened).
+enum class PrintFrame { Hex, C };
+
 // "-" among the texts stands for standard input, read line by line at that place.
 inline const QString kStdinText = QStringLiteral("-");
 
@@ -44,6 +47,8 @@ struct Options {
     std::optional<int> replayBlock; // --block N, from 1: only that export block
     int settleMs = 300;             // after the replies a frame owes, more are a difference
     bool paced = false;             // frames go out with the gaps of their recorded times
+
+    std::optional<PrintFrame> printFrame; // --print-frame c|hex
 
     // True when the texts come (also) from standard input.
     bool readsStdin() const { return texts.contains(kStdinText); }

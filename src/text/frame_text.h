@@ -1,7 +1,8 @@
 #pragma once
 // The text of a frame read by its encoding byte: 0 GB2312 and 1 GBK (read as GBK, which holds
 // GB2312), 2 Big5, 3 UTF-16LE, 4 UTF-16BE. The one decoder of every place that shows or speaks a
-// frame's text: the chip's voice, the timeline's labels and table, replay's report.
+// frame's text: the chip's voice, the timeline's labels and table, replay's report, the C array
+// of a frame's record.
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,8 @@
 #include "ui/log_view.h"
 
+#include "log/frame_at_line.h"
 #include "log/log_save.h"
+#include "text/frame_c_array.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -640,6 +642,17 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     QAction* findAction = menu->addAction(tr("查找…"), this, &LogView::findRequested);
     findAction->setShortcut(QKeySequence::Find);
     menu->addAction(tr("另存为…"), this, &LogView::saveRequested);
+    // On a frame's record (the line clicked, or the caret's from the keyboard): the frame as C
+    // source for a firmware. Elsewhere the menu is as it always was.
+    const qint64 line =
+        event->reason() == QContextMenuEvent::Mouse ? positionAt(event->pos()).line : m_caret.line;
+    if (const std::optional<QByteArray> frame = m_store ? core::frameAtLine(*m_store, line) : std::nullopt) {
+        menu->addSeparator();
+        QAction* cArray = menu->addAction(tr("复制为C数组"), this, [bytes = *frame] {
+            QGuiApplication::clipboard()->setText(text::frameCArray(bytes));
+        });
+        cArray->setObjectName(QStringLiteral("copyFrameAsCArray"));
+    }
     menu->popup(event->globalPos());
 }
 

@@ -641,6 +641,54 @@ TEST(SayPort, CtrlCEndsTheRunWhileNobodyReadsTheOutput)
     ::close(outPipe[0]);
 }
 
+// --print-frame hex prints the very frames the same command line sends to a chip, and opens no
+// device: none is named, and the run ends as soon as its input does.
+TEST(SayPrintFrame, HexIsWhatTheSameCommandLineSends)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray input;
+    };
+    const Case cases[] = {
+        {"text with attributes", {"--volume", "3", "--voice", "51", "你好"}, {}},
+        {"a text of three frames", {QString(5000, u'好') + QStringLiteral("abc")}, {}},
+        {"standard input, UTF-16BE", {"--encoding", "utf16be", "-"}, "一\n二\r\n"},
+        {"cache store and play", {"--cache-store", "3", "--cache-play", "2", "存一下"}, {}},
+        {"a control", {"--status"}, {}},
+        {"a frame given", {"--frame", "FD 00 02 32 11"}, {}},
+    };
+    for (const Case& c : cases) {
+        const Finished printed = runSay(QStringList{"--print-frame", "hex"} + c.args, c.input);
+        const Finished sent =
+            runSay(QStringList{"--emulator", "--mute", "--time-scale", kFast} + c.args, c.input);
+        ASSERT_EQ(printed.exitCode, 0) << c.name << printed.err.toStdString();
+        ASSERT_EQ(sent.exitCode, 0) << c.name << sent.err.toStdString();
+        QList<QByteArray> lines;
+        for (const QString& line : printed.out.split(u'\n', Qt::SkipEmptyParts))
+            lines << QByteArray::fromHex(line.toLatin1());
+        EXPECT_FALSE(lines.isEmpty()) << c.name;
+        EXPECT_EQ(lines, sentFrames(sent.out)) << c.name << printed.out.toStdString();
+    }
+}
+
+TEST(SayPrintFrame, CGivesOneNamedArrayAFrame)
+{
+    const Finished f = runSay({"--print-frame", "c", "--speed", "5", "-"}, "你好\n");
+    ASSERT_EQ(f.exitCode, 0) << f.err.toStdString();
+    EXPECT_EQ(f.out,
+              QStringLiteral("// 合成（0x01），GBK，9 字节\n"
+                             "// \"[s5]\"\n"
+                             "static const uint8_t frame_1[] = {0xFD, 0x00, 0x06, 0x01, 0x01, 0x5B, 0x73, "
+                             "0x35, 0x5D};\n"
+                             "\n"
+                             "// 合成（0x01），GBK，9 字节\n"
+                             "// \"你好\"\n"
+                             "static const uint8_t frame_2[] = {0xFD, 0x00, 0x06, 0x01, 0x01, 0xC4, 0xE3, "
+                             "0xBA, 0xC3};\n"));
+    EXPECT_TRUE(f.err.isEmpty()) << f.err.toStdString();
+}
+
 TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
 {
     struct Case {
@@ -675,6 +723,10 @@ TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
         {{"--emulator", "-", "-"}, "only once"},
         {{"--emulator", "--no-such-option"}, "no-such-option"},
         {{"--emulator", "--volume"}, "volume"},
+        {{"--print-frame", "c", "--port", "/dev/null", "x"}, "--print-frame sends nothing: no --port"},
+        {{"--print-frame", "hex", "--emulator", "x"}, "--print-frame sends nothing: no --emulator"},
+        {{"--print-frame", "hex", "--mute", "x"}, "--print-frame sends nothing: no --mute"},
+        {{"--print-frame", "rust", "x"}, "--print-frame takes c or hex, not 'rust'"},
     };
     for (const Case& c : cases) {
         const Finished f = runSay(c.args);

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -293,11 +294,53 @@ private Q_SLOTS:
         for (QAction* action : menu->actions())
             if (!action->isSeparator())
                 texts << action->text();
+        // The point falls on a frame's record, which adds its own item at the end.
         QCOMPARE(texts, (QStringList{QStringLiteral("复制"), QStringLiteral("全选"), QStringLiteral("查找…"),
-                                     QStringLiteral("另存为…")}));
+                                     QStringLiteral("另存为…"), QStringLiteral("复制为C数组")}));
         menu->actions()[3]->trigger(); // 查找…
         menu->close();
         QVERIFY(w.findBar()->isVisible());
+    }
+
+    // On a frame's record the menu offers 复制为C数组, which copies the frame as C source; on any
+    // other line the menu is as before.
+    void theContextMenuOnAFrameCopiesItAsACArray()
+    {
+        Window w;
+        w.get<QCheckBox>("Check5")->click(); // 加"0x"显示: a record with the prefix is read too
+        w.controller->appendLogLine(QStringLiteral("串口已关闭"));
+        w.records(1);
+        const qint64 last = w.log()->store()->lineCount();
+        const qint64 frameLine = last - 3; // "发出一帧，字节数 4", then its byte line
+        QVERIFY(w.log()->store()->line(frameLine).contains(QStringLiteral("发出一帧")));
+        const auto menuAt = [&](qint64 line) -> QMenu* {
+            delete w.log()->findChild<QMenu*>(QStringLiteral("logContextMenu"));
+            w.log()->scrollToLine(line);
+            w.log()->settle();
+            const QPoint at = w.log()->characterRect({line, 0}).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.log()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(w.log()->viewport(), &event);
+            return w.log()->findChild<QMenu*>(QStringLiteral("logContextMenu"));
+        };
+        for (const qint64 line : {frameLine, frameLine + 1}) {
+            QMenu* menu = menuAt(line);
+            QVERIFY(menu);
+            auto* copy = menu->findChild<QAction*>(QStringLiteral("copyFrameAsCArray"));
+            QVERIFY2(copy, qPrintable(QString::number(line)));
+            QCOMPARE(copy->text(), QStringLiteral("复制为C数组"));
+            QApplication::clipboard()->clear();
+            copy->trigger();
+            QCOMPARE(
+                QApplication::clipboard()->text(),
+                QStringLiteral(
+                    "// 停止（0x02），4 字节\nstatic const uint8_t frame[] = {0xFD, 0x00, 0x01, 0x02};\n"));
+            menu->close();
+        }
+        QCOMPARE(w.log()->store()->line(frameLine - 1), QStringLiteral("串口已关闭"));
+        QMenu* menu = menuAt(frameLine - 1);
+        QVERIFY(menu);
+        QVERIFY(!menu->findChild<QAction*>(QStringLiteral("copyFrameAsCArray")));
+        QCOMPARE(menu->actions().size(), 5); // 复制, 全选, a separator, 查找…, 另存为…
     }
 
     void saveAsWritesTheWholeLog_data()
