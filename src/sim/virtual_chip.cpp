@@ -99,6 +99,7 @@ void VirtualChip::powerOn(qint64 nowMs)
     m_pending.clear();
     m_lastByteMs = -1;
     m_state = State::Idle;
+    m_lingering = false;
     m_speechEndMs = -1;
     m_pausedRemainingMs = 0;
     m_speed = kDefaultSpeed;
@@ -241,10 +242,9 @@ QList<VoiceCommand> VirtualChip::takeVoiceCommands()
 
 void VirtualChip::speechPlayedOut(quint64 id, qint64 nowMs)
 {
-    Q_UNUSED(nowMs);
     // The end of speech that was replaced, stopped or put to sleep is no news.
     if (m_state == State::Speaking && id == m_utterance && m_speechEndMs < 0)
-        endSpeech();
+        speechEnded(nowMs);
 }
 
 void VirtualChip::dropVoice(qint64 nowMs)
@@ -257,6 +257,16 @@ void VirtualChip::dropVoice(qint64 nowMs)
         m_speechEndMs = std::max(nowMs, m_voicedEndMs);
     else if (m_state == State::Paused)
         m_pausedRemainingMs = std::max<qint64>(0, m_voicedEndMs - nowMs);
+}
+
+void VirtualChip::setRefusal(RefusalHook hook)
+{
+    m_refusal = std::move(hook);
+}
+
+void VirtualChip::setBusyAfterSpeechMs(qint64 ms)
+{
+    m_busyAfterMs = std::max<qint64>(0, ms);
 }
 
 void VirtualChip::setStallMs(qint64 ms)
@@ -311,7 +321,17 @@ void VirtualChip::expireStall(qint64 nowMs)
 void VirtualChip::expireSpeech(qint64 nowMs)
 {
     if (m_state == State::Speaking && m_speechEndMs >= 0 && nowMs >= m_speechEndMs)
-        endSpeech();
+        speechEnded(nowMs);
+}
+
+void VirtualChip::speechEnded(qint64 nowMs)
+{
+    if (m_busyAfterMs > 0 && !m_lingering) {
+        m_lingering = true;
+        m_speechEndMs = nowMs + m_busyAfterMs;
+        return;
+    }
+    endSpeech();
 }
 
 void VirtualChip::consume(QByteArrayView bytes, qint64 nowMs)
@@ -386,6 +406,10 @@ void VirtualChip::handleFrame(QByteArrayView frameBytes, qint64 nowMs)
         notify(frameBytes, FrameOutcome::Ignored);
         return;
     }
+    if (m_refusal && m_refusal(frameBytes)) {
+        reject(frameBytes);
+        return;
+    }
     const auto rule = std::find_if(std::begin(kRules), std::end(kRules),
                                    [command](const Rule& r) { return r.command == command; });
     const QByteArrayView params = frameBytes.sliced(kLengthEnd + 1);
@@ -438,7 +462,7 @@ void VirtualChip::onResume(QByteArrayView, qint64 nowMs)
 {
     if (m_state != State::Paused)
         return;
-    m_speechEndMs = m_voiced ? -1 : nowMs + m_pausedRemainingMs;
+    m_speechEndMs = m_voiced && !m_lingering ? -1 : nowMs + m_pausedRemainingMs;
     m_state = State::Speaking;
     tellVoice(VoiceCommand::Kind::Resume);
 }
@@ -454,6 +478,7 @@ void VirtualChip::onStandby(QByteArrayView, qint64)
     if (m_state == State::Speaking || m_state == State::Paused)
         tellVoice(VoiceCommand::Kind::Stop);
     m_state = State::Standby;
+    m_lingering = false;
     m_speechEndMs = -1;
     m_pausedRemainingMs = 0;
 }
@@ -525,6 +550,7 @@ void VirtualChip::speakTexts(const SpeechEstimate& estimate, QList<QByteArray> t
     }
     m_speed = estimate.endSpeed;
     m_state = State::Speaking;
+    m_lingering = false;
     m_pausedRemainingMs = 0;
     m_speechEndMs = -1;
     m_voicedEndMs = nowMs + std::max<qint64>(0, std::llround(estimate.ms));
@@ -541,6 +567,7 @@ void VirtualChip::speak(const SpeechEstimate& estimate, qint64 nowMs)
 {
     m_speed = estimate.endSpeed;
     m_state = State::Speaking;
+    m_lingering = false;
     m_pausedRemainingMs = 0;
     m_speechEndMs = nowMs + std::max<qint64>(0, std::llround(estimate.ms));
     expireSpeech(nowMs);
@@ -548,6 +575,7 @@ void VirtualChip::speak(const SpeechEstimate& estimate, qint64 nowMs)
 
 void VirtualChip::endSpeech()
 {
+    m_lingering = false;
     if (m_state == State::Standby)
         return;
     m_state = State::Idle;

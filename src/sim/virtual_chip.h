@@ -97,6 +97,14 @@ public:
 
     static constexpr std::uint8_t kGarbleMask = 0x5A;
 
+    // Asked about every whole frame the chip would act on (not one that standby ignores): true
+    // refuses it, answered 0x45 and dropped as a frame that failed to arrive.
+    using RefusalHook = std::function<bool(QByteArrayView frame)>;
+    void setRefusal(RefusalHook hook);
+    // Speech that ends by itself leaves the chip busy this much longer: a status query answers
+    // 0x4E, and the 0x4F comes when the time is over. 0: none (the chip as it is).
+    void setBusyAfterSpeechMs(qint64 ms);
+
     // For tests and the bridge.
     QByteArray cacheSegment(int index) const;
     int speed() const;                            // current [s] level 0..10
@@ -157,6 +165,7 @@ private:
                     qint64 nowMs);
     void tellVoice(VoiceCommand::Kind kind);
     void endSpeech();
+    void speechEnded(qint64 nowMs); // by itself: the busy time after it, if any, then endSpeech()
     void sendReply(QByteArrayView bytes);
     void sendReply(std::uint8_t code);
     void sendRaw(QByteArrayView bytes);
@@ -185,6 +194,9 @@ private:
     bool m_garbleNextByte = false;
     bool m_silent = false;
     FrameHook m_frameHook;
+    RefusalHook m_refusal;
+    qint64 m_busyAfterMs = 0;
+    bool m_lingering = false; // speech is over, the busy time after it is not
 
     quint64 m_framesAccepted = 0;
     quint64 m_framesRejected = 0;

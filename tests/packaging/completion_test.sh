@@ -57,8 +57,15 @@ if [[ " ${programs[*]} " == *" tqx-say "* ]]; then
     check_values "big5 gb2312 gbk utf16be utf16le " tqx-say tqx-say --encoding ""
     check_values "accepted idle " tqx-say tqx-say --wait ""
     check_values "1 10 " tqx-say tqx-say --volume 1
+    check_values "c hex " tqx-say tqx-say --print-frame ""
     for device in $(complete_words tqx-say tqx-say --port /dev/tty); do
         [ -e "$device" ] || fail "tqx-say --port offers $device, which does not exist"
+    done
+fi
+if [[ " ${programs[*]} " == *" tqx-chip-sim "* ]]; then
+    check_values "115200 19200 38400 4800 57600 9600 " tqx-chip-sim tqx-chip-sim --baud ""
+    for device in $(complete_words tqx-chip-sim tqx-chip-sim --device /dev/tty); do
+        [ -e "$device" ] || fail "tqx-chip-sim --device offers $device, which does not exist"
     done
 fi
 if [[ " ${programs[*]} " == *" tqx-console "* ]]; then
