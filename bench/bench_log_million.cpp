@@ -5,7 +5,8 @@
 //   - the longest event-loop gap (1 ms probe) while Ctrl+Home scrolls to the top, and while a
 //     find goes through all of it (the one match is in the last record);
 //   - Select All + Copy of all of it (checked against the log's text);
-//   - the export at close (LOG.txt and the journal), in seconds.
+//   - the export at close (LOG.txt and the journal), in seconds, and the peak of resident memory
+//     while it runs over the steady size before it.
 // Usage: bench_log_million [records]
 
 #include "core/work_log.h"
@@ -24,6 +25,9 @@
 #include <cstdio>
 #include <vector>
 
+#include <malloc.h>
+
+using testing_support::peakResidentBytes;
 using testing_support::residentBytes;
 
 namespace {
@@ -171,15 +175,22 @@ int main(int argc, char** argv)
     view.selectAll();
     view.copy();
     const double copyMs = copyTime.nsecsElapsed() / 1e6;
+    // (The text is made for the comparison only, not kept: the console holds the store alone.)
     const bool copiedWhole = QGuiApplication::clipboard()->text() ==
-                             QString(log.text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                             log.store().text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QGuiApplication::clipboard()->clear();
+    QCoreApplication::processEvents();
 
-    // The export at close, then 清空 of what a second run would have.
+    // The export at close, then 清空 of what a second run would have. The steady size is read
+    // with what the allocator holds free given back, as it would be after hours of playback.
+    malloc_trim(0);
+    const qint64 rssSteady = residentBytes();
+    const bool peakReset = testing_support::resetPeakResident();
     QElapsedTimer exportTime;
     exportTime.start();
     const core::ExportResult exported = log.exportOnce();
     const double exportS = exportTime.nsecsElapsed() / 1e9;
+    const qint64 rssPeak = peakResidentBytes();
     const qint64 logFileBytes = QFile(QDir(dir.path()).filePath(QStringLiteral("LOG.txt"))).size();
     log.clear();
     QCoreApplication::processEvents();
@@ -201,5 +212,10 @@ int main(int argc, char** argv)
                 copiedWhole ? "yes" : "NO");
     std::printf("export at close: %.3f s, %s, LOG.txt %lld bytes\n", exportS, exported.ok ? "ok" : "FAILED",
                 (long long)logFileBytes);
+    if (peakReset)
+        std::printf("export at close: steady %.1f MB, peak %.1f MB (+%.1f MB)\n", rssSteady / 1e6,
+                    rssPeak / 1e6, (rssPeak - rssSteady) / 1e6);
+    else
+        std::printf("export at close: the peak cannot be reset here (/proc/self/clear_refs)\n");
     return atTop && foundLast && copiedWhole && exported.ok ? 0 : 1;
 }

@@ -192,9 +192,8 @@ ExportResult WorkLog::exportOnce()
     m_exported = true;
     // With a journal, the block's place in LOG.txt is noted in the journal before the block is
     // appended; a log that went nowhere stays in the journal for the next start.
-    const QString text = m_store.text();
-    const ExportResult result = m_journal ? m_journal->exportAndRetire(text, m_workingDir, m_fallbackDir)
-                                          : exportLogBlock(text, m_workingDir, m_fallbackDir);
+    const ExportResult result = m_journal ? m_journal->exportAndRetire(m_store, m_workingDir, m_fallbackDir)
+                                          : exportLogBlock(m_store, m_workingDir, m_fallbackDir);
     m_journal.reset();
     return result;
 }

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QtEndian>
+#include <algorithm>
+#include <deque>
 
 namespace core {
 
@@ -16,10 +18,92 @@ namespace {
 // Blocks are read and written in pieces of this size, and recognised by this much of each end.
 constexpr qint64 kPiece = 1 << 20;
 
-BlockReader readerOf(const QByteArray& block)
-{
-    return [&block](qint64 offset, qint64 length) { return block.mid(offset, length); };
-}
+// The block of a log held in a store: "导出数据" CR LF, the store's chunks, CR LF, each part
+// converted to code page 936 when it is needed. Every chunk holds whole lines, so the parts
+// converted one by one give the bytes of the whole. A first pass counts the block's length and
+// keeps its two ends, what the fingerprint reads; the append then converts again, part after
+// part, so that no more than a piece and the two ends are ever held.
+class StoreBlock {
+public:
+    explicit StoreBlock(const LogStore& store) : m_store(store), m_parts(store.chunkCount() + 2)
+    {
+        std::deque<QByteArray> ends;
+        qint64 endsBytes = 0;
+        for (qsizetype i = 0; i < m_parts; ++i) {
+            QByteArray bytes = part(i);
+            if (m_head.size() < kPiece)
+                m_head += bytes.left(kPiece - m_head.size());
+            m_length += bytes.size();
+            endsBytes += bytes.size();
+            ends.push_back(std::move(bytes));
+            while (endsBytes - ends.front().size() >= kPiece) {
+                endsBytes -= ends.front().size();
+                ends.pop_front();
+            }
+        }
+        for (const QByteArray& bytes : ends)
+            m_tail += bytes;
+        m_tailAt = m_length - m_tail.size();
+        rewind();
+    }
+
+    qint64 length() const { return m_length; }
+
+    // Bytes of the block from `offset`: its ends from what the first pass kept, the rest made
+    // in order (a read before the last one starts again from the beginning).
+    QByteArray read(qint64 offset, qint64 length)
+    {
+        length = std::clamp<qint64>(length, 0, m_length - offset);
+        if (offset + length <= m_head.size())
+            return m_head.mid(offset, length);
+        if (offset >= m_tailAt)
+            return m_tail.mid(offset - m_tailAt, length);
+        if (offset < m_currentAt)
+            rewind();
+        QByteArray out;
+        out.reserve(length);
+        while (out.size() < length) {
+            const qint64 at = offset + out.size();
+            const qint64 end = m_currentAt + m_current.size();
+            if (at < end) {
+                out += QByteArrayView(m_current).sliced(at - m_currentAt,
+                                                        std::min<qint64>(end - at, length - out.size()));
+            } else if (m_next < m_parts) {
+                m_currentAt = end;
+                m_current = part(m_next++);
+            } else {
+                break;
+            }
+        }
+        return out;
+    }
+
+private:
+    QByteArray part(qsizetype index) const
+    {
+        if (index == 0)
+            return exportBlockPrefix();
+        if (index == m_parts - 1)
+            return QByteArrayLiteral("\r\n");
+        return text::toGbk(QString::fromUtf8(m_store.chunkBytes(index - 1)));
+    }
+    void rewind()
+    {
+        m_current = QByteArray();
+        m_currentAt = 0;
+        m_next = 0;
+    }
+
+    const LogStore& m_store;
+    const qsizetype m_parts;
+    qint64 m_length = 0;
+    QByteArray m_head;
+    QByteArray m_tail;
+    qint64 m_tailAt = 0;
+    QByteArray m_current; // the part being read, from m_currentAt in the block
+    qint64 m_currentAt = 0;
+    qsizetype m_next = 0;
+};
 
 } // namespace
 
@@ -96,18 +180,19 @@ bool appendBlock(RegularFile& log, qint64 blockLength, const BlockReader& read, 
     return ok;
 }
 
-ExportResult exportLogBlock(const QString& logText, const QString& workingDir, const QString& fallbackDir,
+ExportResult exportLogBlock(const LogStore& store, const QString& workingDir, const QString& fallbackDir,
                             const BeforeAppend& beforeAppend)
 {
     ExportResult result;
-    const QByteArray block = exportBlock(logText);
+    StoreBlock block(store);
+    const BlockReader read = [&block](qint64 offset, qint64 length) { return block.read(offset, length); };
     const QString logPath = logFilePath(workingDir);
     QString reason;
     RegularFile log = RegularFile::open(logPath, RegularFile::Links::Refuse, RegularFile::Writes::Appending);
     if (log.isOpen()) {
         if (beforeAppend)
-            beforeAppend(markFor(log, block.size(), readerOf(block)));
-        if (appendBlock(log, block.size(), readerOf(block), &reason)) {
+            beforeAppend(markFor(log, block.length(), read));
+        if (appendBlock(log, block.length(), read, &reason)) {
             result.ok = true;
             result.writtenTo = logPath;
             return result;
@@ -127,7 +212,7 @@ ExportResult exportLogBlock(const QString& logText, const QString& workingDir, c
             RegularFile::open(fallback, RegularFile::Links::Refuse, RegularFile::Writes::Appending);
         if (!other.isOpen()) {
             fallbackReason = other.reason();
-        } else if (appendBlock(other, block.size(), readerOf(block), &fallbackReason)) {
+        } else if (appendBlock(other, block.length(), read, &fallbackReason)) {
             result.writtenTo = fallback;
         } else if (other.created()) {
             other.close();

@@ -5,6 +5,8 @@
 // of a line. A log that cannot go there is written to a file of its own in the fallback folder,
 // so that closing the window never loses it without a word.
 
+#include "log/log_store.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -50,7 +52,9 @@ bool appendBlock(RegularFile& log, qint64 blockLength, const BlockReader& read, 
 
 // Called with the block's mark just before it is appended to LOG.txt.
 using BeforeAppend = std::function<void(const BlockMark&)>;
-ExportResult exportLogBlock(const QString& logText, const QString& workingDir, const QString& fallbackDir,
+// The block of the log's text is made from the store a chunk at a time, converted as it is
+// written: the export never holds the log's text, nor its code page 936 bytes, whole.
+ExportResult exportLogBlock(const LogStore& log, const QString& workingDir, const QString& fallbackDir,
                             const BeforeAppend& beforeAppend = {});
 
 } // namespace core

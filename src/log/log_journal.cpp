@@ -257,19 +257,18 @@ void LogJournal::clear()
     m_wake.notify_one();
 }
 
-ExportResult LogJournal::exportAndRetire(const QString& logText, const QString& workingDir,
+ExportResult LogJournal::exportAndRetire(const LogStore& log, const QString& workingDir,
                                          const QString& fallbackDir)
 {
     stop();
     if (!m_file.isOpen())
-        return exportLogBlock(logText, workingDir, fallbackDir);
+        return exportLogBlock(log, workingDir, fallbackDir);
     // The mark goes into the journal before the block goes into LOG.txt.
-    const ExportResult result =
-        exportLogBlock(logText, workingDir, fallbackDir, [this](const BlockMark& mark) {
-            m_header.mark = mark;
-            m_header.flags |= kExportBegun;
-            writeHeader();
-        });
+    const ExportResult result = exportLogBlock(log, workingDir, fallbackDir, [this](const BlockMark& mark) {
+        m_header.mark = mark;
+        m_header.flags |= kExportBegun;
+        writeHeader();
+    });
     // A log that went nowhere stays in the journal, for the next start to recover.
     if (!result.writtenTo.isEmpty()) {
         m_file.close();

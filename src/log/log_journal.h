@@ -78,8 +78,7 @@ public:
     void clear();                       // the work log was emptied
     // A clean close: the log's block goes to LOG.txt (or the fallback folder) and the journal is
     // retired, one step as the next start sees it.
-    ExportResult exportAndRetire(const QString& logText, const QString& workingDir,
-                                 const QString& fallbackDir);
+    ExportResult exportAndRetire(const LogStore& log, const QString& workingDir, const QString& fallbackDir);
 
 private:
     struct Op {

@@ -8,6 +8,10 @@
 //   core_journal_child DIR close FRAMES      records FRAMES frames, waits for the journal to
 //                                            hold them, closes, and says how long LOG.txt is
 //                                            and what messages were shown
+//   core_journal_child DIR close-within MIB  logs 64 MiB of lines, waits for the journal to hold
+//                                            them, then closes with at most MIB mebibytes more
+//                                            address space than it has then, and says
+//                                            "closed" and what messages were shown
 
 #include "core/console_controller.h"
 #include "log/log_export.h"
@@ -22,6 +26,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/resource.h>
@@ -89,6 +94,35 @@ int main(int argc, char** argv)
                 say("failed");
                 app.quit();
             }
+        });
+        poll->start(10);
+        return app.exec();
+#endif
+    }
+    if (argc >= 4 && std::strcmp(argv[2], "close-within") == 0) {
+#ifdef TQX_SANITIZED
+        say("skip");
+        return 0;
+#else
+        controller.Form_Load();
+        const QString line(4000, QLatin1Char('A'));
+        constexpr qint64 kLines = 16 * 1024;
+        for (qint64 i = 0; i < kLines; ++i)
+            controller.appendLogLine(line, false);
+        const QString journal = core::LogJournal::journalPath(dir);
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, &app, [&] {
+            if (QFileInfo(journal).size() < kLines * (line.size() + 2))
+                return;
+            poll->stop();
+            const qint64 limit = addressSpace() + (qint64(std::atoi(argv[3])) << 20);
+            const rlimit space{rlim_t(limit), rlim_t(limit)};
+            if (limit <= 0 || setrlimit(RLIMIT_AS, &space) != 0)
+                std::exit(3);
+            controller.Form_Unload();
+            say("closed");
+            say(qPrintable(QStringLiteral("message ") + window.messages.shown.join(QStringLiteral(" | "))));
+            app.quit();
         });
         poll->start(10);
         return app.exec();

@@ -363,4 +363,32 @@ TEST(Journal, AJournalLargerThanTheMemoryAllowedIsRecoveredWhole)
     EXPECT_EQ(log.read(4), QByteArray("\0\0\r\n", 4));
 }
 
+// A log larger than the memory the process has left is exported whole at the close: the block
+// goes out of the store a piece at a time, never held whole (the text, its code page 936 bytes).
+TEST(Journal, ALogLargerThanTheMemoryLeftIsExportedWholeAtTheClose)
+{
+    QTemporaryDir dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/core_journal_child"),
+                {dir.path(), QStringLiteral("close-within"), QStringLiteral("32")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray said = child.readAllStandardOutput().trimmed();
+    if (said == "skip")
+        GTEST_SKIP() << "a memory limit cannot be set under the sanitizers";
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(said.startsWith("closed\n")) << said.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(said).contains(QStringLiteral("工作记录"))) << said.toStdString();
+    const QByteArray line = QByteArray(4000, 'A') + "\r\n";
+    const QByteArray log = readFile(logPath(dir.path()));
+    EXPECT_EQ(blocks(log), 1);
+    EXPECT_GE(log.size(), 16 * 1024 * line.size());
+    EXPECT_TRUE(log.startsWith(text::toGbk(QStringLiteral("导出数据\r\n"))));
+    EXPECT_TRUE(log.endsWith(line + "\r\n"));
+    EXPECT_FALSE(QFile::exists(journalPath(dir.path())));
+}
+
 } // namespace

@@ -98,6 +98,57 @@ TEST(WorkLogPiece, ExportsOnceAndEndsTheJournal)
     EXPECT_EQ(l.logFile(), text::toGbk(QStringLiteral("导出数据\r\nA\r\n\r\n")));
 }
 
+// A log of many chunks goes out from the store a chunk at a time: the block in LOG.txt, and the
+// mark noted before it, are those of the whole text converted at once, also when LOG.txt refuses
+// it and the block is written again, from its start, to the fallback folder.
+TEST(WorkLogPiece, ALogOfManyChunksIsExportedAsItsWholeTextInCodePage936)
+{
+    core::LogStore store;
+    QString text;
+    const QString lines[] = {
+        QStringLiteral("发出一帧，字节数 9\r\n----> FD 00 07 01 01 C4 E3 BA C3 \r\n"),
+        QStringLiteral("<---- 返回：41  接收成功\r\n"),
+        QStringLiteral("€ 和 \U0001F600 与 \u0301 不在代码页936中\r\n"),
+        QString(70000, QChar(0x4E00)) + QStringLiteral("\r\n"), // a line longer than a chunk
+    };
+    for (int i = 0; text.size() < 2'000'000; ++i) {
+        const QString& line = i % 97 == 96 ? lines[3] : lines[i % 3];
+        store.append(line);
+        text += line;
+    }
+    ASSERT_GT(store.chunkCount(), 40);
+    const QByteArray whole = core::exportBlock(text);
+    ASSERT_GT(whole.size(), 3 << 20); // beyond both ends the fingerprint reads
+    const core::BlockReader wholeRead = [&](qint64 offset, qint64 length) {
+        return whole.mid(offset, length);
+    };
+
+    struct Case {
+        const char* name;
+        bool logRefused;
+    };
+    for (const Case c : {Case{"LOG.txt", false}, Case{"the fallback folder", true}}) {
+        QTemporaryDir dir;
+        const QString logPath = QDir(dir.path()).filePath(QStringLiteral("LOG.txt"));
+        if (c.logRefused)
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("LOG.txt")));
+        const QString fallback = QDir(dir.path()).filePath(QStringLiteral("fallback"));
+        core::BlockMark mark;
+        const core::ExportResult result =
+            core::exportLogBlock(store, dir.path(), fallback, [&](const core::BlockMark& m) { mark = m; });
+        ASSERT_FALSE(result.writtenTo.isEmpty()) << c.name;
+        EXPECT_EQ(result.writtenTo.startsWith(fallback), c.logRefused) << c.name;
+        QFile written(result.writtenTo);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(written.readAll() == whole) << c.name;
+        if (!c.logRefused) {
+            EXPECT_EQ(mark.logLength, 0);
+            EXPECT_EQ(mark.blockLength, whole.size());
+            EXPECT_EQ(mark.fingerprint, core::blockFingerprint(whole.size(), wholeRead));
+        }
+    }
+}
+
 TEST(WorkLogPiece, AReplyIsWrittenBehindTheLogsHexPrefixAtTheTimeItArrived)
 {
     Log l;
