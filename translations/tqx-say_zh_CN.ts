@@ -499,5 +499,69 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>--print-frame takes c or hex, not &apos;%1&apos;</source>
         <translation>--print-frame 可取 c 或 hex，不能是“%1”</translation>
     </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2; the log ends here</source>
+        <translation>无法写入 %1：%2；记录到此为止</translation>
+    </message>
+    <message>
+        <source>%1 went away: %2</source>
+        <translation>%1 已断开：%2</translation>
+    </message>
+    <message>
+        <source>the chip&apos;s replies were not listened to</source>
+        <translation>未监听芯片的应答</translation>
+    </message>
+    <message>
+        <source>%1 bytes skipped in %2 places (%3 cut frames); %4 bytes from the chip were no reply; %5</source>
+        <translation>跳过 %1 字节，共 %2 处（%3 个不完整的帧）；芯片发来的 %4 字节不是应答；%5</translation>
+    </message>
+    <message>
+        <source>1 frame</source>
+        <translation>1 帧</translation>
+    </message>
+    <message>
+        <source>%1 frames</source>
+        <translation>%1 帧</translation>
+    </message>
+    <message>
+        <source>many bytes could not be read as frames or replies: is %1 baud the line&apos;s speed (--baud)?</source>
+        <translation>许多字节既不是帧也不是应答：线路的速率是 %1 波特吗（--baud）？</translation>
+    </message>
+    <message>
+        <source>Listen to a board&apos;s link, reading DEVICE (the board&apos;s TX) and writing nothing; until Ctrl+C.</source>
+        <translation>监听电路板的连线：读取 DEVICE（电路板的 TX），不写入任何内容；直到 Ctrl+C。</translation>
+    </message>
+    <message>
+        <source>With --listen: also read the chip&apos;s replies from DEVICE (its TX).</source>
+        <translation>与 --listen 一起：同时从 DEVICE（芯片的 TX）读取芯片的应答。</translation>
+    </message>
+    <message>
+        <source>With --listen: also append the session to FILE as a LOG.txt block.</source>
+        <translation>与 --listen 一起：同时把会话作为 LOG.txt 的一块追加到 FILE。</translation>
+    </message>
+    <message>
+        <source>--%1 applies to --listen only</source>
+        <translation>--%1 只能与 --listen 一起使用</translation>
+    </message>
+    <message>
+        <source>--listen sends nothing: no --%1</source>
+        <translation>--listen 不发送任何内容：不能用 --%1</translation>
+    </message>
+    <message>
+        <source>--listen sends nothing: no %1</source>
+        <translation>--listen 不发送任何内容：不能用 %1</translation>
+    </message>
+    <message>
+        <source>--listen sends nothing: no text or speech attribute</source>
+        <translation>--listen 不发送任何内容：不能有文本或语音属性</translation>
+    </message>
+    <message>
+        <source>--%1 takes one path</source>
+        <translation>--%1 只接受一个路径</translation>
+    </message>
 </context>
 </TS>

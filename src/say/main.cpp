@@ -5,6 +5,7 @@
 #include "say/frame_printer.h"
 #include "say/input_lines.h"
 #include "say/interrupt_signals.h"
+#include "say/listen_run.h"
 #include "say/port_open.h"
 #include "say/replay_file.h"
 #include "say/replay_run.h"
@@ -140,6 +141,23 @@ int main(int argc, char** argv)
     const std::optional<text::ConversionTable> table = loadTable(options.encoding);
     if (!table)
         return say::kExitChip;
+
+    if (options.listen) {
+        say::Output output(stdout, options.json);
+        say::ListenRun listener(options, output);
+        say::InterruptSignals interrupts;
+        output.setInterruptFd(interrupts.fd());
+        QObject::connect(&interrupts, &say::InterruptSignals::interrupted, &listener, [&] {
+            output.stopWaiting();
+            listener.stop();
+        });
+        QObject::connect(
+            &listener, &say::ListenRun::finished, &app, [](int code) { QCoreApplication::exit(code); },
+            Qt::QueuedConnection);
+        if (!listener.start())
+            return say::kExitPort;
+        return app.exec();
+    }
 
     if (options.printFrame) {
         say::Output output(stdout, false);

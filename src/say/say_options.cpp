@@ -227,6 +227,22 @@ private:
             "tqx-say", "Print the frames instead of sending them, one a line in hex or one C array a "
                        "frame; no device is opened."),
         "c|hex"};
+    QCommandLineOption m_listen{
+        "listen",
+        QCoreApplication::translate(
+            "tqx-say", "Listen to a board's link, reading DEVICE (the board's TX) and writing nothing; "
+                       "until Ctrl+C."),
+        "DEVICE"};
+    QCommandLineOption m_listenReplies{
+        "listen-replies",
+        QCoreApplication::translate("tqx-say",
+                                    "With --listen: also read the chip's replies from DEVICE (its TX)."),
+        "DEVICE"};
+    QCommandLineOption m_log{
+        "log",
+        QCoreApplication::translate("tqx-say",
+                                    "With --listen: also append the session to FILE as a LOG.txt block."),
+        "FILE"};
     QList<QCommandLineOption> m_controls;
     QList<QCommandLineOption> m_markups;
 };
@@ -253,8 +269,8 @@ CommandLine::CommandLine()
                                         QStringLiteral("LEVEL"));
         m_parser.addOption(m_markups.last());
     }
-    m_parser.addOptions(
-        {m_voice, m_wait, m_timeout, m_json, m_summary, m_replay, m_block, m_settle, m_paced, m_printFrame});
+    m_parser.addOptions({m_voice, m_wait, m_timeout, m_json, m_summary, m_replay, m_block, m_settle, m_paced,
+                         m_printFrame, m_listen, m_listenReplies, m_log});
     m_parser.addPositionalArgument(
         QStringLiteral("TEXT"),
         QCoreApplication::translate("tqx-say", "Text to speak; - for standard input."),
@@ -263,6 +279,29 @@ CommandLine::CommandLine()
 
 std::optional<QString> CommandLine::combinationError(const Options& o, const QString& controlName) const
 {
+    for (const QCommandLineOption* option : {&m_listenReplies, &m_log}) {
+        if (m_parser.isSet(*option) && !o.listen)
+            return QCoreApplication::translate("tqx-say", "--%1 applies to --listen only")
+                .arg(option->names().first());
+    }
+    if (o.listen) {
+        // A listener sends nothing: no chip of its own, no frames, no replay.
+        for (const QCommandLineOption* option :
+             {&m_port, &m_emulator, &m_replay, &m_wait, &m_timeout, &m_printFrame, &m_frame, &m_cacheStore,
+              &m_cachePlay, &m_voice}) {
+            if (m_parser.isSet(*option))
+                return QCoreApplication::translate("tqx-say", "--listen sends nothing: no --%1")
+                    .arg(option->names().first());
+        }
+        if (!controlName.isEmpty())
+            return QCoreApplication::translate("tqx-say", "--listen sends nothing: no %1").arg(controlName);
+        if (!o.markupTags.isEmpty() || !o.texts.isEmpty())
+            return QCoreApplication::translate("tqx-say",
+                                               "--listen sends nothing: no text or speech attribute");
+        if (const QString chipOption = m_chip.firstGiven(m_parser); !chipOption.isEmpty())
+            return QCoreApplication::translate("tqx-say", "--listen sends nothing: no %1").arg(chipOption);
+        return std::nullopt;
+    }
     if (o.printFrame) {
         // Frames printed go nowhere: the options of a chip and of its replies have no say.
         for (const QCommandLineOption* option :
@@ -486,12 +525,25 @@ ParseResult CommandLine::parse(const QStringList& arguments)
                              .arg(m_parser.value(m_printFrame)));
     }
 
+    const struct {
+        const QCommandLineOption& option;
+        std::optional<QString>* target;
+    } paths[] = {{m_listen, &o.listen}, {m_listenReplies, &o.listenReplies}, {m_log, &o.listenLog}};
+    for (const auto& p : paths) {
+        if (!m_parser.isSet(p.option))
+            continue;
+        if (m_parser.values(p.option).size() > 1 || m_parser.value(p.option).isEmpty())
+            return usage(
+                QCoreApplication::translate("tqx-say", "--%1 takes one path").arg(p.option.names().first()));
+        *p.target = m_parser.value(p.option);
+    }
+
     o.texts = m_parser.positionalArguments();
     if (const std::optional<QString> error = combinationError(o, controlName))
         return usage(*error);
     // Text comes from standard input when none is given and something needs it.
     const bool needsText =
-        controlName.isEmpty() && !(o.cachePlayTimes && !o.cacheStoreSegment) && !o.replayFile;
+        controlName.isEmpty() && !(o.cachePlayTimes && !o.cacheStoreSegment) && !o.replayFile && !o.listen;
     if (needsText && o.texts.isEmpty())
         o.texts << kStdinText;
     return {ParseResult::Outcome::Run, o, {}};

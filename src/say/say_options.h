@@ -50,6 +50,11 @@ struct Options {
 
     std::optional<PrintFrame> printFrame; // --print-frame c|hex
 
+    // --listen DEVICE [--listen-replies DEVICE] [--log FILE]: a tapped link, read only.
+    std::optional<QString> listen;
+    std::optional<QString> listenReplies;
+    std::optional<QString> listenLog;
+
     // True when the texts come (also) from standard input.
     bool readsStdin() const { return texts.contains(kStdinText); }
 };

@@ -54,12 +54,13 @@ QString hexByte(char c)
     return QStringLiteral("0x") + QStringLiteral("%1").arg(std::uint8_t(c), 2, 16, QChar(u'0')).toUpper();
 }
 
-// What the frame is, in one comment line.
-QString description(QByteArrayView frame)
+} // namespace
+
+QString frameDescription(QByteArrayView frame)
 {
     const QString size = QStringLiteral("%1 字节").arg(frame.size());
     if (!wellFormed(frame))
-        return QStringLiteral("// 不是完整的帧，") + size;
+        return QStringLiteral("不是完整的帧，") + size;
     const auto command = std::uint8_t(frame[kCommandIndex]);
     QString name = QStringLiteral("命令");
     for (const CommandName& c : kCommandNames) {
@@ -76,10 +77,8 @@ QString description(QByteArrayView frame)
     else if (hasParameter && command == std::uint8_t(frame::Command::CachePlay))
         parts << QStringLiteral("%1 次").arg(parameter >> 4) << encodingName(parameter & 0x0F);
     parts << size;
-    return QStringLiteral("// ") + parts.join(QStringLiteral("，"));
+    return parts.join(QStringLiteral("，"));
 }
-
-} // namespace
 
 QString withStandIns(QStringView text)
 {
@@ -116,7 +115,7 @@ QString frameTextOf(QByteArrayView frame)
 
 QString frameCArray(QByteArrayView frame, QStringView name)
 {
-    QStringList lines{description(frame)};
+    QStringList lines{QStringLiteral("// ") + frameDescription(frame)};
     // The text's lines as the chip reads them: a comment line ends after each LF and every 40
     // characters.
     const QString text = frameTextOf(frame);

@@ -17,6 +17,9 @@ namespace text {
 // Lines joined by LF, the last one ended by LF too. name: the array's name.
 QString frameCArray(QByteArrayView frame, QStringView name = u"frame");
 
+// What the frame is: "合成（0x01），GBK，9 字节", "停止（0x02），4 字节", "不是完整的帧，3 字节".
+QString frameDescription(QByteArrayView frame);
+
 // The text of a frame that carries one (synthesis, cache store) decoded, or a null string.
 QString frameTextOf(QByteArrayView frame);
 

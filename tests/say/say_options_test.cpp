@@ -133,6 +133,42 @@ TEST(SayOptions, Replay)
     }
 }
 
+TEST(SayOptions, Listen)
+{
+    const Options o = run({"--listen", "/dev/ttyUSB0", "--listen-replies", "/dev/ttyUSB1", "--log", "tap.txt",
+                           "--baud", "115200", "--json"});
+    EXPECT_EQ(o.listen, QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(o.listenReplies, QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(o.listenLog, QStringLiteral("tap.txt"));
+    EXPECT_EQ(o.baudRate, 115200);
+    EXPECT_TRUE(o.texts.isEmpty()) << "a listener reads no standard input";
+
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case refused[] = {
+        {{"--listen", "/dev/ttyUSB0", "--port", "/dev/ttyUSB1"}, "--listen sends nothing: no --port"},
+        {{"--listen", "/dev/ttyUSB0", "--emulator"}, "--listen sends nothing: no --emulator"},
+        {{"--listen", "/dev/ttyUSB0", "你好"}, "--listen sends nothing: no text"},
+        {{"--listen", "/dev/ttyUSB0", "--stop"}, "--listen sends nothing: no --stop"},
+        {{"--listen", "/dev/ttyUSB0", "--volume", "3"},
+         "--listen sends nothing: no text or speech attribute"},
+        {{"--listen", "/dev/ttyUSB0", "--replay", "LOG.txt"}, "--listen sends nothing: no --replay"},
+        {{"--listen", "/dev/ttyUSB0", "--mute"}, "--listen sends nothing: no --mute"},
+        {{"--listen", ""}, "--listen takes one path"},
+        {{"--emulator", "--log", "tap.txt", "x"}, "--log applies to --listen only"},
+        {{"--emulator", "--listen-replies", "/dev/ttyUSB1", "x"},
+         "--listen-replies applies to --listen only"},
+    };
+    for (const Case& c : refused) {
+        const ParseResult r = parseCommandLine(QStringList{"tqx-say"} + c.args);
+        EXPECT_EQ(r.outcome, ParseResult::Outcome::UsageError) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.text.contains(QString::fromUtf8(c.says)))
+            << c.args.join(' ').toStdString() << ": " << r.text.toStdString();
+    }
+}
+
 TEST(SaySteps, CacheFrames)
 {
     EXPECT_EQ(cachePlayStep(15, 4, 0).frame, hex("FD000232F4"));
