@@ -862,6 +862,10 @@ Only one virtual chip of a process is heard at a time: while the other one speak
         <translation>&amp;Save as…</translation>
     </message>
     <message>
+        <source>复制为十六进制</source>
+        <translation>Copy as &amp;hex</translation>
+    </message>
+    <message>
         <source>复制为C数组</source>
         <translation>Copy as C &amp;array</translation>
     </message>

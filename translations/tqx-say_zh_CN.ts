@@ -448,8 +448,8 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音 %5 秒</translation>
     </message>
     <message>
-        <source>--frame takes pairs of hex digits, each followed by one separator, not &apos;%1&apos;</source>
-        <translation>--frame 可取两位16进制数一组、每组后跟一个分隔符的字节，不能是“%1”</translation>
+        <source>--frame takes hex bytes such as &quot;FD 00 01 21&quot;, &quot;0xFD 0x00 0x01 0x21&quot; or &quot;FD000121&quot;, not &apos;%1&apos;: character %2 cannot be read</source>
+        <translation>--frame 可取16进制字节，如“FD 00 01 21”、“0xFD 0x00 0x01 0x21”或“FD000121”，不能是“%1”：第 %2 个字符无法识别</translation>
     </message>
     <message>
         <source>--voice takes %1, not &apos;%2&apos;</source>

@@ -152,6 +152,10 @@ std::optional<QByteArray> ConsoleController::typedBytes()
 {
     const tools::HexParse parsed = tools::parseHex(m_v.hexEntry->text());
     if (!parsed.ok) {
+        // The first character the box could not take is selected, so that the message points
+        // at it when the box is shown again.
+        m_v.hexEntry->setSelection(int(parsed.refusedAt), 1);
+        m_v.hexEntry->setFocus();
         m_v.messages->showMessage(tr(kHexFormat));
         return std::nullopt;
     }

@@ -419,12 +419,14 @@ ParseResult CommandLine::parse(const QStringList& arguments)
                              .arg(controlName));
         if (m_parser.values(m_frame).size() > 1)
             return usage(QCoreApplication::translate("tqx-say", "--frame can be given once"));
-        const tools::HexParse hex = tools::parseHex(m_parser.value(m_frame));
+        const tools::HexParse hex = tools::parseHexFrame(m_parser.value(m_frame));
         if (!hex.ok)
-            return usage(
-                QCoreApplication::translate(
-                    "tqx-say", "--frame takes pairs of hex digits, each followed by one separator, not '%1'")
-                    .arg(m_parser.value(m_frame)));
+            return usage(QCoreApplication::translate("tqx-say",
+                                                     "--frame takes hex bytes such as \"FD 00 01 21\", "
+                                                     "\"0xFD 0x00 0x01 0x21\" or \"FD000121\", not "
+                                                     "'%1': character %2 cannot be read")
+                             .arg(m_parser.value(m_frame))
+                             .arg(hex.refusedAt + 1));
         if (hex.bytes.isEmpty())
             return usage(QCoreApplication::translate("tqx-say", "--frame needs at least one byte"));
         controlName = QStringLiteral("--frame");

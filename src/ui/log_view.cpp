@@ -1,6 +1,7 @@
 #include "ui/log_view.h"
 
 #include "log/frame_at_line.h"
+#include "log/frame_record.h"
 #include "log/log_save.h"
 #include "text/frame_c_array.h"
 
@@ -642,12 +643,17 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     QAction* findAction = menu->addAction(tr("查找…"), this, &LogView::findRequested);
     findAction->setShortcut(QKeySequence::Find);
     menu->addAction(tr("另存为…"), this, &LogView::saveRequested);
-    // On a frame's record (the line clicked, or the caret's from the keyboard): the frame as C
-    // source for a firmware. Elsewhere the menu is as it always was.
+    // On a frame's record (the line clicked, or the caret's from the keyboard): its bytes in the
+    // form the hex box takes, and the frame as C source for a firmware. Elsewhere the menu is as
+    // it always was.
     const qint64 line =
         event->reason() == QContextMenuEvent::Mouse ? positionAt(event->pos()).line : m_caret.line;
     if (const std::optional<QByteArray> frame = m_store ? core::frameAtLine(*m_store, line) : std::nullopt) {
         menu->addSeparator();
+        QAction* hex = menu->addAction(tr("复制为十六进制"), this, [bytes = *frame] {
+            QGuiApplication::clipboard()->setText(core::hexItems(bytes, QString()));
+        });
+        hex->setObjectName(QStringLiteral("copyFrameAsHex"));
         QAction* cArray = menu->addAction(tr("复制为C数组"), this, [bytes = *frame] {
             QGuiApplication::clipboard()->setText(text::frameCArray(bytes));
         });

@@ -39,6 +39,12 @@ TEST(SayOptions, EachOptionSendsItsFrame)
         {{"--emulator", "--version-query"}, hex("FD000158")},
         {{"--emulator", "--frame", "fd,00;01/21"}, hex("FD000121")},
         {{"--port", "/dev/null", "--frame", "FD 00 1"}, hex("FD00")},
+        // The work log's forms: a record's byte line with and without the prefix, pasted whole.
+        {{"--emulator", "--frame", "0xFD 0x00 0x01 0x21 "}, hex("FD000121")},
+        {{"--emulator", "--frame", "----> 0xFD 0x00 0x01 0x21 "}, hex("FD000121")},
+        {{"--emulator", "--frame", "----> FD 00 01 21 "}, hex("FD000121")},
+        {{"--emulator", "--frame", "FD000121"}, hex("FD000121")},
+        {{"--emulator", "--frame", "FD  00\t01,  21"}, hex("FD000121")},
     };
     for (const Case& c : cases) {
         const Options o = run(c.args);

@@ -51,6 +51,57 @@ INSTANTIATE_TEST_SUITE_P(
                       HexCase{"LineBreakBetweenPairs", QStringLiteral("FD\r\n00"), false, ""}),
     [](const ::testing::TestParamInfo<HexCase>& info) { return std::string(info.param.name); });
 
+// The box's refusal names the first character it could not take (the box selects it).
+TEST(HexParse, ARefusalNamesTheFirstCharacterNotTaken)
+{
+    const std::pair<const char*, qsizetype> cases[] = {
+        {"F", 0}, {"G0", 0}, {"FD 0G", 4}, {"FD0001", 2}, {"FD  00", 3}, {"FD 00 0102 03", 8},
+    };
+    for (const auto& [text, at] : cases) {
+        const tools::HexParse parsed = tools::parseHex(QString::fromLatin1(text));
+        EXPECT_FALSE(parsed.ok) << text;
+        EXPECT_EQ(parsed.refusedAt, at) << text;
+    }
+    EXPECT_EQ(tools::parseHex(u"FD 00").refusedAt, -1);
+}
+
+// tqx-say's frames: the box's forms, and the forms the console writes and people type.
+TEST(HexFrame, TakesTheFormsTheConsoleShows)
+{
+    const std::pair<QString, const char*> taken[] = {
+        {QStringLiteral("FD 00 01 21"), "FD000121"},
+        {QStringLiteral("FD 00 1"), "FD00"}, // the box's reading first: its last pair dropped
+        {QStringLiteral("0xFD 0x00 0x01 0x21 "), "FD000121"},
+        {QStringLiteral("0XFD,0x00"), "FD00"},
+        {QStringLiteral("FD000121"), "FD000121"},
+        {QStringLiteral("fd0001 21"), "FD000121"},
+        {QStringLiteral("FD  00 \t01\r\n\r\n21"), "FD000121"},
+        {QStringLiteral("----> FD 00 01 21 "), "FD000121"},
+        {QStringLiteral("----> 0xFD 0x00 0x01 0x21 \r\n"), "FD000121"},
+        {QStringLiteral("  ----> FD 00 01 21"), "FD000121"},
+        {QStringLiteral("{0xFD, 0x00, 0x01, 0x21}"), "FD000121"},
+    };
+    for (const auto& [text, hex] : taken) {
+        const tools::HexParse parsed = tools::parseHexFrame(text);
+        EXPECT_TRUE(parsed.ok) << text.toStdString();
+        EXPECT_EQ(parsed.bytes.toHex().toUpper(), QByteArray(hex)) << text.toStdString();
+    }
+    const std::pair<QString, qsizetype> refused[] = {
+        {QStringLiteral("FD 001 21"), 3}, // an odd run: its first digit
+        {QStringLiteral("FD 0G"), 4},     // no hex digit
+        {QStringLiteral("0xFD 0x"), 5},   // "0x" with nothing after it
+        {QStringLiteral("0xFD0x00"), 5},  // "0x" inside a run
+        {QStringLiteral("FD ０１"), 3},   // full-width digits are neither digits nor separators
+        {QStringLiteral("FD00，01"), 4},  // nor is a Chinese comma
+        {QStringLiteral("  "), 0},        // nothing but separators
+    };
+    for (const auto& [text, at] : refused) {
+        const tools::HexParse parsed = tools::parseHexFrame(text);
+        EXPECT_FALSE(parsed.ok) << text.toStdString();
+        EXPECT_EQ(parsed.refusedAt, at) << text.toStdString();
+    }
+}
+
 TEST(SynthesisHeader, CarriesTheChosenEncodingAndTheBytesUnconverted)
 {
     const QByteArray typed = QByteArray::fromHex("BBB6");

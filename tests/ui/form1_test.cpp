@@ -430,6 +430,33 @@ private Q_SLOTS:
         QVERIFY(notice->sizeHint().width() < w.form.width() / 2);
     }
 
+    // A refused hex box keeps its message and selects the first character it could not take.
+    void theHexBoxSelectsWhatItCouldNotTake_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("at");
+        QTest::newRow("digits where a separator belongs") << QStringLiteral("FD0001") << 2;
+        QTest::newRow("no hex digit") << QStringLiteral("FD 0G 01") << 4;
+        QTest::newRow("the 0x form") << QStringLiteral("0xFD 0x00") << 1;
+    }
+
+    void theHexBoxSelectsWhatItCouldNotTake()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, at);
+        Window w;
+        auto* text5 = w.get<QPlainTextEdit>("Text5");
+        text5->setPlainText(typed);
+        const QByteArray before = w.link.written();
+        QTest::mouseClick(w.get<QPushButton>("Command29"), Qt::LeftButton);
+        QCOMPARE(w.messages.shown, QStringList{QStringLiteral("格式不匹配，不是16进制数值")});
+        QCOMPARE(w.link.written(), before);
+        ui::PlainTextBox box(text5);
+        QCOMPARE(box.selStart(), at);
+        QCOMPARE(box.selLength(), 1);
+        QCOMPARE(box.selText(), typed.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).mid(at, 1));
+    }
+
     void aSelectionMadeByCodeMeansTheSameCharacters()
     {
         Window w;

@@ -10,6 +10,7 @@
 #include "ui/log_find_bar.h"
 #include "ui/log_view.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -64,6 +67,22 @@ class LogViewTest : public QObject {
             log()->settle();
         }
     };
+
+    // The action of that name in the menu opened by a right click on the line, or none.
+    static QAction* contextAction(Window& w, qint64 line, const char* name)
+    {
+        for (QMenu* old : w.log()->findChildren<QMenu*>(QStringLiteral("logContextMenu")))
+            delete old;
+        w.log()->ensureVisible({line, 0});
+        w.log()->settle();
+        const QPoint at = w.log()->characterRect({line, 0}).center() + QPoint(2, 0);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.log()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(w.log()->viewport(), &event);
+        auto* menu = w.log()->findChild<QMenu*>(QStringLiteral("logContextMenu"));
+        if (!menu)
+            return nullptr;
+        return menu->findChild<QAction*>(QString::fromLatin1(name)); // the menu stays open
+    }
 
 private Q_SLOTS:
     void theNewestLineIsInViewAndTheScrollBarReachesTheRest()
@@ -294,9 +313,10 @@ private Q_SLOTS:
         for (QAction* action : menu->actions())
             if (!action->isSeparator())
                 texts << action->text();
-        // The point falls on a frame's record, which adds its own item at the end.
+        // The point falls on a frame's record, which adds its own items at the end.
         QCOMPARE(texts, (QStringList{QStringLiteral("复制"), QStringLiteral("全选"), QStringLiteral("查找…"),
-                                     QStringLiteral("另存为…"), QStringLiteral("复制为C数组")}));
+                                     QStringLiteral("另存为…"), QStringLiteral("复制为十六进制"),
+                                     QStringLiteral("复制为C数组")}));
         menu->actions()[3]->trigger(); // 查找…
         menu->close();
         QVERIFY(w.findBar()->isVisible());
@@ -341,6 +361,53 @@ private Q_SLOTS:
         QVERIFY(menu);
         QVERIFY(!menu->findChild<QAction*>(QStringLiteral("copyFrameAsCArray")));
         QCOMPARE(menu->actions().size(), 5); // 复制, 全选, a separator, 查找…, 另存为…
+    }
+
+    // 复制为十六进制 on a frame's record gives its bytes as the hex box takes them, with or
+    // without the log's "0x": pasted into the box and sent, the same frame goes out again.
+    void copyAsHexRoundTripsThroughTheHexBox_data()
+    {
+        QTest::addColumn<bool>("prefix");
+        QTest::addColumn<int>("lineOfRecord"); // 0: "发出一帧…", 1: "----> …"
+        QTest::newRow("byte line") << false << 1;
+        QTest::newRow("first line") << false << 0;
+        QTest::newRow("0x form") << true << 1;
+    }
+
+    void copyAsHexRoundTripsThroughTheHexBox()
+    {
+        QFETCH(bool, prefix);
+        QFETCH(int, lineOfRecord);
+        Window w;
+        w.get<QAbstractButton>("Check5")->setChecked(prefix);
+        w.get<QPlainTextEdit>("Text5")->setPlainText(QStringLiteral("FD 00 01 21"));
+        w.get<QPushButton>("Command29")->click();
+        w.log()->settle();
+        const qint64 byteLine = w.log()->store()->lineCount() - 2;
+        QCOMPARE(w.log()->store()->line(byteLine), prefix ? QStringLiteral("----> 0xFD 0x00 0x01 0x21 ")
+                                                          : QStringLiteral("----> FD 00 01 21 "));
+        QAction* copy = contextAction(w, byteLine - 1 + lineOfRecord, "copyFrameAsHex");
+        QVERIFY(copy);
+        QCOMPARE(copy->text(), QStringLiteral("复制为十六进制"));
+        QApplication::clipboard()->clear();
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("FD 00 01 21 "));
+
+        w.get<QPlainTextEdit>("Text5")->setPlainText(QApplication::clipboard()->text());
+        const QByteArray before = w.link.written();
+        w.get<QPushButton>("Command29")->click();
+        QCOMPARE(w.messages.shown, QStringList{});
+        QCOMPARE(w.link.written(), before + QByteArray::fromHex("FD000121"));
+    }
+
+    // A line that is no frame's record offers no copy of bytes.
+    void copyAsHexIsOfferedOnlyOnAFramesRecord()
+    {
+        Window w;
+        w.records(1);
+        const qint64 last = w.log()->store()->lineCount() - 1; // the empty line after the record
+        QVERIFY(!contextAction(w, last, "copyFrameAsHex"));
+        QVERIFY(contextAction(w, last - 1, "copyFrameAsHex"));
     }
 
     void saveAsWritesTheWholeLog_data()
