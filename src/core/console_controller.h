@@ -215,8 +215,9 @@ private:
     bool synthesize() override;
     int maxTextBytes() const override { return MaxTextBytes; }
     void logLine(const QString& line) override { appendLogLine(line); }
-    // What continuous playback drives.
-    void synthesizeSelection() override { Command6_Click(); }
+    // What continuous playback drives: 合成's action on the selection, without ending the run
+    // (Command6_Click, the user's 合成, ends it first).
+    void synthesizeSelection() override;
     view::TextBox& sendText() override { return *m_v.sendText; }
     int pieceLength(QStringView rest) const override
     {

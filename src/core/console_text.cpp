@@ -76,6 +76,11 @@ bool ConsoleController::sendSelectionFrame(frame::Command command, quint8 fourth
 void ConsoleController::Command6_Click()
 {
     m_playback.end();
+    synthesizeSelection();
+}
+
+void ConsoleController::synthesizeSelection()
+{
     m_v.sendText->setFocus();
     sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode));
     m_v.synthesize->setEnabled(true);

@@ -51,7 +51,7 @@ bool ContinuousPlayback::start(const QString& typed)
         startCountdown(typed.toDouble());
     if (!(m_seconds > 0))
         return false;
-    m_host.synthesizeSelection(); // it ends whatever run there was
+    m_host.synthesizeSelection();
     m_pending = true;
     return true;
 }

@@ -60,8 +60,9 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        // The action of 合成 on the send-text box's selection (it ends the run, selects the whole
-        // text when nothing is selected, trims the selection to one frame and sends it).
+        // The action of 合成 on the send-text box's selection, without the end of the run that the
+        // user's 合成 brings (it selects the whole text when nothing is selected, trims the
+        // selection to one frame and sends it).
         virtual void synthesizeSelection() = 0;
         virtual view::TextBox& sendText() = 0;
         // How much of rest one bridge piece carries (bridgePieceLength with the console's limits).
