@@ -4,6 +4,7 @@
 // QPlainTextEdit holding a document of its own, and reassigning the whole text.
 
 #include "core/work_log.h"
+#include "log/log_store.h"
 #include "support/hex_text.h"
 #include "ui/log_view.h"
 
@@ -63,13 +64,22 @@ void LogSentFrameWithTextEdit(benchmark::State& state)
     edit.show();
     struct EditBox : view::LogBox {
         QPlainTextEdit* edit;
-        void append(const QString& text) override
+        const core::LogStore* store = nullptr;
+        core::LogStore::Position shown; // the end of what the document has
+        void showStore(const core::LogStore* s) override { store = s; }
+        void grew() override
         {
+            const core::LogStore::Position end = store->end();
             QTextCursor cursor(edit->document());
             cursor.movePosition(QTextCursor::End);
-            cursor.insertText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            cursor.insertText(store->text(shown, end, u"\n"));
+            shown = end;
         }
-        void clear() override { edit->clear(); }
+        void clear() override
+        {
+            edit->clear();
+            shown = {};
+        }
         void moveCaretToEnd() override
         {
             edit->moveCursor(QTextCursor::End);

@@ -3,6 +3,7 @@
 // with a work log that stamps each reply line ("<----…") on a clock the probe keeps.
 
 #include "core/console_controller.h"
+#include "log/log_store.h"
 #include "serial/line_settings.h"
 #include "serial/qt_serial_link.h"
 #include "support/memory_views.h"
@@ -20,10 +21,11 @@ namespace bench_support {
 class TimedLog : public view::MemoryLogBox {
 public:
     explicit TimedLog(const QElapsedTimer& clock) : m_clock(clock) {}
-    void append(const QString& text) override
+    // A reply is appended as one line of its own: the last whole line of the store.
+    void grew() override
     {
-        MemoryLogBox::append(text);
-        if (!text.startsWith(QStringLiteral("<----")))
+        if (!store() || store()->lineCount() < 2 ||
+            !store()->line(store()->lineCount() - 2).startsWith(QStringLiteral("<----")))
             return;
         replyTimes.push_back(m_clock.nsecsElapsed());
         if (onReply)

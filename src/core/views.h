@@ -31,14 +31,15 @@ public:
     virtual void setFocus() = 0;
 };
 
-// The work log: appended at its end, cleared, caret moved to the end.
+// The work log's box: it shows the store, which holds the whole log (the box keeps no copy), and
+// learns when the store grew at its end or was cleared, and when the caret goes to the end.
 class LogBox {
 public:
     virtual ~LogBox() = default;
-    // The store that holds the whole log, or none: a box may show the log from there instead of
-    // keeping a copy of its own. Each append below comes after the store has the text.
-    virtual void showStore(const core::LogStore* store) { (void)store; }
-    virtual void append(const QString& text) = 0; // text holds CR LF line ends
+    // The store that holds the whole log, or none (the work log is gone).
+    virtual void showStore(const core::LogStore* store) = 0;
+    // The store has more text at its end (lines broken by CR LF).
+    virtual void grew() = 0;
     virtual void clear() = 0;
     virtual void moveCaretToEnd() = 0;
 };

@@ -122,7 +122,7 @@ QString WorkLog::openJournal()
 void WorkLog::append(const QString& chunk)
 {
     m_store.append(chunk);
-    m_box.append(chunk);
+    m_box.grew();
     if (m_journal)
         m_journal->append(text::toGbk(chunk));
 }

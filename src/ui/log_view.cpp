@@ -835,7 +835,7 @@ void ViewLogBox::showStore(const core::LogStore* store)
         m_view->setStore(store);
 }
 
-void ViewLogBox::append(const QString&)
+void ViewLogBox::grew()
 {
     if (m_view)
         m_view->storeGrew();

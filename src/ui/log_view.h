@@ -174,7 +174,7 @@ class ViewLogBox : public view::LogBox {
 public:
     explicit ViewLogBox(LogView* view) : m_view(view) {}
     void showStore(const core::LogStore* store) override;
-    void append(const QString& text) override;
+    void grew() override;
     void clear() override;
     void moveCaretToEnd() override;
 

@@ -1,8 +1,15 @@
 #include "support/memory_views.h"
 
+#include "log/log_store.h"
+
 #include <algorithm>
 
 namespace view {
+
+QString MemoryLogBox::text() const
+{
+    return m_store ? m_store->text() : QString();
+}
 
 void MemoryTextBox::setText(const QString& text)
 {

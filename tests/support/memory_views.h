@@ -27,16 +27,19 @@ private:
     int m_selLength = 0;
 };
 
+// The work log's box: what it shows is the store's text.
 class MemoryLogBox : public LogBox {
 public:
-    void append(const QString& text) override { m_text += text; }
-    void clear() override { m_text.clear(); }
+    void showStore(const core::LogStore* store) override { m_store = store; }
+    void grew() override {}
+    void clear() override {}
     void moveCaretToEnd() override { ++caretMoves; }
-    const QString& text() const { return m_text; }
+    QString text() const;
+    const core::LogStore* store() const { return m_store; }
     int caretMoves = 0;
 
 private:
-    QString m_text;
+    const core::LogStore* m_store = nullptr;
 };
 
 // A list: its value is the chosen entry.
