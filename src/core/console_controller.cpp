@@ -40,20 +40,18 @@ ConsoleController::~ConsoleController()
     // A controller destroyed without Form_Unload leaves its journal for the next start.
 }
 
-void ConsoleController::setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer)
-{
-    stopInternalTest();
-    m_internalTest.reset();
-    m_testTimer = std::move(timer);
-}
-
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
-                                     bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent)
+                                     bridge::HidBackend& hidBackend, ConsolePaths paths, ConsoleClocks clocks,
+                                     QObject* parent)
     : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
       m_log(*m_v.workLog, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
-      m_sender(m_log, m_serial, m_bridge), m_port(m_serial),
-      m_feed(m_sender, m_bridge, m_port, m_v.status, [this] { return int(EncodingMode); })
+      m_sender(m_log, m_serial, m_bridge), m_playback(*this, std::move(clocks.playback)), m_port(m_serial),
+      m_feed(m_sender, m_bridge, m_port, m_v.status, [this] { return int(EncodingMode); },
+             std::move(clocks.session)),
+      m_testTimer(clocks.internalTest ? std::move(clocks.internalTest) : std::make_unique<demo::QtStepTimer>())
 {
+    if (clocks.serialWatch)
+        m_port.setWatchTimer(std::move(clocks.serialWatch));
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
     connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);

@@ -50,7 +50,7 @@
 //   is on. The link says everything after its step, in order.
 //
 // Who owns which rule of continuous playback (core/continuous_playback.h): the button (start),
-// the countdown (its tick, from an injected step timer; setPlaybackTimer), the idle reply
+// the countdown (its tick, from the step timer of ConsoleClocks::playback), the idle reply
 // (onIdleReply), the bridge's acknowledgement (onBridgeAcknowledged, pieces cut by
 // bridgePieceLength), what ends a run (end, called by each handler that ends one) and the
 // status-bar line (statusText). The handlers Command3_Click, replyReceived, bridgeAcknowledged
@@ -67,6 +67,7 @@
 #include "core/views.h"
 #include "core/work_log.h"
 #include "demo/internal_test_cycle.h"
+#include "demo/step_timer.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
 
@@ -94,6 +95,15 @@ struct ConsolePaths {
     bool journal = true; // keep a journal of the log beside LOG.txt while running
 };
 
+// The clocks of the console's timers, given once at construction; an empty one is the real
+// clock. Tests give their own, to step them by hand or to run a whole cycle in milliseconds.
+struct ConsoleClocks {
+    SessionFeed::Clock session;                    // the session record's monotonic clock
+    std::unique_ptr<demo::StepTimer> internalTest; // the internal test's steps
+    std::unique_ptr<demo::StepTimer> serialWatch;  // the watch for a lost serial device
+    std::unique_ptr<demo::StepTimer> playback;     // the countdown of continuous playback
+};
+
 class ConsoleController : public QObject,
                           private demo::InternalTestActions,
                           private ContinuousPlayback::Host {
@@ -101,11 +111,11 @@ class ConsoleController : public QObject,
 public:
     // The controller takes ownership of neither views nor links; they outlive it.
     ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
-                      bridge::HidBackend& hidBackend, ConsolePaths paths, QObject* parent = nullptr);
+                      bridge::HidBackend& hidBackend, ConsolePaths paths, ConsoleClocks clocks = {},
+                      QObject* parent = nullptr);
     ~ConsoleController() override;
 
     void setPortMap(const serial::PortMap& map) { m_port.setPortMap(map); }
-    const serial::PortMap& portMap() const { return m_port.portMap(); }
     // How a device is identified (tests stand in for USB adapters, which cannot exist there).
     void setDeviceIdentifier(serial::DeviceIdentifier identify)
     {
@@ -122,15 +132,6 @@ public:
     // written to it (without restorePort, the ports being the command line's, a port with no
     // identity does not replace the remembered one).
     void setRememberedSettings(RememberedSettings* settings, bool restorePort);
-    // Replaces the internal test's timer (tests walk a whole cycle in milliseconds).
-    void setInternalTestTimer(std::unique_ptr<demo::StepTimer> timer);
-    // The clock of the watch for a lost serial device (SerialPort::setWatchTimer).
-    void setSerialWatchTimer(std::unique_ptr<demo::StepTimer> timer)
-    {
-        m_port.setWatchTimer(std::move(timer));
-    }
-    // Replaces the countdown's timer of continuous playback (tests tick its seconds by hand).
-    void setPlaybackTimer(std::unique_ptr<demo::StepTimer> timer) { m_playback.setTimer(std::move(timer)); }
 
     // ---- window variables ----
     qint16 MaxTextBytes = 0; // follows the transport: set by useTransport() alone
@@ -145,7 +146,6 @@ public:
     void Form_Unload();
     void SendFrameData(const QList<int>& values);
     bool EncodeText(int firstIndex);
-    bool FindTheHid();
 
     // ---- handlers ----
     void Command6_Click();  // 合成
@@ -178,12 +178,9 @@ public:
     void Command13_Click(); // 缓存播放
     void Command3_Click();  // 内部连续播放
     void Text2_Change();
-    void Timer1_Timer(); // a second of the countdown has passed
-    void MSComm1_OnComm();
     void Command31_Click(); // 载入--演示文本
     void Command32_Click(); // 载入----提示音
     void Command14_Click(); // 内部测试: starts the test, or stops the one that runs
-    void stopInternalTest();
     bool internalTestRunning() const;
 
     // The send-text box changed its text or selection: refreshes the status-bar preview of
@@ -193,13 +190,10 @@ public:
     // ---- for the window and tests ----
     const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
-    bool serialOpen() const;
-    bool serialLost() const { return m_port.lost(); }
-    // ComPortNumber: the chosen port.
-    int comPortNumber() const { return m_port.comNumber(); }
-    // UsbMode: frames go to the bridge.
-    bool usbMode() const { return m_sender.transport() == FrameSender::Transport::Bridge; }
-    qint16 frameLastIndex() const { return m_sender.lastIndex(); }
+    // The chosen port (ComPortNumber: comNumber), whether it is open or lost.
+    const SerialPort& serialPort() const { return m_port; }
+    // The transport (UsbMode: Transport::Bridge) and the last index of the frame sent last.
+    const FrameSender& sender() const { return m_sender; }
     const ContinuousPlayback& playback() const { return m_playback; }
     const bridge::BridgeLink& bridgeLink() const { return m_bridge; }
 
@@ -208,6 +202,13 @@ Q_SIGNALS:
     void internalTestRunningChanged(bool running);
 
 private:
+    bool FindTheHid();
+    void Timer1_Timer(); // a second of the countdown has passed
+    void MSComm1_OnComm();
+    void stopInternalTest();
+    // UsbMode: frames go to the bridge.
+    bool usbMode() const { return m_sender.transport() == FrameSender::Transport::Bridge; }
+
     // The internal test drives the window through the controller's own handlers; each call
     // says whether the window is still there to go on with.
     bool sendFrameData(const QList<int>& values) override;
@@ -259,7 +260,7 @@ private:
     WorkLog m_log;
     bridge::BridgeLink m_bridge;
     FrameSender m_sender;
-    ContinuousPlayback m_playback{*this};
+    ContinuousPlayback m_playback;
     SerialPort m_port;
     SessionFeed m_feed;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;

@@ -28,8 +28,6 @@ void ConsoleController::Command14_Click()
         stopInternalTest();
         return;
     }
-    if (!m_testTimer)
-        m_testTimer = std::make_unique<demo::QtStepTimer>();
     demo::InternalTestActions& actions = *this;
     m_internalTest = std::make_unique<demo::InternalTestRunner>(actions, *m_testTimer);
     connect(m_internalTest.get(), &demo::InternalTestRunner::waitStarted, this,

@@ -16,11 +16,6 @@ const char* const kPortMessage =
 
 } // namespace
 
-bool ConsoleController::serialOpen() const
-{
-    return m_port.isOpen();
-}
-
 int ConsoleController::baudRateFromList() const
 {
     const int index = m_v.lineSpeed->value();

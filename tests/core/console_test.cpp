@@ -100,7 +100,7 @@ TEST(ControlCommands, EachButtonLogsAndWritesItsFrame)
         EXPECT_EQ(f.controller().logText(), record(c.bytes)) << c.bytes;
         ASSERT_EQ(f.link.writes.size(), 1) << c.bytes;
         EXPECT_EQ(support::hex(f.link.writes[0]), c.bytes);
-        EXPECT_EQ(f.controller().frameLastIndex(), 3);
+        EXPECT_EQ(f.controller().sender().lastIndex(), 3);
         EXPECT_EQ(f.controller().playback().pending(), !c.clearsContinue) << c.bytes;
         EXPECT_EQ(f.w.Text4.text(), f.controller().logText());
     }
@@ -125,7 +125,7 @@ TEST(WorkLog, SendFrameDataSendsAsTheButtonDoes)
     ConsoleFixture f;
     f.load();
     f.controller().SendFrameData({253, 0, 1, 3});
-    EXPECT_EQ(f.controller().frameLastIndex(), 3);
+    EXPECT_EQ(f.controller().sender().lastIndex(), 3);
     f.controller().Command8_Click();
     EXPECT_EQ(f.controller().logText(), record("FD 00 01 03") + record("FD 00 01 03"));
     ASSERT_EQ(f.link.writes.size(), 2);
@@ -214,7 +214,7 @@ TEST(SerialPort, ChoosingAMissingPortShowsTheMessageAndFramesGoNowhere)
     f.load();
     f.w.Combo1.setCurrentIndex(4);
     f.controller().Combo1_Click();
-    EXPECT_EQ(f.controller().comPortNumber(), 5);
+    EXPECT_EQ(f.controller().serialPort().comNumber(), 5);
     EXPECT_EQ(f.w.messages.shown.size(), 1);
     EXPECT_FALSE(f.link.isOpen());
     f.controller().Command7_Click();
@@ -236,18 +236,19 @@ TEST(SerialPort, LineSpeedChangesWithoutReopeningAndSendsNothing)
 
 TEST(SerialPort, AVanishedDeviceIsToldOnceAndReopenedWhenItReturns)
 {
-    ConsoleFixture f;
+    auto held = std::make_unique<testing_support::HeldStepTimer>();
+    testing_support::HeldStepTimer& watch = *held;
+    core::ConsoleClocks clocks;
+    clocks.serialWatch = std::move(held);
+    ConsoleFixture f(std::move(clocks));
     // COM1 stands for a USB adapter with a serial number.
     f.controller().setDeviceIdentifier([](const QString&) {
         return serial::DeviceIdentity{true, 0x0403, 0x6001, "A1B2", "1-2"};
     });
-    auto held = std::make_unique<testing_support::HeldStepTimer>();
-    testing_support::HeldStepTimer& watch = *held;
-    f.controller().setSerialWatchTimer(std::move(held));
     f.load();
     f.link.vanish();
     f.link.vanish(); // a second report of the same loss changes nothing
-    EXPECT_TRUE(f.controller().serialLost());
+    EXPECT_TRUE(f.controller().serialPort().lost());
     EXPECT_EQ(f.controller().logText().count(QStringLiteral("串口设备已断开")), 1);
     EXPECT_TRUE(f.w.status.port.contains(QStringLiteral("断开")));
     EXPECT_TRUE(f.w.messages.shown.isEmpty());
@@ -255,7 +256,7 @@ TEST(SerialPort, AVanishedDeviceIsToldOnceAndReopenedWhenItReturns)
     f.link.devices.insert(f.com1Device());
     ASSERT_TRUE(watch.fire()); // the watch's next look
     EXPECT_TRUE(f.link.isOpen());
-    EXPECT_FALSE(f.controller().serialLost());
+    EXPECT_FALSE(f.controller().serialPort().lost());
     EXPECT_EQ(f.controller().logText().count(QStringLiteral("串口设备已恢复")), 1);
 }
 

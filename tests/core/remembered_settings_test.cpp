@@ -427,7 +427,7 @@ TEST(RememberedSettings, StartUpTakesTheRememberedChoicesAndTheUsersChangesAreWr
     EXPECT_EQ(console.w.Combo2.currentIndex(), 2);
     EXPECT_EQ(console.link.baudRate(), 57600);
     EXPECT_EQ(console.w.Text2.text(), QStringLiteral("45"));
-    EXPECT_EQ(console.controller().comPortNumber(), 1) << "no port remembered: COM1, as always";
+    EXPECT_EQ(console.controller().serialPort().comNumber(), 1) << "no port remembered: COM1, as always";
     EXPECT_EQ(readFile(s.path), kChosen) << "the start-up writes nothing";
 
     console.w.Combo2.setCurrentIndex(0);
@@ -469,9 +469,9 @@ TEST(RememberedSettings, TheRememberedPortOpensOnlyWhenThatDeviceIsThereAndNothi
         RememberedSettings settings(s.path);
         RememberingConsole console(settings, c.restorePort, c.com3Serial);
         console.load();
-        EXPECT_EQ(console.controller().comPortNumber(), c.opened) << c.name;
+        EXPECT_EQ(console.controller().serialPort().comNumber(), c.opened) << c.name;
         EXPECT_EQ(console.w.Combo1.currentIndex(), c.opened - 1) << c.name;
-        EXPECT_TRUE(console.controller().serialOpen()) << c.name;
+        EXPECT_TRUE(console.controller().serialPort().isOpen()) << c.name;
         EXPECT_TRUE(RememberedSettings(s.path).port()) << c.name << ": the start-up forgets nothing";
     }
 }
@@ -511,7 +511,7 @@ TEST(RememberedSettings, NoSettingsStartsAsAlwaysAndWritesNothing)
     EXPECT_EQ(console.w.Combo2.currentIndex(), 1);
     EXPECT_EQ(console.link.baudRate(), 9600);
     EXPECT_TRUE(console.w.Text2.text().isEmpty());
-    EXPECT_EQ(console.controller().comPortNumber(), 1);
+    EXPECT_EQ(console.controller().serialPort().comNumber(), 1);
     console.w.Combo5.setCurrentIndex(4);
     console.controller().Combo5_Click();
     EXPECT_FALSE(QFile::exists(s.path));

@@ -65,7 +65,7 @@ TEST(Synthesis, WholeTextSelectedAndStateLeftBehind)
     EXPECT_EQ(f.w.Text3.selLength(), 2);
     EXPECT_EQ(c.FrameByteCount, 9);
     EXPECT_EQ(c.SendLength, 9);
-    EXPECT_EQ(c.frameLastIndex(), 8);
+    EXPECT_EQ(c.sender().lastIndex(), 8);
     EXPECT_FALSE(c.playback().pending());
     EXPECT_TRUE(f.w.Command6.isEnabled());
     EXPECT_GT(f.w.Text3.focusCount, 0);
@@ -232,7 +232,7 @@ TEST(ChipCache, StoreAndPlayFrames)
         EXPECT_EQ(f.takeWritten(), support::fromHex(c.frame)) << c.name;
         EXPECT_TRUE(f.w.Command6.isEnabled()) << c.name;
     }
-    EXPECT_EQ(f.controller().frameLastIndex(), 4);
+    EXPECT_EQ(f.controller().sender().lastIndex(), 4);
 }
 
 TEST(ChipCache, LargeStoreIsOneRecordAndTwoPieces)
@@ -265,7 +265,7 @@ TEST(TypedHex, BothButtonsSendWhatIsTyped)
     f.controller().Combo5_Click();
     f.controller().Command30_Click();
     EXPECT_EQ(f.takeWritten(), support::fromHex("FD 00 04 01 04 BB B6"));
-    EXPECT_EQ(f.controller().frameLastIndex(), 6);
+    EXPECT_EQ(f.controller().sender().lastIndex(), 6);
 
     f.w.Text5.setText(QStringLiteral("FD0001"));
     f.controller().Command29_Click();

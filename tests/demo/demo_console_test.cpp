@@ -84,11 +84,12 @@ using HeldTimer = testing_support::HeldStepTimer;
 
 TEST(InternalTestInTheWindow, OneCycleInUtf16ModeOnAReplacedClockThenTheWindowCloses)
 {
-    ConsoleFixture f;
-    f.load();
     auto owned = std::make_unique<HeldTimer>();
     HeldTimer& timer = *owned;
-    f.controller().setInternalTestTimer(std::move(owned));
+    core::ConsoleClocks clocks;
+    clocks.internalTest = std::move(owned);
+    ConsoleFixture f(std::move(clocks));
+    f.load();
     f.w.Combo5.setCurrentIndex(3); // UTF-16 little-endian
     f.controller().Combo5_Click();
     f.w.Text3.setText(QStringLiteral("用户的文本"));

@@ -67,19 +67,20 @@ TEST(InternalTestOnTheChip, AWholeCycleReachesTheChipAndTheWindowStaysServiced)
     serial::QtSerialLink link;
     testing_support::NoHidBackend hid;
     core::ConsolePaths paths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()};
-    core::ConsoleController controller(w.views(), link, hid, paths);
+    core::ConsoleClocks clocks;
+    clocks.internalTest = std::make_unique<demo::QtStepTimer>(1.0 / kTimeScale);
+    core::ConsoleController controller(w.views(), link, hid, paths, std::move(clocks));
     serial::PortMap map;
     map.set(1, chip.slavePath());
     controller.setPortMap(map);
     controller.Form_Load();
     ASSERT_TRUE(link.isOpen());
-    controller.setInternalTestTimer(std::make_unique<demo::QtStepTimer>(1.0 / kTimeScale));
     QSignalSpy received(&chip, &sim::PtyChip::frameReceived);
 
     StallProbe probe;
     controller.Command14_Click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.logText().count(kPhase1Record) >= 2; }, 30000));
-    controller.stopInternalTest();
+    controller.Command14_Click(); // the second press stops it
     const int sent = int(controller.logText().count(QStringLiteral("发出一帧")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() >= sent; }, 5000));
 

@@ -37,13 +37,22 @@ const char* nameOf(Board kind)
 
 class BridgeConsole {
 public:
-    explicit BridgeConsole(bool plugged = true, Board kind = Board::EveryReport) : board(boardOptions(kind))
+    // heldCountdown: the countdown of continuous playback moves only when the test ticks it.
+    explicit BridgeConsole(bool plugged = true, Board kind = Board::EveryReport, bool heldCountdown = false)
+        : board(boardOptions(kind))
     {
         if (!plugged)
             board.unplug();
+        core::ConsoleClocks clocks;
+        if (heldCountdown) {
+            auto held = std::make_unique<testing_support::HeldStepTimer>();
+            m_countdown = held.get();
+            clocks.playback = std::move(held);
+        }
         controller = std::make_unique<core::ConsoleController>(
             w.views(), link, board,
-            core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
+            core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()},
+            std::move(clocks));
         // COM1 is there and open, as on a PC with a serial port beside the bridge.
         const QString com1 = QDir(dir.path()).filePath(QStringLiteral("com1"));
         link.devices.insert(com1);
@@ -55,14 +64,8 @@ public:
         w.Option4.setChecked(true);
         controller->Option4_Click();
     }
-    // The countdown moves only when the test ticks it.
-    testing_support::HeldStepTimer& holdCountdown()
-    {
-        auto held = std::make_unique<testing_support::HeldStepTimer>();
-        testing_support::HeldStepTimer& timer = *held;
-        controller->setPlaybackTimer(std::move(held));
-        return timer;
-    }
+    // The held countdown (made with heldCountdown).
+    testing_support::HeldStepTimer& holdCountdown() { return *m_countdown; }
     QList<int> frameSizes() const
     {
         QList<int> sizes;
@@ -76,6 +79,9 @@ public:
     testing_support::FakeSerialLink link;
     sim::SimulatedBridge board;
     std::unique_ptr<core::ConsoleController> controller;
+
+private:
+    testing_support::HeldStepTimer* m_countdown = nullptr; // the console owns it
 };
 
 const QString kNotice = QStringLiteral("512字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！");
@@ -85,7 +91,7 @@ TEST(BridgeConsole, SelectingTheBridgeShowsTheNoticeAndFindsTheBoard)
     BridgeConsole c;
     ASSERT_EQ(c.w.messages.shown.size(), 1);
     EXPECT_TRUE(c.w.messages.shown[0].startsWith(kNotice));
-    EXPECT_TRUE(c.controller->usbMode());
+    EXPECT_TRUE(c.controller->sender().transport() == core::FrameSender::Transport::Bridge);
     EXPECT_EQ(c.controller->MaxTextBytes, 512);
     EXPECT_TRUE(c.controller->bridgeLink().present());
 }
@@ -96,7 +102,7 @@ TEST(BridgeConsole, WithoutABoardTheNoticeIsFollowedByTheFailureAndNothingIsSent
     ASSERT_EQ(c.w.messages.shown.size(), 2);
     EXPECT_TRUE(c.w.messages.shown[0].startsWith(kNotice));
     EXPECT_EQ(c.w.messages.shown[1], QStringLiteral("USB连接失败"));
-    EXPECT_TRUE(c.controller->usbMode());
+    EXPECT_TRUE(c.controller->sender().transport() == core::FrameSender::Transport::Bridge);
     c.controller->Command7_Click();
     EXPECT_EQ(c.w.messages.shown.size(), 3);
     EXPECT_EQ(c.controller->logText().count(QStringLiteral("操作失败请先联接")), 1);
@@ -171,7 +177,7 @@ TEST(BridgeConsole, ContinuousPlaybackSendsALongTextPieceByPieceEachAfterThe0x5E
 
 TEST(BridgeConsole, ContinuousPlaybackOnABoardThatAcknowledgesFullReportsOnlySendsTheFirstPiece)
 {
-    BridgeConsole c(true, Board::FullReportsOnly);
+    BridgeConsole c(true, Board::FullReportsOnly, true);
     testing_support::HeldStepTimer& countdown = c.holdCountdown();
     c.w.Text3.setText(QString(1200, QLatin1Char('a')));
     c.w.Text2.setText(QStringLiteral("1"));
@@ -264,7 +270,7 @@ TEST(ContinuousPlayback, TheCountdownEndingDuringAPieceLetsItFinishAndSendsNoMor
 {
     for (const Board kind : {Board::EveryReport, Board::FullReportsOnly}) {
         SCOPED_TRACE(nameOf(kind));
-        BridgeConsole c(true, kind);
+        BridgeConsole c(true, kind, true);
         testing_support::HeldStepTimer& countdown = c.holdCountdown();
         c.board.setAckDelayMs(50); // a board that takes its time over each report
         c.w.Text3.setText(QString(1200, QLatin1Char('a')));
@@ -288,7 +294,7 @@ TEST(ContinuousPlayback, TheCountdownEndingDuringAPieceLetsItFinishAndSendsNoMor
 
 TEST(ContinuousPlayback, TheSecondsBoxKeepsWhatWasTypedAndAPressStartsAgainFromIt)
 {
-    BridgeConsole c;
+    BridgeConsole c(true, Board::EveryReport, true);
     testing_support::HeldStepTimer& countdown = c.holdCountdown();
     c.w.Text3.setText(QStringLiteral("你好"));
     c.w.Text2.setText(QStringLiteral("10"));

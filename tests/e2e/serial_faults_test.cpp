@@ -318,7 +318,7 @@ TEST(SerialFaults, AVanishedDeviceIsClosedOnceToldOnceAndLeavesTheConsoleIdle)
     s.controller->Form_Load();
     s.pty->closeMaster();
     s.detach();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialLost(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialPort().lost(); }));
     const double cpuBefore = cpuSeconds();
     QTest::qWait(1000);
     const double cpuUsed = cpuSeconds() - cpuBefore;
@@ -341,7 +341,7 @@ TEST(SerialFaults, VanishingWhileALargeFrameIsWrittenIsHandledOnce)
     s.controller->Command6_Click();
     s.pty->closeMaster();
     s.detach();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialLost(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialPort().lost(); }));
     QTest::qWait(300);
     EXPECT_EQ(s.controller->logText().count(QStringLiteral("串口设备已断开")), 1);
     EXPECT_EQ(s.controller->logText().count(QStringLiteral("发出一帧，字节数 4096")), 1);
@@ -359,7 +359,7 @@ TEST(SerialFaults, TheSameAdapterComingBackIsReopenedAnotherIsNot)
     s.controller->Form_Load();
     s.pty->closeMaster();
     s.detach();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialLost(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialPort().lost(); }));
     EXPECT_TRUE(s.w.status.port.contains(QStringLiteral("等待重新连接")));
 
     // Another adapter of the same kind under the name: left alone.
@@ -395,7 +395,7 @@ TEST(SerialFaults, APseudoTerminalWhoseNameIsReusedIsNotTaken)
     s.controller->Form_Load();
     ASSERT_TRUE(s.link.isOpen());
     s.pty->closeMaster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialLost(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.controller->serialPort().lost(); }));
     EXPECT_TRUE(s.controller->logText().contains(QStringLiteral("不会自动重新打开；请重新选择端口")));
     EXPECT_TRUE(s.w.status.port.contains(QStringLiteral("请重新选择端口")));
 

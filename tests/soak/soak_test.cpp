@@ -42,14 +42,16 @@ TEST(Soak, ContinuousPlaybackForAHundredThousandRounds)
     view::MemoryWindow w;
     serial::QtSerialLink link;
     testing_support::NoHidBackend hid;
-    core::ConsoleController c(w.views(), link, hid, core::ConsolePaths{dir.path(), dir.path(), dir.path()});
-    serial::PortMap map;
-    map.set(1, chip.slavePath());
-    c.setPortMap(map);
     // The countdown moves only when the test ticks it: one second lasts the whole run.
     auto held = std::make_unique<testing_support::HeldStepTimer>();
     testing_support::HeldStepTimer& countdown = *held;
-    c.setPlaybackTimer(std::move(held));
+    core::ConsoleClocks clocks;
+    clocks.playback = std::move(held);
+    core::ConsoleController c(w.views(), link, hid, core::ConsolePaths{dir.path(), dir.path(), dir.path()},
+                              std::move(clocks));
+    serial::PortMap map;
+    map.set(1, chip.slavePath());
+    c.setPortMap(map);
     c.Form_Load();
     w.Combo2.setCurrentIndex(3); // 115200 baud: the shortest gathering
     c.Combo2_Click();
@@ -140,16 +142,17 @@ private:
 
 TEST(Soak, TenInternalTestCyclesOnAReplacedClock)
 {
-    testing_support::ConsoleFixture f;
     const qint64 cycleMs = demo::cycleWaitMs(demo::internalTestSchedule(), 4091);
     auto timer = std::make_unique<InstantTimer>(10 * cycleMs);
     InstantTimer* clock = timer.get();
-    f.controller().setInternalTestTimer(std::move(timer));
+    core::ConsoleClocks clocks;
+    clocks.internalTest = std::move(timer);
+    testing_support::ConsoleFixture f(std::move(clocks));
     f.load();
     const qint64 rssBefore = residentBytes();
     f.controller().Command14_Click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return clock->held; }, 120'000));
-    f.controller().stopInternalTest();
+    f.controller().Command14_Click(); // the second press stops it
     EXPECT_FALSE(f.controller().internalTestRunning());
     EXPECT_EQ(clock->totalMs, 10 * cycleMs);
 

@@ -21,7 +21,7 @@ public:
     // programDir: where the conversion table is looked for; the default is beside the tests,
     // where the build puts the generated table.
     explicit ConsoleFixture(bool com1Exists = true, const QString& workDir = QString(),
-                            const QString& programDir = QString())
+                            const QString& programDir = QString(), core::ConsoleClocks clocks = {})
     {
         m_workDir = workDir.isEmpty() ? m_dir.path() : workDir;
         m_com1 = QDir(m_dir.path()).filePath(QStringLiteral("com1"));
@@ -32,10 +32,15 @@ public:
         core::ConsolePaths paths{m_workDir,
                                  programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir,
                                  fallbackDir()};
-        m_controller = std::make_unique<core::ConsoleController>(w.views(), link, hid, paths);
+        m_controller = std::make_unique<core::ConsoleController>(w.views(), link, hid, paths, std::move(clocks));
         serial::PortMap map;
         map.set(1, m_com1);
         m_controller->setPortMap(map);
+    }
+
+    // A console on the given clocks (ConsoleClocks), COM1 there.
+    explicit ConsoleFixture(core::ConsoleClocks clocks) : ConsoleFixture(true, QString(), QString(), std::move(clocks))
+    {
     }
 
     void load() { m_controller->Form_Load(); }

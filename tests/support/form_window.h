@@ -23,9 +23,10 @@ struct FormWindow {
     std::unique_ptr<core::ConsoleController> controller;
 
     // engineering: the window as --engineering makes it. beforeLoad runs on the controller
-    // before start-up (to replace a timer, say).
+    // before start-up; clocks: the console's (its timers' clocks).
     explicit FormWindow(bool engineering = false,
-                        const std::function<void(core::ConsoleController&)>& beforeLoad = {})
+                        const std::function<void(core::ConsoleController&)>& beforeLoad = {},
+                        core::ConsoleClocks clocks = {})
     {
         if (engineering)
             form.showInternalControls();
@@ -33,7 +34,7 @@ struct FormWindow {
         core::ConsolePaths paths{dir.path(), dir.path(), dir.path()};
         view::Views views = form.views();
         views.messages = &messages;
-        controller = std::make_unique<core::ConsoleController>(views, link, hid, paths);
+        controller = std::make_unique<core::ConsoleController>(views, link, hid, paths, std::move(clocks));
         serial::PortMap map;
         map.set(1, QStringLiteral("/dev/tqx-test-com1"));
         controller->setPortMap(map);

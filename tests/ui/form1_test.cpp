@@ -348,11 +348,11 @@ private Q_SLOTS:
             MessageBoxCloser closer; // the bridge notice, then "no board found"
             option4->setChecked(true);
         }
-        QVERIFY(w.controller->usbMode());
+        QVERIFY(w.controller->sender().transport() == core::FrameSender::Transport::Bridge);
         QCOMPARE(w.controller->MaxTextBytes, 512);
         change(option3);
         QVERIFY(option3->isChecked() && !option4->isChecked());
-        QVERIFY(!w.controller->usbMode());
+        QVERIFY(!w.controller->sender().transport() == core::FrameSender::Transport::Bridge);
         QCOMPARE(w.controller->MaxTextBytes, 4091);
     }
 

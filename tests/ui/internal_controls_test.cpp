@@ -35,15 +35,19 @@ QString accessibleName(QWidget* widget)
 class InternalControlsTest : public QObject {
     Q_OBJECT
 
-    // The internal test's clock, made before the window so that start-up can hand it over.
+    // The internal test's clock, made before the window so that its console can take it.
     struct HeldClock {
         testing_support::HeldStepTimer* timer = new testing_support::HeldStepTimer; // the console owns it
+        static core::ConsoleClocks clocks(testing_support::HeldStepTimer* timer)
+        {
+            core::ConsoleClocks c;
+            c.internalTest.reset(timer);
+            return c;
+        }
     };
     struct Window : HeldClock, testing_support::FormWindow {
         explicit Window(bool engineering)
-            : FormWindow(engineering, [this](core::ConsoleController& c) {
-                  c.setInternalTestTimer(std::unique_ptr<demo::StepTimer>(timer));
-              })
+            : FormWindow(engineering, {}, clocks(timer))
         {
         }
         QString runStatus() { return get<QLabel>("runStatus")->text(); }
