@@ -1,15 +1,21 @@
 // The demonstration loaders and the internal test through the window's handlers, on in-memory
-// controls and an in-memory serial link.
+// controls and an in-memory serial link (or the simulated bridge).
 
 #include "core/console_controller.h"
 #include "demo/demo_text.h"
 #include "demo/internal_test_cycle.h"
 #include "demo/prompt_tones.h"
 #include "protocol/frame.h"
+#include "sim/simulated_bridge.h"
 #include "support/console_fixture.h"
+#include "support/fake_serial_link.h"
 #include "support/held_step_timer.h"
+#include "support/memory_views.h"
 #include "text/gbk.h"
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -61,22 +67,51 @@ INSTANTIATE_TEST_SUITE_P(
                              &demo::promptToneCatalogue}),
     [](const ::testing::TestParamInfo<Loader>& info) { return std::string(info.param.name); });
 
-TEST(DemoTextInTheWindow, SynthesisAfterLoadingSendsTheLeadingPartThatFits)
+// What 合成 sends after 载入--演示文本 on one link (the serial port's 4091 text bytes a frame, or
+// the bridge's 512), and the send-text box's selection after it.
+struct SentAfterLoading {
+    QList<QByteArray> frames;
+    int selStart = -1;
+    int selLength = -1;
+};
+
+SentAfterLoading synthesisAfterLoading(bool bridge)
 {
-    for (const int limit : {4091, 512}) {
-        SCOPED_TRACE(limit);
+    if (!bridge) {
         ConsoleFixture f;
         f.load();
-        f.controller().MaxTextBytes = qint16(limit);
         f.controller().Command31_Click();
         f.controller().Command6_Click();
+        return {framesOf(f.takeWritten()), f.w.Text3.selStart(), f.w.Text3.selLength()};
+    }
+    QTemporaryDir dir;
+    view::MemoryWindow w;
+    testing_support::FakeSerialLink link;
+    sim::SimulatedBridge board;
+    core::ConsoleController c(w.views(), link, board,
+                              core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
+    c.Form_Load();
+    w.Option4.setChecked(true);
+    c.Option4_Click();
+    c.Command31_Click();
+    c.Command6_Click();
+    // The board hands the frame to its chip once its last report is written.
+    (void)QTest::qWaitFor([&] { return !board.framesToChip().isEmpty(); });
+    return {board.framesToChip(), w.Text3.selStart(), w.Text3.selLength()};
+}
+
+TEST(DemoTextInTheWindow, SynthesisAfterLoadingSendsTheLeadingPartThatFits)
+{
+    for (const auto& [limit, bridge] : {std::pair{4091, false}, std::pair{512, true}}) {
+        SCOPED_TRACE(limit);
+        const SentAfterLoading sent = synthesisAfterLoading(bridge);
         const QString leading = demo::demoText().left(text::trimLength(demo::demoText(), limit, 1));
-        const QList<QByteArray> frames = framesOf(f.takeWritten());
+        const QList<QByteArray>& frames = sent.frames;
         ASSERT_EQ(frames.size(), 1);
         EXPECT_EQ(frames[0], frame::synthesis(1, text::toGbk(leading)));
         EXPECT_GE(frames[0].size(), 5 + limit - 1);
-        EXPECT_EQ(f.w.Text3.selStart(), 0);
-        EXPECT_EQ(f.w.Text3.selLength(), leading.size());
+        EXPECT_EQ(sent.selStart, 0);
+        EXPECT_EQ(sent.selLength, leading.size());
     }
 }
 

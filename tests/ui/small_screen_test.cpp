@@ -230,7 +230,8 @@ private:
                                  .arg(g_scale)
                                  .arg(text::uiLanguage() == text::UiLanguage::English ? QStringLiteral("en")
                                                                                       : QStringLiteral("zh"));
-        QTest::qWait(50); // the status bar's texts are set by queued calls
+        // The status bar's texts are set by queued calls: delivered before the picture is taken.
+        QCoreApplication::sendPostedEvents();
         window.grab().save(QDir(dir).filePath(name));
     }
 };
