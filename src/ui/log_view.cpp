@@ -107,7 +107,7 @@ void LogView::storeGrew()
 void LogView::storeCleared()
 {
     // A search under way ends with the lines it was looking through: nothing left to match.
-    const bool wasFinding = m_find.active;
+    const bool wasFinding = m_find.has_value();
     cancelFind();
     if (wasFinding)
         Q_EMIT found(false);
@@ -713,7 +713,7 @@ void LogView::focusOutEvent(QFocusEvent* event)
 void LogView::cancelFind()
 {
     m_findTimer.stop();
-    m_find.active = false;
+    m_find.reset();
 }
 
 void LogView::find(const QString& needle, bool backward, bool fromSelectionStart)
@@ -724,59 +724,36 @@ void LogView::find(const QString& needle, bool backward, bool fromSelectionStart
         return;
     const Position from = std::min(m_anchor, m_caret);
     const Position to = std::max(m_anchor, m_caret);
-    Position start = backward ? from : (fromSelectionStart ? from : to);
-    m_find = Find{true, needle, backward, start.line, start.column, start.line, 0};
+    const Position start = backward ? from : (fromSelectionStart ? from : to);
+    m_find.emplace(*m_store, needle, backward, start);
     findSlice();
-    if (m_find.active)
+    if (m_find)
         m_findTimer.start();
 }
 
 void LogView::findSlice()
 {
-    if (!m_find.active || !m_store) {
+    if (!m_find || !m_store) {
         cancelFind();
         return;
     }
-    QElapsedTimer slice;
-    slice.start();
-    const qint64 count = m_store->lineCount();
-    for (int n = 0;; ++n) {
-        if ((n & 63) == 63 && slice.elapsed() >= kSliceMs)
-            return; // the next slice comes after the events waiting now
-        // Every line once, and the first one again for what lies before the start.
-        if (m_find.visited > count) {
-            cancelFind();
-            Q_EMIT found(false);
-            return;
-        }
-        const QString text = m_store->line(m_find.line);
-        qsizetype at = -1;
-        if (m_find.backward) {
-            // A match that starts before the column (the whole line past the first).
-            const qsizetype before = m_find.column - 1;
-            if (before >= 0)
-                at = text.lastIndexOf(m_find.needle, std::min(before, text.size()), Qt::CaseInsensitive);
-        } else {
-            at = text.indexOf(m_find.needle, m_find.column, Qt::CaseInsensitive);
-        }
-        if (at >= 0) {
-            const Position match{m_find.line, at};
-            const Position end{m_find.line, at + m_find.needle.size()};
-            cancelFind();
-            setSelection(match, end);
-            ensureVisible(end);
-            ensureVisible(match);
-            Q_EMIT found(true);
-            return;
-        }
-        ++m_find.visited;
-        if (m_find.backward) {
-            m_find.line = m_find.line > 0 ? m_find.line - 1 : count - 1;
-            m_find.column = m_store->line(m_find.line).size() + 1;
-        } else {
-            m_find.line = m_find.line + 1 < count ? m_find.line + 1 : 0;
-            m_find.column = 0;
-        }
+    switch (m_find->step(kSliceMs)) {
+    case core::LogSearch::Outcome::Searching:
+        return; // the next slice comes after the events waiting now
+    case core::LogSearch::Outcome::NotFound:
+        cancelFind();
+        Q_EMIT found(false);
+        return;
+    case core::LogSearch::Outcome::Found: {
+        const Position match = m_find->matchStart();
+        const Position end = m_find->matchEnd();
+        cancelFind();
+        setSelection(match, end);
+        ensureVisible(end);
+        ensureVisible(match);
+        Q_EMIT found(true);
+        return;
+    }
     }
 }
 

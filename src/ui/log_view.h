@@ -11,6 +11,7 @@
 // neither.
 
 #include "core/views.h"
+#include "log/log_search.h"
 #include "log/log_store.h"
 
 #include <QAbstractScrollArea>
@@ -19,6 +20,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace ui {
@@ -69,11 +71,12 @@ public:
 
     // Find: the next (or previous) place that holds `needle`, ignoring case, from the caret on
     // (or, when `fromSelectionStart`, from the start of the selection, so that typing on keeps
-    // the match that grows). The search runs in slices of a few milliseconds between events and
-    // ends in `found`: the match is selected and in view, or nothing matched anywhere.
+    // the match that grows). The search (core::LogSearch, on the store) runs in slices of a few
+    // milliseconds between events and ends in `found`: the match is selected and in view, or
+    // nothing matched anywhere.
     void find(const QString& needle, bool backward, bool fromSelectionStart);
     void cancelFind();
-    bool finding() const { return m_find.active; }
+    bool finding() const { return m_find.has_value(); }
 
     // The whole log to a file, in code page 936 (as LOG.txt holds it) or UTF-8, written piece
     // by piece between events; `saved` tells the outcome.
@@ -152,15 +155,7 @@ private:
     mutable int m_layoutWidth = -1;
     mutable int m_rowHeight = 0; // 0 until measured for the current font
 
-    struct Find {
-        bool active = false;
-        QString needle;
-        bool backward = false;
-        qint64 line = 0;
-        qsizetype column = 0; // where the first line's search starts
-        qint64 startLine = 0;
-        qint64 visited = 0;
-    } m_find;
+    std::optional<core::LogSearch> m_find; // the search under way, a slice a turn of m_findTimer
     QTimer m_findTimer;
 
     struct Save;
