@@ -43,9 +43,9 @@ ConsoleController::~ConsoleController()
 ConsoleController::ConsoleController(const view::Views& views, serial::SerialLink& serialLink,
                                      bridge::HidBackend& hidBackend, ConsolePaths paths, ConsoleClocks clocks,
                                      QObject* parent)
-    : QObject(parent), m_v(views), m_serial(serialLink), m_paths(std::move(paths)),
+    : QObject(parent), m_v(views), m_paths(std::move(paths)),
       m_log(*m_v.workLog, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
-      m_sender(m_log, m_serial, m_bridge), m_playback(*this, std::move(clocks.playback)), m_port(m_serial),
+      m_sender(m_log, serialLink, m_bridge), m_playback(*this, std::move(clocks.playback)), m_port(serialLink),
       m_feed(m_sender, m_bridge, m_port, m_v.status, [this] { return int(EncodingMode); },
              std::move(clocks.session)),
       m_testTimer(clocks.internalTest ? std::move(clocks.internalTest) : std::make_unique<demo::QtStepTimer>())
@@ -77,7 +77,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     m_testStatusTick.setInterval(1000);
     connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
 
-    connect(&m_serial, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
+    connect(&serialLink, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
     connect(&m_port, &SerialPort::statusChanged, this, [this](const QString& text) {
         if (m_v.status)
             m_v.status->setPortStatus(text);

@@ -255,7 +255,6 @@ private:
     void rememberChoice(const std::function<void(RememberedSettings&)>& write);
 
     view::Views m_v;
-    serial::SerialLink& m_serial;
     ConsolePaths m_paths;
     WorkLog m_log;
     bridge::BridgeLink m_bridge;
