@@ -45,10 +45,12 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
                                      QObject* parent)
     : QObject(parent), m_v(views), m_paths(std::move(paths)),
       m_log(*m_v.workLog, m_paths.workingDir, m_paths.fallbackDir), m_bridge(hidBackend),
-      m_sender(m_log, serialLink, m_bridge), m_playback(*this, std::move(clocks.playback)), m_port(serialLink),
-      m_feed(m_sender, m_bridge, m_port, m_v.status, [this] { return int(EncodingMode); },
-             std::move(clocks.session)),
-      m_testTimer(clocks.internalTest ? std::move(clocks.internalTest) : std::make_unique<demo::QtStepTimer>())
+      m_sender(m_log, serialLink, m_bridge), m_playback(*this, std::move(clocks.playback)),
+      m_port(serialLink), m_feed(
+                              m_sender, m_bridge, m_port, m_v.status, [this] { return int(EncodingMode); },
+                              std::move(clocks.session)),
+      m_testTimer(clocks.internalTest ? std::move(clocks.internalTest)
+                                      : std::make_unique<demo::QtStepTimer>())
 {
     if (clocks.serialWatch)
         m_port.setWatchTimer(std::move(clocks.serialWatch));

@@ -7,7 +7,8 @@
 namespace core {
 
 LogSearch::LogSearch(const LogStore& store, QString needle, bool backward, LogStore::Position from)
-    : m_store(store), m_needle(std::move(needle)), m_backward(backward), m_line(from.line), m_column(from.column)
+    : m_store(store), m_needle(std::move(needle)), m_backward(backward), m_line(from.line),
+      m_column(from.column)
 {
     if (m_needle.isEmpty())
         m_outcome = Outcome::NotFound;

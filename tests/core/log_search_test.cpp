@@ -34,7 +34,11 @@ TEST(LogSearch, FindsTheNextOrPreviousMatchRoundTheEnd)
         {"backward from the end", "发出一帧", true, {5, 0}, Outcome::Found, {3, 0}},
         {"backward before the column", "00", true, {1, 12}, Outcome::Found, {1, 9}},
         {"backward round the beginning", "fd 00 01 03", true, {0, 0}, Outcome::Found, {4, 6}},
-        {"before the start on its own line, found on the way round", "----> FD 00 01 02", false, {1, 3}, Outcome::Found,
+        {"before the start on its own line, found on the way round",
+         "----> FD 00 01 02",
+         false,
+         {1, 3},
+         Outcome::Found,
          {1, 0}},
         {"nowhere", "4A", false, {2, 0}, Outcome::NotFound, {}},
         {"nowhere, backward", "4A", true, {2, 0}, Outcome::NotFound, {}},
@@ -50,7 +54,8 @@ TEST(LogSearch, FindsTheNextOrPreviousMatchRoundTheEnd)
         EXPECT_EQ(outcome, c.outcome) << c.name;
         if (c.outcome == Outcome::Found && outcome == Outcome::Found) {
             EXPECT_EQ(search.matchStart(), c.match) << c.name;
-            EXPECT_EQ(search.matchEnd(), (Position{c.match.line, c.match.column + QString::fromUtf8(c.needle).size()}))
+            EXPECT_EQ(search.matchEnd(),
+                      (Position{c.match.line, c.match.column + QString::fromUtf8(c.needle).size()}))
                 << c.name;
         }
     }

@@ -88,8 +88,9 @@ SentAfterLoading synthesisAfterLoading(bool bridge)
     view::MemoryWindow w;
     testing_support::FakeSerialLink link;
     sim::SimulatedBridge board;
-    core::ConsoleController c(w.views(), link, board,
-                              core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
+    core::ConsoleController c(
+        w.views(), link, board,
+        core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
     c.Form_Load();
     w.Option4.setChecked(true);
     c.Option4_Click();

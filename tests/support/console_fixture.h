@@ -32,14 +32,16 @@ public:
         core::ConsolePaths paths{m_workDir,
                                  programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir,
                                  fallbackDir()};
-        m_controller = std::make_unique<core::ConsoleController>(w.views(), link, hid, paths, std::move(clocks));
+        m_controller =
+            std::make_unique<core::ConsoleController>(w.views(), link, hid, paths, std::move(clocks));
         serial::PortMap map;
         map.set(1, m_com1);
         m_controller->setPortMap(map);
     }
 
     // A console on the given clocks (ConsoleClocks), COM1 there.
-    explicit ConsoleFixture(core::ConsoleClocks clocks) : ConsoleFixture(true, QString(), QString(), std::move(clocks))
+    explicit ConsoleFixture(core::ConsoleClocks clocks)
+        : ConsoleFixture(true, QString(), QString(), std::move(clocks))
     {
     }
 

@@ -352,7 +352,7 @@ private Q_SLOTS:
         QCOMPARE(w.controller->MaxTextBytes, 512);
         change(option3);
         QVERIFY(option3->isChecked() && !option4->isChecked());
-        QVERIFY(!w.controller->sender().transport() == core::FrameSender::Transport::Bridge);
+        QVERIFY(!(w.controller->sender().transport() == core::FrameSender::Transport::Bridge));
         QCOMPARE(w.controller->MaxTextBytes, 4091);
     }
 

@@ -46,10 +46,7 @@ class InternalControlsTest : public QObject {
         }
     };
     struct Window : HeldClock, testing_support::FormWindow {
-        explicit Window(bool engineering)
-            : FormWindow(engineering, {}, clocks(timer))
-        {
-        }
+        explicit Window(bool engineering) : FormWindow(engineering, {}, clocks(timer)) {}
         QString runStatus() { return get<QLabel>("runStatus")->text(); }
     };
 
