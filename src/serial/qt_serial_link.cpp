@@ -17,18 +17,64 @@ QtSerialLink::QtSerialLink(QObject* parent) : SerialLink(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::readyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
+    connect(&m_pty, &QIODevice::readyRead, this, &SerialLink::readyRead);
+    connect(&m_pty, &PtyPort::lost, this, [this](const QString& reason) { Q_EMIT lost(reason); });
 }
 
 QtSerialLink::~QtSerialLink()
 {
+    closeDevice();
+}
+
+void QtSerialLink::closeDevice()
+{
     if (m_port.isOpen())
         m_port.close();
+    m_port.clearError();
+    m_pty.close();
+}
+
+int QtSerialLink::handle() const
+{
+#ifdef Q_OS_UNIX
+    return m_io == &m_pty ? m_pty.handle() : int(m_port.handle());
+#else
+    return -1;
+#endif
 }
 
 bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, QString* reason)
 {
+    closeDevice();
     m_device = device;
     m_baudRate = baudRate;
+    // A pseudo terminal takes no lock file in the system's lock folder (pty_port.h); its device
+    // lock below is the same as a serial port's.
+    if (PtyPort::isPseudoTerminal(device)) {
+        m_io = &m_pty;
+        QString failure;
+        if (!m_pty.open(device, baudRate, &failure)) {
+            if (error)
+                *error = OpenError::Other;
+            if (reason)
+                *reason = failure;
+            return false;
+        }
+        if (const QString held = lockDevice(); !held.isEmpty()) {
+            m_pty.close();
+            if (error)
+                *error = OpenError::Busy;
+            if (reason)
+                *reason = held;
+            return false;
+        }
+        m_pty.setReadBufferSize(kReadBufferBytes);
+        m_pty.clear();
+        if (error)
+            *error = OpenError::None;
+        return true;
+    }
+    m_io = &m_port;
     // The device itself, not the name it was reached by: the serial library's lock file is
     // named after the port, so a link of another name would get a lock of its own.
     const QString real = QFileInfo(device).canonicalFilePath();
@@ -84,7 +130,7 @@ QString QtSerialLink::lockDevice()
     // Every program of the project holds its device with flock: whatever name another one
     // opened it by (a link, /dev/serial/by-id), the lock is on the device, and also root
     // cannot take it twice. Released when the port is closed.
-    if (::flock(int(m_port.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    if (::flock(handle(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         return QString::fromLocal8Bit(std::strerror(EWOULDBLOCK));
 #endif
     return QString();
@@ -92,24 +138,22 @@ QString QtSerialLink::lockDevice()
 
 void QtSerialLink::close()
 {
-    if (m_port.isOpen())
-        m_port.close();
-    m_port.clearError();
+    closeDevice();
 }
 
 bool QtSerialLink::setBaudRate(int baudRate)
 {
     m_baudRate = baudRate;
-    if (!m_port.isOpen())
+    if (!m_io->isOpen())
         return true;
-    return m_port.setBaudRate(baudRate);
+    return m_io == &m_pty ? m_pty.setBaudRate(baudRate) : m_port.setBaudRate(baudRate);
 }
 
 qint64 QtSerialLink::bytesWaitingInSystem() const
 {
 #ifdef Q_OS_UNIX
     int waiting = 0;
-    if (m_port.isOpen() && ::ioctl(int(m_port.handle()), FIONREAD, &waiting) == 0)
+    if (m_io->isOpen() && ::ioctl(handle(), FIONREAD, &waiting) == 0)
         return waiting;
 #endif
     return 0;
@@ -117,10 +161,10 @@ qint64 QtSerialLink::bytesWaitingInSystem() const
 
 bool QtSerialLink::write(const QByteArray& bytes)
 {
-    if (!m_port.isOpen())
+    if (!m_io->isOpen())
         return false;
-    if (m_port.write(bytes) != bytes.size()) {
-        loseDevice(m_port.errorString());
+    if (m_io->write(bytes) != bytes.size()) {
+        loseDevice(m_io->errorString());
         return false;
     }
     return true;
@@ -145,10 +189,9 @@ void QtSerialLink::onError(QSerialPort::SerialPortError error)
 
 void QtSerialLink::loseDevice(const QString& reason)
 {
-    if (!m_port.isOpen())
+    if (!m_io->isOpen())
         return;
-    m_port.close();
-    m_port.clearError();
+    closeDevice();
     Q_EMIT lost(reason);
 }
 

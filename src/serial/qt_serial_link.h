@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/pty_port.h"
 #include "serial/serial_link.h"
 
 #include <QSerialPort>
@@ -14,14 +15,14 @@ public:
 
     bool open(const QString& device, int baudRate, OpenError* error, QString* reason) override;
     void close() override;
-    bool isOpen() const override { return m_port.isOpen(); }
+    bool isOpen() const override { return m_io->isOpen(); }
     QString device() const override { return m_device; }
     bool setBaudRate(int baudRate) override;
     int baudRate() const override { return m_baudRate; }
     bool write(const QByteArray& bytes) override;
-    qint64 bytesAvailable() const override { return m_port.bytesAvailable(); }
-    QByteArray readAll() override { return m_port.readAll(); }
-    QByteArray peekAll() override { return m_port.peek(m_port.bytesAvailable()); }
+    qint64 bytesAvailable() const override { return m_io->bytesAvailable(); }
+    QByteArray readAll() override { return m_io->readAll(); }
+    QByteArray peekAll() override { return m_io->peek(m_io->bytesAvailable()); }
     qint64 bytesWaitingInSystem() const override;
 
 private:
@@ -29,8 +30,12 @@ private:
     // Takes the lock on the opened device; what the system said when another holds it.
     QString lockDevice();
     void loseDevice(const QString& reason);
+    int handle() const;
+    void closeDevice();
 
-    QSerialPort m_port;
+    QSerialPort m_port;        // a serial port, through the serial library (and its lock file)
+    PtyPort m_pty;             // a pseudo terminal, opened by hand
+    QIODevice* m_io = &m_port; // the one in use
     QString m_device;
     int m_baudRate = 9600;
 };

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
-#include <QSerialPort>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -853,8 +852,8 @@ TEST(SayUsage, APortAnotherProgramHoldsIsNamedAsSuch)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    QSerialPort holder(pty.path());
-    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+    serial::QtSerialLink holder; // another program of the project: it holds the device
+    ASSERT_TRUE(holder.open(pty.path(), 9600, nullptr, nullptr));
     const Finished f = runSay({"--port", pty.path(), "你好"});
     EXPECT_EQ(f.exitCode, 3);
     EXPECT_TRUE(f.err.contains(QStringLiteral("another program is using it"))) << f.err.toStdString();
@@ -994,8 +993,8 @@ TEST(SayLanguage, APortAnotherProgramHoldsIsNamedAsSuchInChinese)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    QSerialPort holder(pty.path());
-    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+    serial::QtSerialLink holder; // another program of the project: it holds the device
+    ASSERT_TRUE(holder.open(pty.path(), 9600, nullptr, nullptr));
     const Finished f = runSayIn("zh_CN.UTF-8", {"--port", pty.path(), "你好"});
     EXPECT_EQ(f.exitCode, 3);
     EXPECT_TRUE(f.err.contains(QStringLiteral("无法打开 %1：另一个程序正在使用它").arg(pty.path())))

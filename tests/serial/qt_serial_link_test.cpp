@@ -1,4 +1,4 @@
-// The real QSerialPort on a real pseudo terminal.
+// The serial link on a real pseudo terminal (opened by hand: pty_port.h).
 
 #include "serial/device_identity.h"
 #include "serial/qt_serial_link.h"
@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +55,35 @@ TEST(QtSerialLink, ADeviceHeldUnderOneNameIsBusyUnderAnother)
     first.close();
     serial::QtSerialLink after;
     EXPECT_TRUE(after.open(pty.path(), 9600, nullptr, nullptr)) << "closing lets go";
+}
+
+// The serial library locks a port with a file in the system's lock folder, named after it
+// (LCK..pts_3). A pty number is handed out again and again, and a lock that a killed program of
+// another user left under its name would bar the console's own virtual chip: a pseudo terminal
+// is opened without such a file, and a lock under its name is no obstacle.
+TEST(QtSerialLink, APseudoTerminalTakesNoLockFileAndNoneBarsIt)
+{
+    const QString lockFolder = QStringLiteral("/var/lock");
+    if (!QFileInfo(lockFolder).isWritable())
+        GTEST_SKIP() << "no lock folder to write in";
+    const auto lockOf = [&](const PtyPair& pty) {
+        return lockFolder + QStringLiteral("/LCK..") +
+               pty.path().mid(QStringLiteral("/dev/").size()).replace(u'/', u'_');
+    };
+    PtyPair barred;
+    ASSERT_TRUE(barred.ok());
+    QLockFile held(lockOf(barred)); // as another program's that holds it, or left it behind
+    ASSERT_TRUE(held.tryLock());
+    serial::QtSerialLink link;
+    serial::OpenError error = serial::OpenError::None;
+    QString reason;
+    EXPECT_TRUE(link.open(barred.path(), 9600, &error, &reason)) << reason.toStdString();
+    link.close();
+
+    PtyPair free;
+    ASSERT_TRUE(free.ok());
+    ASSERT_TRUE(link.open(free.path(), 9600, nullptr, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(lockOf(free))) << "a lock file was made";
 }
 
 TEST(QtSerialLink, APseudoTerminalHasNoIdentityToBeToldAgainBy)
