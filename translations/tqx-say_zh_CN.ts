@@ -563,5 +563,9 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>--%1 takes one path</source>
         <translation>--%1 只接受一个路径</translation>
     </message>
+    <message>
+        <source>its lock file %1 was left by process %2, which has ended; remove it (sudo rm %1) and try again</source>
+        <translation>它的锁文件%1是已结束的进程%2留下的；删除它（sudo rm %1）后再试</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 
 #include "protocol/frame.h"
 #include "serial/line_settings.h"
+#include "serial/stale_lock.h"
 #include "tools/record_reason.h"
 
 namespace core {
@@ -43,6 +44,13 @@ bool ConsoleController::tellOpenFailure(const SerialPort::Opened& opened)
     if (opened.ok)
         return true;
     m_v.messages->showMessage(tr(kPortMessage));
+    // A lock file left by a program that has ended, which this user may not remove.
+    if (opened.error == serial::OpenError::Busy) {
+        if (const auto stale = serial::staleLockOf(opened.device))
+            notice(
+                tr("串口%1被一个已结束的进程（PID %2）留下的锁文件%3占用；删除它即可再用此串口：sudo rm %3")
+                    .arg(opened.device, QString::number(stale->pid), stale->path));
+    }
     if (opened.error == serial::OpenError::Permission) {
         appendLogLine(QStringLiteral("串口%1无访问权限（%2）。解决方法：把当前用户加入 dialout 组"
                                      "（sudo usermod -aG dialout $USER），重新登录后再选择端口。")

@@ -1,5 +1,7 @@
 #include "say/port_open.h"
 
+#include "serial/stale_lock.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -37,6 +39,14 @@ PortOpened openPort(serial::SerialLink& link, const QString& name, int baudRate)
         said = result.error == serial::OpenError::Busy
                    ? QCoreApplication::translate("tqx-say", "another program is using it")
                    : reason;
+        // Unless that program has ended, and left its lock file where this user may not remove it.
+        if (result.error == serial::OpenError::Busy) {
+            if (const auto stale = serial::staleLockOf(path))
+                said = QCoreApplication::translate("tqx-say",
+                                                   "its lock file %1 was left by process %2, which has "
+                                                   "ended; remove it (sudo rm %1) and try again")
+                           .arg(stale->path, QString::number(stale->pid));
+        }
         tried << QStringLiteral("%1 (%2)").arg(path, said);
         if (result.error != serial::OpenError::NotFound)
             break;

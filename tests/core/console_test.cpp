@@ -1,12 +1,17 @@
 // The controller against in-memory controls and an in-memory serial link.
 
 #include "core/console_controller.h"
+#include "serial/port_map.h"
+#include "serial/stale_lock.h"
 #include "support/console_fixture.h"
 #include "support/held_step_timer.h"
 #include "support/hex_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -73,6 +78,39 @@ TEST(StartUp, NoPortForCom1GivesOneMessageAndTheWindowStillLogs)
     f.controller().Command7_Click();
     EXPECT_EQ(f.controller().logText(), record("FD 00 01 02"));
     EXPECT_TRUE(f.link.writes.isEmpty());
+}
+
+// A serial port whose lock file a program that has ended left behind, where this user may not
+// remove it: the box is the one of any port taken, and a notice says who left the lock and how
+// to clear it.
+TEST(StartUp, APortBarredByAStaleLockSaysWhoLeftItAndHowToClearIt)
+{
+    const QString folder = serial::lockFolders().first();
+    if (!QFileInfo(folder).isWritable())
+        GTEST_SKIP() << "no lock folder to write in";
+    const QString device = QStringLiteral("/dev/ttyTQXSTALE%1").arg(QCoreApplication::applicationPid());
+    const QString lock = QDir(folder).filePath(QStringLiteral("LCK..") + device.mid(5));
+    QProcess ended; // a process id that no process has now
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const qint64 pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(pid) + "\ntqx-console\nhost\n");
+    file.close();
+    ConsoleFixture f(/*com1Exists=*/false);
+    f.link.refusing.insert(device, serial::OpenError::Busy);
+    serial::PortMap map;
+    map.set(1, device);
+    f.controller().setPortMap(map);
+    f.load();
+    QFile::remove(lock);
+    ASSERT_EQ(f.w.messages.shown.size(), 1);
+    EXPECT_EQ(f.w.messages.shown[0],
+              QStringLiteral("串口不存在或被占用,若电脑没有串口，请使用USB转串口设备"));
+    EXPECT_TRUE(f.noticed(QStringLiteral("（PID %1）").arg(pid))) << f.notices().toStdString();
+    EXPECT_TRUE(f.noticed(QStringLiteral("sudo rm ") + lock)) << f.notices().toStdString();
 }
 
 struct ControlCase {

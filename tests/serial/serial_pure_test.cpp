@@ -2,8 +2,18 @@
 #include "serial/line_settings.h"
 #include "serial/port_map.h"
 #include "serial/reply_interpreter.h"
+#include "serial/stale_lock.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -176,5 +186,42 @@ TEST(PortMap, ParsesTheCommandLineOption)
     for (const char* bad : {"COM0=/dev/x", "COM21=/dev/x", "COM1", "COM1=", "/dev/ttyUSB0", "COMx=/dev/x"})
         EXPECT_FALSE(serial::PortMap::parseOption(bad, &n, &device)) << bad;
 }
+
+#ifdef Q_OS_UNIX // the serial library keeps lock files only there
+// A lock is stale only when the process it names is gone; anything else in its place (a live
+// holder, garbage, a FIFO that would hold a reader) is no stale lock, and is never waited on.
+TEST(StaleLock, OnlyALockWhoseHolderIsGoneIsStale)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    ASSERT_GT(gone, 0);
+    QTemporaryDir dir;
+    const QString lock = QDir(dir.path()).filePath(QStringLiteral("LCK..ttyUSB7"));
+    const auto write = [&](const QByteArray& bytes) {
+        QFile::remove(lock);
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QStringList folders{QDir(dir.path()).filePath(QStringLiteral("none")), dir.path()};
+    EXPECT_FALSE(serial::staleLockOf(QStringLiteral("/dev/ttyUSB7"), folders)) << "no lock";
+    write(QByteArray::number(gone) + "\ntqx-say\nhost\n");
+    const auto stale = serial::staleLockOf(QStringLiteral("/dev/ttyUSB7"), folders);
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(stale->path, lock);
+    EXPECT_EQ(stale->pid, gone);
+    write(QByteArray::number(QCoreApplication::applicationPid()) + "\ntqx-say\nhost\n");
+    EXPECT_FALSE(serial::staleLockOf(QStringLiteral("/dev/ttyUSB7"), folders)) << "its holder runs";
+    write("garbage");
+    EXPECT_FALSE(serial::staleLockOf(QStringLiteral("/dev/ttyUSB7"), folders));
+    QFile::remove(lock);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0644), 0);
+    EXPECT_FALSE(serial::staleLockOf(QStringLiteral("/dev/ttyUSB7"), folders)) << "a FIFO, not waited on";
+}
+
+#endif
 
 } // namespace

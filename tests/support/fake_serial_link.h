@@ -4,13 +4,15 @@
 
 #include "serial/serial_link.h"
 
+#include <QMap>
 #include <QSet>
 
 namespace testing_support {
 
 class FakeSerialLink : public serial::SerialLink {
 public:
-    QSet<QString> devices; // the devices that can be opened
+    QSet<QString> devices;                     // the devices that can be opened
+    QMap<QString, serial::OpenError> refusing; // devices that are there and refuse, and how
     QList<QByteArray> writes;
     QByteArray received;
     int opens = 0;
@@ -19,6 +21,13 @@ public:
     {
         m_device = device;
         m_baud = baudRate;
+        if (refusing.contains(device)) {
+            if (error)
+                *error = refusing.value(device);
+            if (reason)
+                *reason = QStringLiteral("Permission error while locking the device");
+            return false;
+        }
         if (!devices.contains(device)) {
             if (error)
                 *error = serial::OpenError::NotFound;
