@@ -13,7 +13,7 @@
 
 namespace serial {
 
-QtSerialLink::QtSerialLink(QObject* parent) : SerialLink(parent)
+QtSerialLink::QtSerialLink(QObject* parent, PseudoTerminals ptys) : SerialLink(parent), m_ptys(ptys)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::readyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
@@ -50,7 +50,7 @@ bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, Q
     m_baudRate = baudRate;
     // A pseudo terminal takes no lock file in the system's lock folder (pty_port.h); its device
     // lock below is the same as a serial port's.
-    if (PtyPort::isPseudoTerminal(device)) {
+    if (m_ptys == PseudoTerminals::ByHand && PtyPort::isPseudoTerminal(device)) {
         m_io = &m_pty;
         QString failure;
         if (!m_pty.open(device, baudRate, &failure)) {

@@ -10,7 +10,12 @@ namespace serial {
 class QtSerialLink : public SerialLink {
     Q_OBJECT
 public:
-    explicit QtSerialLink(QObject* parent = nullptr);
+    // How a pseudo terminal is opened: by hand, with no lock file in the system's lock folder
+    // (pty_port.h), or as a serial port is, through the serial library and its lock file, so
+    // that the library's own path runs on a real device node where no serial port is at hand.
+    enum class PseudoTerminals { ByHand, AsSerialPorts };
+
+    explicit QtSerialLink(QObject* parent = nullptr, PseudoTerminals ptys = PseudoTerminals::ByHand);
     ~QtSerialLink() override;
 
     bool open(const QString& device, int baudRate, OpenError* error, QString* reason) override;
@@ -36,6 +41,7 @@ private:
     QSerialPort m_port;        // a serial port, through the serial library (and its lock file)
     PtyPort m_pty;             // a pseudo terminal, opened by hand
     QIODevice* m_io = &m_port; // the one in use
+    PseudoTerminals m_ptys;
     QString m_device;
     int m_baudRate = 9600;
 };

@@ -1,27 +1,80 @@
-// The serial link on a real pseudo terminal (opened by hand: pty_port.h).
+// The serial link on a real pseudo terminal, both ways it opens one: by hand (pty_port.h), and
+// as a serial port, through QSerialPort and its lock file, which is what a real port gets.
 
 #include "serial/device_identity.h"
 #include "serial/qt_serial_link.h"
+#include "serial/stale_lock.h"
 #include "support/hex_text.h"
 #include "support/pty_pair.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using testing_support::PtyPair;
+using Ptys = serial::QtSerialLink::PseudoTerminals;
 namespace {
 
-TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
+// The serial library's lock file of a device in the first lock folder this user may write in,
+// as the library chooses it.
+QString libraryLockOf(const QString& device)
 {
-    PtyPair pty;
+    for (const QString& folder : serial::lockFolders()) {
+        if (QFileInfo(folder).isDir() && QFileInfo(folder).isWritable())
+            return QDir(folder).filePath(
+                QStringLiteral("LCK..") +
+                QString(device).mid(QStringLiteral("/dev/").size()).replace(u'/', u'_'));
+    }
+    return QString();
+}
+
+// A pseudo terminal under a number that no lock file names: the serial library refuses a number
+// whose lock another user's killed program left behind. Pairs under such numbers stay open
+// meanwhile, so that the system hands out others.
+class UnlockedPty {
+public:
+    UnlockedPty()
+    {
+        for (int i = 0; i < 32; ++i) {
+            m_pairs.push_back(std::make_unique<PtyPair>());
+            const PtyPair& last = *m_pairs.back();
+            if (!last.ok() || !QFileInfo::exists(libraryLockOf(last.path())))
+                return;
+        }
+    }
+    PtyPair& pair() { return *m_pairs.back(); }
+
+private:
+    std::vector<std::unique_ptr<PtyPair>> m_pairs;
+};
+
+// The cases that hold whichever way the link opens a pseudo terminal.
+class BothWays : public ::testing::TestWithParam<Ptys> {
+protected:
+    UnlockedPty m_unlocked;
+    PtyPair& pty = m_unlocked.pair();
+    Ptys ptys = GetParam();
+};
+INSTANTIATE_TEST_SUITE_P(QtSerialLink, BothWays, ::testing::Values(Ptys::ByHand, Ptys::AsSerialPorts),
+                         [](const auto& info) {
+                             return std::string(info.param == Ptys::ByHand ? "ByHand" : "AsSerialPorts");
+                         });
+
+TEST_P(BothWays, BytesReachTheOtherEndAndRepliesComeBack)
+{
     ASSERT_TRUE(pty.ok());
-    serial::QtSerialLink link;
+    serial::QtSerialLink link(nullptr, ptys);
     serial::OpenError error;
     QString reason;
     ASSERT_TRUE(link.open(pty.path(), 9600, &error, &reason)) << reason.toStdString();
@@ -36,24 +89,23 @@ TEST(QtSerialLink, BytesReachTheOtherEndAndRepliesComeBack)
     EXPECT_EQ(link.readAll(), "AO");
 }
 
-TEST(QtSerialLink, ADeviceHeldUnderOneNameIsBusyUnderAnother)
+TEST_P(BothWays, ADeviceHeldUnderOneNameIsBusyUnderAnother)
 {
-    PtyPair pty;
     ASSERT_TRUE(pty.ok());
     QTemporaryDir dir;
     const QString link = QDir(dir.path()).filePath(QStringLiteral("chip"));
     ASSERT_TRUE(QFile::link(pty.path(), link));
-    serial::QtSerialLink first;
+    serial::QtSerialLink first(nullptr, ptys);
     ASSERT_TRUE(first.open(link, 9600, nullptr, nullptr));
     EXPECT_EQ(first.device(), link) << "told by the name it was opened by";
     for (const QString& name : {pty.path(), link}) {
-        serial::QtSerialLink second;
+        serial::QtSerialLink second(nullptr, ptys);
         serial::OpenError error = serial::OpenError::None;
         EXPECT_FALSE(second.open(name, 9600, &error, nullptr)) << name.toStdString();
         EXPECT_EQ(error, serial::OpenError::Busy) << name.toStdString();
     }
     first.close();
-    serial::QtSerialLink after;
+    serial::QtSerialLink after(nullptr, ptys);
     EXPECT_TRUE(after.open(pty.path(), 9600, nullptr, nullptr)) << "closing lets go";
 }
 
@@ -86,6 +138,55 @@ TEST(QtSerialLink, APseudoTerminalTakesNoLockFileAndNoneBarsIt)
     EXPECT_FALSE(QFileInfo::exists(lockOf(free))) << "a lock file was made";
 }
 
+// A serial port holds the library's lock file, under its process id, while it is open. A lock
+// whose holder runs makes the port busy; one whose holder has ended, and that this user may
+// remove, is taken over, so it is no stale lock to tell of.
+TEST(QtSerialLink, ASerialPortHoldsTheLibrarysLockFileWhileOpen)
+{
+    UnlockedPty unlocked;
+    PtyPair& pty = unlocked.pair();
+    ASSERT_TRUE(pty.ok());
+    const QString lock = libraryLockOf(pty.path());
+    if (lock.isEmpty())
+        GTEST_SKIP() << "no lock folder to write in";
+    {
+        serial::QtSerialLink link(nullptr, Ptys::AsSerialPorts);
+        QString reason;
+        ASSERT_TRUE(link.open(pty.path(), 9600, nullptr, &reason)) << reason.toStdString();
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << lock.toStdString();
+        EXPECT_EQ(file.readLine().trimmed().toLongLong(), QCoreApplication::applicationPid());
+    }
+    EXPECT_FALSE(QFileInfo::exists(lock)) << "closing removes it";
+
+    {
+        QLockFile held(lock); // a running program's
+        ASSERT_TRUE(held.tryLock());
+        serial::QtSerialLink link(nullptr, Ptys::AsSerialPorts);
+        serial::OpenError error = serial::OpenError::None;
+        EXPECT_FALSE(link.open(pty.path(), 9600, &error, nullptr));
+        EXPECT_EQ(error, serial::OpenError::Busy);
+        EXPECT_FALSE(serial::staleLockOf(pty.path())) << "its holder runs";
+    }
+
+    QProcess ended; // a process id that no process has now
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    {
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(gone) + "\ntqx-console\n" + QSysInfo::machineHostName().toUtf8() +
+                   "\n");
+    }
+    serial::QtSerialLink link(nullptr, Ptys::AsSerialPorts);
+    QString reason;
+    EXPECT_TRUE(link.open(pty.path(), 9600, nullptr, &reason)) << reason.toStdString();
+    link.close();
+    QFile::remove(lock);
+}
+
 TEST(QtSerialLink, APseudoTerminalHasNoIdentityToBeToldAgainBy)
 {
     PtyPair pty;
@@ -93,11 +194,10 @@ TEST(QtSerialLink, APseudoTerminalHasNoIdentityToBeToldAgainBy)
     EXPECT_FALSE(serial::identifyDevice(pty.path()).checkable());
 }
 
-TEST(QtSerialLink, LineSpeedChangesOnTheOpenPort)
+TEST_P(BothWays, LineSpeedChangesOnTheOpenPort)
 {
-    PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    serial::QtSerialLink link;
+    serial::QtSerialLink link(nullptr, ptys);
     ASSERT_TRUE(link.open(pty.path(), 9600, nullptr, nullptr));
     EXPECT_EQ(pty.speed(), speed_t(B9600));
     ASSERT_TRUE(link.setBaudRate(115200));
@@ -107,20 +207,19 @@ TEST(QtSerialLink, LineSpeedChangesOnTheOpenPort)
     EXPECT_EQ(pty.speed(), speed_t(B4800));
 }
 
-TEST(QtSerialLink, MissingDeviceIsReportedAsNotFound)
+TEST_P(BothWays, MissingDeviceIsReportedAsNotFound)
 {
-    serial::QtSerialLink link;
+    serial::QtSerialLink link(nullptr, ptys);
     serial::OpenError error = serial::OpenError::None;
     EXPECT_FALSE(link.open(QStringLiteral("/dev/tqx-no-such-port"), 9600, &error, nullptr));
     EXPECT_EQ(error, serial::OpenError::NotFound);
     EXPECT_FALSE(link.isOpen());
 }
 
-TEST(QtSerialLink, VanishedDeviceIsLostOnceAndTheStreamOfErrorsStops)
+TEST_P(BothWays, VanishedDeviceIsLostOnceAndTheStreamOfErrorsStops)
 {
-    PtyPair pty;
     ASSERT_TRUE(pty.ok());
-    serial::QtSerialLink link;
+    serial::QtSerialLink link(nullptr, ptys);
     ASSERT_TRUE(link.open(pty.path(), 9600, nullptr, nullptr));
     QSignalSpy lost(&link, &serial::SerialLink::lost);
     QSignalSpy ready(&link, &serial::SerialLink::readyRead);

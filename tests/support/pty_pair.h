@@ -1,6 +1,6 @@
 #pragma once
 // A pseudo terminal for tests of the real serial code: the console opens the slave by its path
-// with QSerialPort; the test reads and writes the master. Waits run the event loop and are
+// (serial::QtSerialLink); the test reads and writes the master. Waits run the event loop and are
 // bounded.
 
 #include <QByteArray>
