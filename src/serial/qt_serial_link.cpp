@@ -13,6 +13,33 @@
 
 namespace serial {
 
+namespace {
+
+// What keeps a serial port from opening, from what the library said.
+OpenError openErrorOf(QSerialPort::SerialPortError error, const QString& device)
+{
+    const QFileInfo node(device);
+#ifdef Q_OS_UNIX
+    // A device that is not there is not found, whatever the library says: it takes its lock file
+    // before it looks for the device, and that lock may be held at that moment by another
+    // program trying the same name.
+    if (!node.exists())
+        return OpenError::NotFound;
+#endif
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return OpenError::NotFound;
+    case QSerialPort::PermissionError:
+        // QSerialPort reports a port held by another program (its lock file) as a permission
+        // error too; the device node's access bits tell the two apart.
+        return node.exists() && !node.isWritable() ? OpenError::Permission : OpenError::Busy;
+    default:
+        return device.isEmpty() || !node.exists() ? OpenError::NotFound : OpenError::Other;
+    }
+}
+
+} // namespace
+
 QtSerialLink::QtSerialLink(QObject* parent, PseudoTerminals ptys) : SerialLink(parent), m_ptys(ptys)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::readyRead);
@@ -101,21 +128,7 @@ bool QtSerialLink::open(const QString& device, int baudRate, OpenError* error, Q
             *error = OpenError::None;
         return true;
     }
-    OpenError kind = OpenError::Other;
-    switch (m_port.error()) {
-    case QSerialPort::DeviceNotFoundError:
-        kind = OpenError::NotFound;
-        break;
-    case QSerialPort::PermissionError:
-        // QSerialPort reports a port held by another program (its lock file) as a permission
-        // error too; the device node's access bits tell the two apart.
-        kind = QFileInfo(device).exists() && !QFileInfo(device).isWritable() ? OpenError::Permission
-                                                                             : OpenError::Busy;
-        break;
-    default:
-        kind = device.isEmpty() || !QFileInfo::exists(device) ? OpenError::NotFound : OpenError::Other;
-        break;
-    }
+    const OpenError kind = openErrorOf(m_port.error(), device);
     if (error)
         *error = kind;
     if (reason)

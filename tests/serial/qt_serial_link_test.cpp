@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using testing_support::PtyPair;
@@ -207,13 +208,24 @@ TEST_P(BothWays, LineSpeedChangesOnTheOpenPort)
     EXPECT_EQ(pty.speed(), speed_t(B4800));
 }
 
+// The serial library takes its lock file before it looks for the device, so another program
+// trying the same missing name at that moment holds the lock (made certain here): the device is
+// still not found, not taken.
 TEST_P(BothWays, MissingDeviceIsReportedAsNotFound)
 {
-    serial::QtSerialLink link(nullptr, ptys);
-    serial::OpenError error = serial::OpenError::None;
-    EXPECT_FALSE(link.open(QStringLiteral("/dev/tqx-no-such-port"), 9600, &error, nullptr));
-    EXPECT_EQ(error, serial::OpenError::NotFound);
-    EXPECT_FALSE(link.isOpen());
+    const QString device = QStringLiteral("/dev/tqx-no-such-port-%1").arg(QCoreApplication::applicationPid());
+    for (const bool lockHeld : {false, true}) {
+        std::optional<QLockFile> held;
+        if (lockHeld && !libraryLockOf(device).isEmpty()) {
+            held.emplace(libraryLockOf(device));
+            ASSERT_TRUE(held->tryLock());
+        }
+        serial::QtSerialLink link(nullptr, ptys);
+        serial::OpenError error = serial::OpenError::None;
+        EXPECT_FALSE(link.open(device, 9600, &error, nullptr));
+        EXPECT_EQ(error, serial::OpenError::NotFound) << "lock held: " << lockHeld;
+        EXPECT_FALSE(link.isOpen());
+    }
 }
 
 TEST_P(BothWays, VanishedDeviceIsLostOnceAndTheStreamOfErrorsStops)
