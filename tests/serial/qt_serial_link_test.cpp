@@ -133,10 +133,14 @@ TEST(QtSerialLink, APseudoTerminalTakesNoLockFileAndNoneBarsIt)
     EXPECT_TRUE(link.open(barred.path(), 9600, &error, &reason)) << reason.toStdString();
     link.close();
 
+    // Another program may have left a lock under the new pty's number too: none may be ours.
     PtyPair free;
     ASSERT_TRUE(free.ok());
     ASSERT_TRUE(link.open(free.path(), 9600, nullptr, nullptr));
-    EXPECT_FALSE(QFileInfo::exists(lockOf(free))) << "a lock file was made";
+    QFile lock(lockOf(free));
+    if (lock.open(QIODevice::ReadOnly))
+        EXPECT_NE(lock.readLine().trimmed().toLongLong(), QCoreApplication::applicationPid())
+            << "a lock file was made";
 }
 
 // A serial port holds the library's lock file, under its process id, while it is open. A lock
