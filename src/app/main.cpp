@@ -181,8 +181,11 @@ int main(int argc, char** argv)
     // The window speaks Chinese, the language of the chip and of its texts, unless the user reads
     // English. The work log and LOG.txt are a record that files and programs read: they stay as
     // they are.
-    if (text::uiLanguage() == text::UiLanguage::English)
+    // Qt's own texts (menus, file dialogs, the buttons of message boxes) follow the window.
+    const bool english = text::uiLanguage() == text::UiLanguage::English;
+    if (english)
         text::installTranslation(QStringLiteral("tqx-console_en"));
+    text::installQtTranslation(english ? QStringLiteral("en") : QStringLiteral("zh_CN"));
     core::traceStartup("QApplication");
 
     QMap<int, QString> explicitPorts = options->ports;

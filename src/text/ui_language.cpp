@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -29,21 +30,51 @@ UiLanguage uiLanguage()
     return uiLanguageOf(QLocale::system().uiLanguages());
 }
 
-bool installTranslation(const QString& name)
+namespace {
+
+QStringList& installed()
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
+    static QStringList names;
+    return names;
+}
+
+QTranslator* installFrom(const QStringList& dirs, const QString& name)
+{
     const QString file = name + QStringLiteral(".qm");
-    for (const QString& dir :
-         {QDir(programDir).filePath(QStringLiteral("translations")),
-          QDir(programDir).filePath(QStringLiteral("../share/tqx-console/translations"))}) {
+    for (const QString& dir : dirs) {
         auto* translator = new QTranslator(QCoreApplication::instance());
         if (translator->load(QDir(dir).filePath(file))) {
             QCoreApplication::installTranslator(translator);
-            return true;
+            installed() << name;
+            return translator;
         }
         delete translator;
     }
-    return false;
+    return nullptr;
+}
+
+QString programDirPath(const char* relative)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(relative));
+}
+
+} // namespace
+
+bool installTranslation(const QString& name)
+{
+    return installFrom({programDirPath("translations"), programDirPath("../share/tqx-console/translations")},
+                       name) != nullptr;
+}
+
+bool translationInstalled(const QString& name)
+{
+    return installed().contains(name);
+}
+
+QTranslator* installQtTranslation(const QString& language)
+{
+    return installFrom({QLibraryInfo::path(QLibraryInfo::TranslationsPath), programDirPath("translations")},
+                       QStringLiteral("qtbase_") + language);
 }
 
 } // namespace text

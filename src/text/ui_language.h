@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QCoreApplication;
+class QTranslator;
 
 namespace text {
 
@@ -20,5 +21,14 @@ UiLanguage uiLanguage();
 // Loads translations/<name>.qm for the whole program; false when it is not there. Call after
 // the application object exists.
 bool installTranslation(const QString& name);
+// Whether installTranslation(name) has loaded it in this program.
+bool translationInstalled(const QString& name);
+
+// Qt's own texts (context menus, file dialogs, the buttons of message boxes) in a language:
+// qtbase_<language>.qm ("zh_CN", "en") from Qt's translations folder (on Debian the package
+// qt6-translations-l10n) or from the program's own translations folder (where the Windows
+// package keeps them). The translator, the application's child, or nullptr when neither folder
+// has it: Qt's texts then stay in English.
+QTranslator* installQtTranslation(const QString& language);
 
 } // namespace text

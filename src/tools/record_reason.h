@@ -13,5 +13,8 @@ QString recordReason(int errorNumber);
 // A reason as the system worded it (strerror, QSerialPort::errorString): the Chinese one when it
 // is the wording of a common error number, else unchanged.
 QString recordReason(const QString& systemWords);
+// A reason as a record gives it, in English: the English words of a common error's Chinese,
+// anything else unchanged.
+QString reasonInEnglish(const QString& recorded);
 
 } // namespace tools

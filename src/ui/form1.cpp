@@ -3,12 +3,14 @@
 #include "core/console_controller.h"
 #include "core/remembered_settings.h"
 #include "serial/line_settings.h"
+#include "text/ui_language.h"
 #include "tools/attribute_tags.h"
 #include "ui/elided_label.h"
 #include "ui/file_dialog.h"
 #include "ui/internal_row.h"
 #include "ui/keyboard_focus.h"
 #include "ui/log_find_bar.h"
+#include "ui/log_line_meaning.h"
 #include "ui/log_save_dialog.h"
 #include "ui/log_view.h"
 #include "ui/log_view_accessible.h"
@@ -238,6 +240,9 @@ void Form1::buildLogArea(QWidget* client)
     place(frame, 120, 4920, 8415, 2535, Across::Grows, Down::GrowsWithLog);
     installLogViewAccessibility();
     auto* text4 = named(new LogView(frame), "Text4");
+    // The log stays Chinese; in the English window each line's tooltip says what it means.
+    if (text::translationInstalled(QStringLiteral("tqx-console_en")))
+        text4->setLineMeaning(englishMeaning);
     text4->setAccessibleName(withoutMnemonic(tr("工作记录：")));
     // 另存为… of the box's menu: the window's dialog, and a message when the save fails.
     connect(text4, &LogView::saveRequested, text4, [text4] { offerSaveAs(text4); });

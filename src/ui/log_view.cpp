@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -667,6 +669,17 @@ bool LogView::viewportEvent(QEvent* event)
     // The context menu is the view's own, whichever part of it is clicked.
     if (event->type() == QEvent::ContextMenu) {
         contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+        return true;
+    }
+    if (event->type() == QEvent::ToolTip && m_meaning) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Position at = positionAt(help->pos());
+        const QString meaning =
+            m_store && at.line < m_store->lineCount() ? m_meaning(m_store->line(at.line)) : QString();
+        if (meaning.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), meaning, viewport());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

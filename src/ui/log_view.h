@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -84,6 +85,9 @@ public:
     void saveTo(const QString& path, Encoding encoding);
     bool saving() const;
 
+    // A line's tooltip: what `meaning` gives for it (nothing when it gives an empty text).
+    void setLineMeaning(std::function<QString(const QString&)> meaning) { m_meaning = std::move(meaning); }
+
     static constexpr int kMargin = 4;
     // The longest a find or save slice runs before the event loop gets its turn.
     static constexpr int kSliceMs = 4;
@@ -137,6 +141,7 @@ private:
     void tellShownChanged();
 
     const core::LogStore* m_store = nullptr;
+    std::function<QString(const QString&)> m_meaning;
     qint64 m_top = 0;
     int m_topRow = 0;
     Position m_anchor;

@@ -33,9 +33,10 @@ names() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/[ (].*//; s/|.*//' | grep -x "$2
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 depends=$(field Depends)
 echo "Depends: $depends"
-# The libraries come from dpkg-shlibdeps; the platform plugins and the voice data are loaded, not linked.
+# The libraries come from dpkg-shlibdeps; the platform plugins, Qt's translations and the voice data are
+# loaded, not linked.
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libpulse0 libhidapi-hidraw0 libicu72 \
-    libespeak-ng1 libc6 qt6-qpa-plugins espeak-ng-data; do
+    libespeak-ng1 libc6 qt6-qpa-plugins qt6-translations-l10n espeak-ng-data; do
     names "$depends" "$p" || fail "Depends lacks $p"
 done
 names "$(field Recommends)" fonts-noto-cjk || fail "Recommends lacks fonts-noto-cjk"

@@ -5,11 +5,15 @@
 #include "core/console_controller.h"
 #include "log/log_export.h"
 #include "log/log_journal.h"
+#include "protocol/reply_codes.h"
+#include "serial/reply_interpreter.h"
 #include "support/console_fixture.h"
 #include "support/form_window.h"
 #include "text/ui_language.h"
 #include "ui/elided_label.h"
+#include "ui/file_dialog.h"
 #include "ui/form1.h"
+#include "ui/log_line_meaning.h"
 #include "ui/log_view.h"
 #include "ui/timeline_window.h"
 
@@ -20,6 +24,7 @@
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,6 +39,7 @@
 #include <QTranslator>
 
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 // With TQX_SCREENSHOT_DIR set, what the English window shows is saved there.
@@ -89,6 +95,26 @@ int roomWanted(QWidget* widget)
     return qobject_cast<QAbstractButton*>(widget) ? 4 : 0;
 }
 
+// The tooltip a work-log line shows when the pointer rests on it; empty when it shows none.
+QString hoverOverLogLine(testing_support::FormWindow& w, qint64 line)
+{
+    auto* log = w.get<ui::LogView>("Text4");
+    log->settle();
+    QToolTip::hideText();
+    const QPoint at = log->characterRect({line, 1}).center();
+    QHelpEvent help(QEvent::ToolTip, at, log->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(log->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// 查询 sent, and the chip's 41 and 4F in the work log.
+void queryAndAnswer(testing_support::FormWindow& w)
+{
+    w.get<QPushButton>("Command28")->click();
+    w.link.deliver(QByteArray("\x41\x4F"));
+    QTRY_COMPARE(w.controller->logText().count(QStringLiteral("<----")), 2);
+}
+
 class LanguageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -124,6 +150,108 @@ private Q_SLOTS:
         QVERIFY(w.get<QLabel>("portStatus")->text().endsWith(QStringLiteral("9600 波特，已打开")));
         for (QPushButton* button : w.form.findChildren<QPushButton*>())
             QVERIFY2(!button->text().contains(QLatin1Char('&')), qPrintable(button->text()));
+        // The Chinese window's log lines have no English tooltip.
+        queryAndAnswer(w);
+        QCOMPARE(hoverOverLogLine(w, 0), QString());
+    }
+
+    // Every caption of the window, in Chinese and in English, the internal row's too, fits its
+    // control with at least 4 px of room on each side of its ink (roomWanted): measured.
+    void everyCaptionFitsItsControlWithRoomOnEachSide_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::newRow("Chinese") << QString();
+        QTest::newRow("English") << QStringLiteral("tqx-console_en");
+    }
+    void everyCaptionFitsItsControlWithRoomOnEachSide()
+    {
+        QFETCH(QString, translation);
+        QTranslator translator;
+        if (!translation.isEmpty()) {
+            QVERIFY(translator.load(translation, QCoreApplication::applicationDirPath() +
+                                                     QStringLiteral("/../share/tqx-console/translations")));
+            QCoreApplication::installTranslator(&translator);
+        }
+        testing_support::FormWindow w(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        // The tests below install the English window for good: this one runs before them.
+        QCOMPARE(w.get<QPushButton>("Command6")->text() == QStringLiteral("合成"), translation.isEmpty());
+        QStringList tight;
+        int measured = 0;
+        for (QWidget* widget : w.form.findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&w.form) || dynamic_cast<ui::ElidedLabel*>(widget) ||
+                w.form.statusBar()->isAncestorOf(widget))
+                continue;
+            QString caption;
+            const int room = captionRoom(widget, &caption);
+            if (caption.isEmpty())
+                continue;
+            ++measured;
+            if (room < roomWanted(widget))
+                tight << QStringLiteral("%1 \"%2\": %3 px").arg(widget->objectName(), caption).arg(room);
+        }
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY(measured > 30);
+        QVERIFY2(tight.isEmpty(), qPrintable(tight.join(QStringLiteral("; "))));
+    }
+
+    // Qt's own texts follow the window: the send box's context menu, the save dialog and a
+    // message box's button are Chinese in the Chinese window and English in the English one.
+    // (Before the English tests, which install the English window for good.)
+    void qtsOwnTextsSpeakTheWindowsLanguage_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("Chinese") << false;
+        QTest::newRow("English") << true;
+    }
+    void qtsOwnTextsSpeakTheWindowsLanguage()
+    {
+        QFETCH(bool, english);
+        QTranslator window;
+        if (english) {
+            QVERIFY(window.load(QStringLiteral("tqx-console_en"),
+                                QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/../share/tqx-console/translations")));
+            QCoreApplication::installTranslator(&window);
+        }
+        QTranslator* qt =
+            text::installQtTranslation(english ? QStringLiteral("en") : QStringLiteral("zh_CN"));
+        QVERIFY2(qt, "Qt's translations (qt6-translations-l10n) are not installed");
+        QStringList texts;
+        {
+            testing_support::FormWindow w;
+            std::unique_ptr<QMenu> menu(w.get<QPlainTextEdit>("Text3")->createStandardContextMenu());
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    texts << action->text().section(u'\t', 0, 0); // without the shortcut
+            QFileDialog* dialog = ui::newSaveDialog(&w.form, QStringLiteral("x"), QStringLiteral("(*.txt)"));
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible())
+                    texts << label->text();
+            for (QAbstractButton* button : dialog->findChildren<QPushButton*>())
+                if (button->isVisible())
+                    texts << button->text();
+            delete dialog;
+            QMessageBox box(QMessageBox::Information, QStringLiteral("x"), QStringLiteral("x"),
+                            QMessageBox::Ok | QMessageBox::Cancel, &w.form);
+            texts << box.button(QMessageBox::Ok)->text() << box.button(QMessageBox::Cancel)->text();
+        }
+        QCoreApplication::removeTranslator(qt);
+        delete qt;
+        QCoreApplication::removeTranslator(&window);
+        texts.removeAll(QString());
+        QVERIFY(texts.size() > 10);
+        static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+        // An English word: three letters in a row ("(&U)", a mnemonic in Chinese, is none).
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+        for (const QString& text : texts) {
+            if (english)
+                QVERIFY2(!text.contains(chinese), qPrintable(text));
+            else
+                QVERIFY2(!text.contains(word), qPrintable(text));
+        }
     }
 
     void englishCaptionsTooltipsStatusAndMessagesButTheLogStaysChinese()
@@ -183,6 +311,80 @@ private Q_SLOTS:
             testing_support::FormWindow engineering(true);
             QCOMPARE(engineering.get<QLabel>("internalSecondsUnit")->text(), QStringLiteral("s"));
         }
+    }
+
+    // The work log stays Chinese in the English window; hovering over a line tells its meaning
+    // in English. The Chinese window has no such tooltip.
+    void englishWindowTellsWhatEachLogLineMeans()
+    {
+        QVERIFY(text::installTranslation(QStringLiteral("tqx-console_en")));
+        testing_support::FormWindow w;
+        queryAndAnswer(w);
+        const QStringList lines = w.controller->logText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.value(0), QStringLiteral("发出一帧，字节数 4"));
+        const QStringList english{QStringLiteral("A frame was sent: 4 bytes"),
+                                  QStringLiteral("----> The frame's bytes: FD 00 01 21 "),
+                                  QStringLiteral("<---- Reply 41: the chip received the frame"),
+                                  QStringLiteral("<---- Reply 4F: the chip is idle")};
+        for (qint64 line = 0; line < english.size(); ++line)
+            QTRY_COMPARE(hoverOverLogLine(w, line), english.at(line));
+        screenshot(w.form, QStringLiteral("log-tooltip"));
+    }
+
+    // Every line the console writes into the work log has an English meaning with no Chinese
+    // left in it; a time stamp stays in front; a line of no known shape has none.
+    void everyLogLineHasAnEnglishMeaning()
+    {
+        QStringList lines{
+            QStringLiteral("发出一帧，字节数 517"),
+            QStringLiteral("----> 0xFD 0x00 0x01 0x21 "),
+            QStringLiteral("[12:00:01.250] <---- 返回：0x41  接收成功"),
+            QStringLiteral("<---- 返回：58  软件版本号：TQX V1.2"),
+            QStringLiteral("<---- 返回：58  软件版本号：TQX<00>…（共70字节）"),
+            QStringLiteral("<---- 返回：41 4F"),
+            QStringLiteral("操作失败请先联接"),
+            QStringLiteral("USB桥已断开，本帧余下部分已放弃"),
+            QStringLiteral("USB桥写入失败（输入/输出错误），本帧余下部分已放弃"),
+            QStringLiteral(
+                "USB桥 sim:usb-spi-bridge 在 30 毫秒内没有应答帧（字节数 517：FD 02 02 01 01 …）的第 1 "
+                "个报告，本帧余下的 16 个报告已不等应答写出"),
+            QStringLiteral("串口设备已断开：COM1（/dev/ttyUSB0），串口已关闭：没有那个设备"),
+            QStringLiteral(
+                "COM1（/dev/ttyS0）不是可识别的USB串口设备，重新出现时无法确认是同一设备，不会自动重新"
+                "打开；请重新选择端口"),
+            QStringLiteral("串口设备已恢复：COM1（/dev/ttyUSB0），串口已重新打开"),
+            QStringLiteral(
+                "串口/dev/ttyUSB0无访问权限（权限不够）。解决方法：把当前用户加入 dialout 组（sudo "
+                "usermod -aG dialout $USER），重新登录后再选择端口。"),
+            QStringLiteral("内部测试已结束：测试被停止"),
+            QStringLiteral("内部测试已结束：发送欢迎语句未成功，其余步骤不再执行"),
+            QStringLiteral("内部测试已结束：发送阶段标记3未成功，其余步骤不再执行"),
+            QStringLiteral("内部测试已结束：合成未成功，其余步骤不再执行"),
+        };
+        // Every reply the console interprets, on either link, as its table words it.
+        for (int code = 0; code < 256; ++code) {
+            serial::ReplyLine reply;
+            reply.code = std::uint8_t(code);
+            if (const std::optional<QString> text = reply::serialText(reply.code)) {
+                reply.meaning = text->mid(4);
+                lines << serial::replyText(reply, QString());
+            }
+            if (const std::optional<QString> bridge = reply::bridgeLine(reply.code))
+                lines << *bridge;
+        }
+        static const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+        for (const QString& line : lines) {
+            const QString english = ui::englishMeaning(line);
+            QVERIFY2(!english.isEmpty() && !english.contains(chinese),
+                     qPrintable(line + QStringLiteral(" → ") + english));
+        }
+        QCOMPARE(ui::englishMeaning(QStringLiteral("[12:00:01.250] <---- 返回：0x41  接收成功")),
+                 QStringLiteral("[12:00:01.250] <---- Reply 0x41: the chip received the frame"));
+        QCOMPARE(
+            ui::englishMeaning(QStringLiteral("内部测试已结束：发送阶段标记3未成功，其余步骤不再执行")),
+            QStringLiteral("The internal test ended: sending phase marker 3 did not succeed; the remaining "
+                           "steps are not run"));
+        QCOMPARE(ui::englishMeaning(QStringLiteral("hid_open_path: 设备忙")), QString());
     }
 
     // English status texts are longer than the Chinese ones the window was laid out for: at the
@@ -369,44 +571,6 @@ private Q_SLOTS:
             words.remove(at).remove(QStringLiteral("初始默认文本.txt"));
             QVERIFY2(!words.contains(chinese), c.name);
         }
-    }
-
-    // Every caption of the window, in Chinese and in English, the internal row's too, fits its
-    // control with at least 4 px of room on each side of its ink (roomWanted): measured.
-    void everyCaptionFitsItsControlWithRoomOnEachSide_data()
-    {
-        QTest::addColumn<QString>("translation");
-        QTest::newRow("Chinese") << QString();
-        QTest::newRow("English") << QStringLiteral("tqx-console_en");
-    }
-    void everyCaptionFitsItsControlWithRoomOnEachSide()
-    {
-        QFETCH(QString, translation);
-        QTranslator translator;
-        if (!translation.isEmpty()) {
-            QVERIFY(translator.load(translation, QCoreApplication::applicationDirPath() +
-                                                     QStringLiteral("/../share/tqx-console/translations")));
-            QCoreApplication::installTranslator(&translator);
-        }
-        testing_support::FormWindow w(true);
-        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
-        QStringList tight;
-        int measured = 0;
-        for (QWidget* widget : w.form.findChildren<QWidget*>()) {
-            if (!widget->isVisibleTo(&w.form) || dynamic_cast<ui::ElidedLabel*>(widget) ||
-                w.form.statusBar()->isAncestorOf(widget))
-                continue;
-            QString caption;
-            const int room = captionRoom(widget, &caption);
-            if (caption.isEmpty())
-                continue;
-            ++measured;
-            if (room < roomWanted(widget))
-                tight << QStringLiteral("%1 \"%2\": %3 px").arg(widget->objectName(), caption).arg(room);
-        }
-        QCoreApplication::removeTranslator(&translator);
-        QVERIFY(measured > 30);
-        QVERIFY2(tight.isEmpty(), qPrintable(tight.join(QStringLiteral("; "))));
     }
 };
 
