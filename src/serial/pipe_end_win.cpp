@@ -1,5 +1,6 @@
 #include "serial/pipe_end_win.h"
 
+#include <QScopeGuard>
 #include <QWinEventNotifier>
 
 #include <windows.h>
@@ -116,7 +117,10 @@ void PipeEnd::startRead()
     while (s.pipe != INVALID_HANDLE_VALUE) {
         ResetEvent(s.readOverlapped.hEvent);
         DWORD n = 0;
-        if (ReadFile(s.pipe, s.readBuffer, kReadBytes, &n, &s.readOverlapped)) {
+        // Done at once: the count is the operation's, as GetOverlappedResult tells it (an
+        // overlapped handle's count is not to be taken from ReadFile itself).
+        if (ReadFile(s.pipe, s.readBuffer, kReadBytes, nullptr, &s.readOverlapped) &&
+            GetOverlappedResult(s.pipe, &s.readOverlapped, &n, FALSE)) {
             if (n > 0)
                 Q_EMIT bytesRead(QByteArray(s.readBuffer, qsizetype(n)));
             continue; // done at once: read on
@@ -150,14 +154,22 @@ void PipeEnd::readDone()
 void PipeEnd::startWrite()
 {
     State& s = *m_state;
+    // Writes done at once are told from the event loop, never from inside write(): its caller
+    // (which may write again when told) is still in the middle of its own call.
+    bool doneAtOnce = false;
+    const auto tellDone = qScopeGuard([this, &doneAtOnce] {
+        if (doneAtOnce)
+            QMetaObject::invokeMethod(this, &PipeEnd::bytesWritten, Qt::QueuedConnection);
+    });
     while (s.pipe != INVALID_HANDLE_VALUE && !s.queued.isEmpty()) {
         s.writing = std::exchange(s.queued, QByteArray());
         ResetEvent(s.writeOverlapped.hEvent);
         DWORD n = 0;
-        if (WriteFile(s.pipe, s.writing.constData(), DWORD(s.writing.size()), &n, &s.writeOverlapped)) {
+        if (WriteFile(s.pipe, s.writing.constData(), DWORD(s.writing.size()), nullptr, &s.writeOverlapped) &&
+            GetOverlappedResult(s.pipe, &s.writeOverlapped, &n, FALSE)) {
             s.writing.remove(0, qsizetype(n));
             s.queued.prepend(std::exchange(s.writing, QByteArray()));
-            Q_EMIT bytesWritten();
+            doneAtOnce = true;
             continue;
         }
         const DWORD error = GetLastError();

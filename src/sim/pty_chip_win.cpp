@@ -169,9 +169,11 @@ void PtyChip::writeMaster()
     const qint64 room = kMaxUnsentBytes - line->end->pendingWrite();
     if (room <= 0 || m_unsent.isEmpty())
         return;
+    // Out of m_unsent before the write, which may lead back here.
     const qsizetype n = qsizetype(std::min<qint64>(room, m_unsent.size()));
-    line->end->write(m_unsent.first(n));
+    const QByteArray out = m_unsent.first(n);
     m_unsent.remove(0, n);
+    line->end->write(out);
 }
 
 void PtyChip::releaseDevice()
