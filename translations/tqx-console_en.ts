@@ -18,6 +18,26 @@
         <source>初始文本超过%1行，发送文本框只载入了前%1行，其后%2个字符未载入</source>
         <translation>The initial text has more than %1 lines: the text box holds the first %1; the %2 characters after them were not loaded</translation>
     </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>这不是普通文件</source>
+        <translation>this is not a regular file</translation>
+    </message>
+    <message>
+        <source>文件中没有第 %1 块（共 %2 块）</source>
+        <translation>the file has no block %1 (it has %2)</translation>
+    </message>
+    <message>
+        <source>第 %1–%2 行：这个文件按 UTF-16 读出，请用编辑器查看</source>
+        <translation>lines %1–%2: this file is read as UTF-16; look at it in an editor</translation>
+    </message>
+    <message>
+        <source>文件在读出记录之后变了</source>
+        <translation>the file changed after the record was read</translation>
+    </message>
 </context>
 <context>
     <name>core::ConsoleController</name>
@@ -1101,6 +1121,66 @@ Only one virtual chip of a process is heard at a time: while the other one speak
     <message>
         <source>没有接收失败或无应答的帧</source>
         <translation>No frame was refused or went unanswered</translation>
+    </message>
+    <message>
+        <source>打开记录…</source>
+        <translation>Open Record…</translation>
+    </message>
+    <message>
+        <source>在新窗口中显示 LOG.txt 的一块：记录下或监听到的会话</source>
+        <translation>Show a block of a LOG.txt in a new window: a recorded or listened session</translation>
+    </message>
+    <message>
+        <source>会话时间线 — %1（第 %2 块，共 %3 块）</source>
+        <translation>Session Timeline — %1 (block %2 of %3)</translation>
+    </message>
+    <message>
+        <source>块 </source>
+        <translation>Block </translation>
+    </message>
+    <message>
+        <source>记录的块</source>
+        <translation>Block of the record</translation>
+    </message>
+    <message>
+        <source>有的记录没有时间（显示时间未勾选），按顺序排列</source>
+        <translation>some records have no time (Show Time was off): they are shown in order</translation>
+    </message>
+    <message>
+        <source>%1 条记录不完整，未显示</source>
+        <translation>%1 incomplete records are not shown</translation>
+    </message>
+    <message>
+        <source>文件太大，只显示了前面的部分</source>
+        <translation>the file is too large: only its beginning is shown</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>双击一行，显示这一帧在文件中的记录</source>
+        <translation>Double-click a row to see that frame's record in the file</translation>
+    </message>
+    <message>
+        <source>打开记录</source>
+        <translation>Open Record</translation>
+    </message>
+    <message>
+        <source>记录 (*.txt);;所有文件 (*)</source>
+        <translation>Records (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>记录 %1 未能打开：%2</source>
+        <translation>The record %1 could not be opened: %2</translation>
+    </message>
+    <message>
+        <source>记录 %1 的第 %2–%3 行未能读出：%4</source>
+        <translation>Lines %2–%3 of the record %1 could not be read: %4</translation>
+    </message>
+    <message>
+        <source>第 %1 帧：%2 的第 %3–%4 行</source>
+        <translation>Frame %1: lines %3–%4 of %2</translation>
     </message>
 </context>
 </TS>

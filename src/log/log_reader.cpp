@@ -54,15 +54,6 @@ int hexDigit(QChar c)
     return -1;
 }
 
-QString decodeLine(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return text::fromGbk(bytes);
-}
-
 // The line without the work log's time, and that time.
 QStringView withoutTimestamp(QStringView line, qint64* timeMs)
 {
@@ -80,6 +71,15 @@ QString itemError(qsizetype index)
 }
 
 } // namespace
+
+QString decodeLogLine(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return text::fromGbk(bytes);
+}
 
 std::optional<qint64> readTimestamp(QStringView line)
 {
@@ -151,11 +151,15 @@ void LogReader::splitLines(QByteArrayView bytes)
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     const char* lf = nullptr;
+    const qint64 base = m_consumed;
+    m_consumed += bytes.size();
     while (p < end && !m_full) {
         if (std::exchange(m_afterCr, false) && *p == '\n') {
             ++p;
             continue;
         }
+        if (m_partial.isEmpty() && !m_partialTooLong)
+            m_lineStart = base + (p - bytes.data());
         if (!lf || lf < p)
             lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
         if (!lf)
@@ -170,6 +174,7 @@ void LogReader::splitLines(QByteArrayView bytes)
         m_partial.append(piece.first(std::clamp<qsizetype>(room, 0, piece.size())));
         if (stop == end)
             return;
+        m_lineEnd = base + (stop - bytes.data());
         line(m_partial, m_partialTooLong);
         m_partial.clear();
         m_partialTooLong = false;
@@ -186,8 +191,10 @@ void LogReader::finish()
         m_started = true;
         splitLines(std::exchange(m_head, QByteArray()));
     }
-    if (!m_partial.isEmpty() || m_partialTooLong)
+    if (!m_partial.isEmpty() || m_partialTooLong) {
+        m_lineEnd = m_consumed;
         line(m_partial, m_partialTooLong);
+    }
     m_partial.clear();
     m_partialTooLong = false;
     if (m_expectBytes)
@@ -207,7 +214,7 @@ void LogReader::line(QByteArrayView bytes, bool tooLong)
         bytes.chop(1);
     if (m_lineNumber == 1 && bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    textLine(decodeLine(bytes), tooLong);
+    textLine(decodeLogLine(bytes), tooLong);
 }
 
 void LogReader::textLine(const QString& text, bool tooLong)
@@ -247,12 +254,21 @@ void LogReader::textLine(const QString& text, bool tooLong)
             return;
         }
         m_current->replies << *reply;
-        keep(qint64(sizeof(LoggedReply)) + 2 * reply->meaning.size());
+        m_current->replyTimesMs << timeMs;
+        reachLine(*m_current);
+        keep(qint64(sizeof(LoggedReply)) + qint64(sizeof(qint64)) + 2 * reply->meaning.size());
     } else if (!m_current->damaged()) {
         m_current->damage = QStringLiteral("a reply line of the record is not one the chip's replies give");
         m_current->damageLine = m_lineNumber;
         m_current->bytes.clear();
     }
+}
+
+void LogReader::reachLine(LoggedFrame& frame) const
+{
+    frame.lastLine = m_lineNumber;
+    if (!m_utf16)
+        frame.end = m_lineEnd;
 }
 
 void LogReader::close()
@@ -282,6 +298,9 @@ void LogReader::startRecord(QStringView count, qint64 timeMs)
     frame.record = ++m_record;
     frame.line = m_lineNumber;
     frame.timeMs = timeMs;
+    reachLine(frame);
+    if (!m_utf16)
+        frame.offset = m_lineStart;
     const QStringView digits = count.trimmed();
     bool ok = !digits.isEmpty() && digits.size() <= 6;
     for (const QChar c : digits)
@@ -346,6 +365,7 @@ void LogReader::byteLine(QStringView items, bool tooLong)
         return;
     }
     frame.bytes = bytes;
+    reachLine(frame);
     if (m_keepCurrent)
         keep(bytes.size());
 }

@@ -51,12 +51,23 @@ struct LoggedFrame {
     qint64 timeMs = -1; // its time as milliseconds since the epoch (local time), -1 for none
     QList<LoggedReply>
         replies; // the serial reply lines after it, up to the next record (at most kMaxKeptReplies)
-    qint64 repliesNotKept = 0; // those after the first kMaxKeptReplies: counted, not kept
-    QString damage;            // why it cannot be sent; empty when it can
-    qint64 damageLine = 0;     // the line at fault
+    QList<qint64> replyTimesMs; // the time of each kept reply's line, -1 for none
+    qint64 repliesNotKept = 0;  // those after the first kMaxKeptReplies: counted, not kept
+    // Where the record stands in the file: from its first line to its last (the byte line or the
+    // last reply kept), by line number and as the file's bytes [offset, end) without the last
+    // line's end; offset and end are -1 in a file read as UTF-16.
+    qint64 lastLine = 0;
+    qint64 offset = -1;
+    qint64 end = -1;
+    QString damage;        // why it cannot be sent; empty when it can
+    qint64 damageLine = 0; // the line at fault
 
     bool damaged() const { return !damage.isEmpty(); }
 };
+
+// One line of the file (without its line end) as text: UTF-8 when it is valid UTF-8, else code
+// page 936.
+QString decodeLogLine(QByteArrayView bytes);
 
 // The work log's time at the start of a record: "[yyyy-MM-dd HH:mm:ss.zzz] ".
 inline constexpr qsizetype kTimestampChars = 26;
@@ -105,12 +116,16 @@ private:
     void close();
     void startRecord(QStringView count, qint64 timeMs);
     void byteLine(QStringView items, bool tooLong);
-    void keep(qint64 bytes); // the record in hand grows by `bytes`
+    void keep(qint64 bytes);                  // the record in hand grows by `bytes`
+    void reachLine(LoggedFrame& frame) const; // the line just read is the record's last so far
 
     bool m_started = false; // the first two bytes have come
     QByteArray m_head;      // until then
     std::unique_ptr<QStringDecoder> m_utf16;
     bool m_afterCr = false; // the last line ended at a CR: an LF next belongs to it
+    qint64 m_consumed = 0;  // bytes of the file split into lines so far (not for UTF-16)
+    qint64 m_lineStart = 0; // where the line being read began in the file
+    qint64 m_lineEnd = 0;   // where the line just read ended, before its line end
     QByteArray m_partial;
     bool m_partialTooLong = false;
     qint64 m_lineNumber = 0;

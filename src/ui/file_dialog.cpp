@@ -47,4 +47,14 @@ QFileDialog* newSaveDialog(QWidget* parent, const QString& caption, const QStrin
     return dialog;
 }
 
+QFileDialog* newOpenDialog(QWidget* parent, const QString& caption, const QString& filter)
+{
+    keepQtSettingsNowhere();
+    auto* dialog = new QFileDialog(parent, caption, dialogFolder(), filter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    return dialog;
+}
+
 } // namespace ui

@@ -1,5 +1,5 @@
 #pragma once
-// The console's file dialogs (另存为…, the timeline's 导出图片… and 导出表格…): where they start
+// The console's file dialogs (另存为…, the timeline's 导出图片…, 导出表格… and 打开记录…): where they start
 // and where Qt keeps their state.
 //
 // Qt's own file dialog reads its state (the folders visited, the side bar, the view) through
@@ -29,5 +29,7 @@ QString dialogFolder();
 // A save dialog in the dialog folder, deleted when it closes; Qt's settings are kept nowhere
 // before it is made.
 QFileDialog* newSaveDialog(QWidget* parent, const QString& caption, const QString& filter);
+// The same for a file to open (the timeline's 打开记录…).
+QFileDialog* newOpenDialog(QWidget* parent, const QString& caption, const QString& filter);
 
 } // namespace ui

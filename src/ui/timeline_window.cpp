@@ -1,6 +1,7 @@
 #include "ui/timeline_window.h"
 
 #include "files/save_target.h"
+#include "log/recorded_session.h"
 #include "ui/file_dialog.h"
 #include "ui/screen_fit.h"
 #include "ui/timeline_plot.h"
@@ -11,15 +12,19 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableView>
@@ -107,21 +112,26 @@ TimelineWindow::TimelineWindow(const session::SessionRecord& record, std::functi
     m_exportTable->setObjectName(QStringLiteral("timelineExportTable"));
     connect(m_exportImage, &QPushButton::clicked, this, &TimelineWindow::chooseImageFile);
     connect(m_exportTable, &QPushButton::clicked, this, &TimelineWindow::chooseTableFile);
+    m_openRecord = new QPushButton(tr("打开记录…"), this);
+    m_openRecord->setObjectName(QStringLiteral("timelineOpenRecord"));
+    m_openRecord->setToolTip(tr("在新窗口中显示 LOG.txt 的一块：记录下或监听到的会话"));
+    connect(m_openRecord, &QPushButton::clicked, this, &TimelineWindow::chooseRecordFile);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(m_plot);
     splitter->addWidget(m_table);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_follow);
-    buttons->addWidget(m_nextProblem);
-    buttons->addStretch(1);
-    buttons->addWidget(m_exportImage);
-    buttons->addWidget(m_exportTable);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addWidget(m_follow);
+    m_buttons->addWidget(m_nextProblem);
+    m_buttons->addStretch(1);
+    m_buttons->addWidget(m_openRecord);
+    m_buttons->addWidget(m_exportImage);
+    m_buttons->addWidget(m_exportTable);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(m_buttons);
     resize(1200, 520);
     splitter->setSizes({560, 640});
 
@@ -130,6 +140,140 @@ TimelineWindow::TimelineWindow(const session::SessionRecord& record, std::functi
     connect(&m_refresh, &QTimer::timeout, this, &TimelineWindow::refresh);
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &TimelineWindow::refresh);
+}
+
+TimelineWindow::TimelineWindow(std::shared_ptr<const core::RecordedSession> opened, const QString& path,
+                               QWidget* parent)
+    : TimelineWindow(
+          opened->record, [end = opened->endMicros] { return end; }, parent)
+{
+    m_opened = std::move(opened);
+    m_openedPath = path;
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("timelineRecordWindow"));
+    setWindowTitle(tr("会话时间线 — %1（第 %2 块，共 %3 块）")
+                       .arg(QFileInfo(path).fileName())
+                       .arg(m_opened->block)
+                       .arg(m_opened->blocks));
+    m_follow->setChecked(false);
+    m_follow->setEnabled(false); // a record does not grow
+    m_block = new QSpinBox(this);
+    m_block->setObjectName(QStringLiteral("timelineBlock"));
+    m_block->setPrefix(tr("块 "));
+    m_block->setAccessibleName(tr("记录的块"));
+    m_block->setRange(1, m_opened->blocks);
+    m_block->setValue(m_opened->block);
+    m_block->setKeyboardTracking(false);
+    m_block->setEnabled(m_opened->blocks > 1);
+    connect(m_block, &QSpinBox::valueChanged, this, [this](int block) {
+        if (block == m_opened->block || opening())
+            return;
+        m_closeWhenOpened = true;
+        openRecord(m_openedPath, block);
+    });
+    m_buttons->insertWidget(2, m_block);
+    // What the window leaves out or could not know is said beside its buttons.
+    QStringList notes;
+    if (m_opened->untimed)
+        notes << tr("有的记录没有时间（显示时间未勾选），按顺序排列");
+    if (m_opened->damaged > 0)
+        notes << tr("%1 条记录不完整，未显示").arg(m_opened->damaged);
+    if (m_opened->full)
+        notes << tr("文件太大，只显示了前面的部分");
+    if (!notes.isEmpty()) {
+        auto* note = new QLabel(notes.join(tr("；")), this);
+        note->setObjectName(QStringLiteral("timelineRecordNote"));
+        m_buttons->insertWidget(3, note);
+    }
+    m_table->setToolTip(tr("双击一行，显示这一帧在文件中的记录"));
+    connect(m_table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { showRecordLines(index.row()); });
+    refresh();
+    m_plot->showFrame(0);
+}
+
+void TimelineWindow::chooseRecordFile()
+{
+    QFileDialog* dialog = newOpenDialog(this, tr("打开记录"), tr("记录 (*.txt);;所有文件 (*)"));
+    fitToScreen(dialog, this);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { openRecord(path); });
+    dialog->open();
+}
+
+void TimelineWindow::openRecord(const QString& path, int block)
+{
+    if (opening())
+        return;
+    m_openRecord->setEnabled(false);
+    // A large file takes a moment to read: never on the window's thread.
+    m_opener = std::thread([this, path, block] {
+        QString error;
+        std::optional<core::RecordedSession> read = core::readRecordedSession(path, block, &error);
+        std::shared_ptr<const core::RecordedSession> opened;
+        if (read)
+            opened = std::make_shared<const core::RecordedSession>(std::move(*read));
+        QMetaObject::invokeMethod(
+            this, [this, path, opened, error] { recordRead(path, opened, error); }, Qt::QueuedConnection);
+    });
+}
+
+void TimelineWindow::recordRead(const QString& path, std::shared_ptr<const core::RecordedSession> opened,
+                                const QString& error)
+{
+    if (m_opener.joinable())
+        m_opener.join();
+    m_openRecord->setEnabled(true);
+    if (!opened) {
+        m_closeWhenOpened = false;
+        if (m_block)
+            m_block->setValue(m_opened->block);
+        tellFailure(tr("记录 %1 未能打开：%2").arg(path, error));
+        return;
+    }
+    auto* window = new TimelineWindow(std::move(opened), path, parentWidget());
+    window->resize(size());
+    fitToScreen(window, this);
+    window->show();
+    Q_EMIT recordOpened(window);
+    if (std::exchange(m_closeWhenOpened, false))
+        close();
+}
+
+void TimelineWindow::showRecordLines(int row)
+{
+    if (!m_opened || row < 0 || size_t(row) >= m_opened->lines.size())
+        return;
+    const core::RecordedSession::Lines& lines = m_opened->lines[size_t(row)];
+    QString error;
+    const std::optional<QString> text = core::recordLines(m_openedPath, lines, &error);
+    if (!text) {
+        tellFailure(tr("记录 %1 的第 %2–%3 行未能读出：%4")
+                        .arg(m_openedPath)
+                        .arg(lines.first)
+                        .arg(lines.last)
+                        .arg(error));
+        return;
+    }
+    auto* view = new QPlainTextEdit(*text, this);
+    view->setWindowFlag(Qt::Window);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->setObjectName(QStringLiteral("timelineRecordLines"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setWindowTitle(tr("第 %1 帧：%2 的第 %3–%4 行")
+                             .arg(row + 1)
+                             .arg(QFileInfo(m_openedPath).fileName())
+                             .arg(lines.first)
+                             .arg(lines.last));
+    view->resize(720, 240);
+    fitToScreen(view, this);
+    view->show();
+    m_linesView = view;
+}
+
+QPlainTextEdit* TimelineWindow::recordLinesView() const
+{
+    return m_linesView;
 }
 
 bool TimelineWindow::showNextProblem()
@@ -185,6 +329,8 @@ TimelineWindow::~TimelineWindow()
     // An export that has begun ends whole: its file is never left half made.
     if (m_worker.joinable())
         m_worker.join();
+    if (m_opener.joinable())
+        m_opener.join();
 }
 
 TimelineWindow::ExportJob TimelineWindow::imageJob(const QString& path) const

@@ -3,18 +3,32 @@
 // same frames (timeline_table_model.h), following the session live. 导出图片… saves the plot as
 // shown, as PNG or SVG; 导出表格… the whole table as CSV in UTF-8. The record changes often in a
 // fast session: the window takes the changes at most every kRefreshMs, never per frame.
+//
+// 打开记录… shows a block of a LOG.txt (log/recorded_session.h) in a window of its own, as a
+// live session is shown: a session recorded by the console or listened to by tqx-say --listen,
+// seen after the fact. Its 块 box chooses another block of the file; a double-click on a row
+// shows that frame's lines of the file.
 
 #include "session/session_record.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 class QCheckBox;
+class QHBoxLayout;
+class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTableView;
+
+namespace core {
+struct RecordedSession;
+}
 
 namespace ui {
 
@@ -28,7 +42,19 @@ public:
 
     TimelineWindow(const session::SessionRecord& record, std::function<session::Micros()> now,
                    QWidget* parent = nullptr);
+    // The window of block `opened->block` of the LOG.txt at `path`; it is deleted when closed.
+    TimelineWindow(std::shared_ptr<const core::RecordedSession> opened, const QString& path,
+                   QWidget* parent = nullptr);
     ~TimelineWindow() override;
+
+    // Reads block `block` of the LOG.txt at `path` (0: the last) on a thread of its own, then
+    // shows it in a new window (recordOpened), or tells why it could not.
+    void openRecord(const QString& path, int block = 0);
+    bool opening() const { return m_opener.joinable(); }
+    // The opened record this window shows; null in the live session's window.
+    const core::RecordedSession* opened() const { return m_opened.get(); }
+    // Shows the lines of the file that row `row`'s frame came from, in a window of its own.
+    void showRecordLines(int row);
 
     // The record changed; the window catches up within kRefreshMs.
     void sessionChanged();
@@ -54,6 +80,10 @@ public:
     TimelinePlot* plot() const { return m_plot; }
     QTableView* table() const { return m_table; }
     TimelineTableModel* model() const { return m_model; }
+    QPlainTextEdit* recordLinesView() const; // the last one shown, while it is
+
+Q_SIGNALS:
+    void recordOpened(ui::TimelineWindow* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +98,9 @@ private:
     void chooseTableFile();
     void tellFailure(const QString& message);
     void copySelection() const;
+    void chooseRecordFile();
+    void recordRead(const QString& path, std::shared_ptr<const core::RecordedSession> opened,
+                    const QString& error);
 
     const session::SessionRecord& m_record;
     TimelinePlot* m_plot = nullptr;
@@ -77,7 +110,15 @@ private:
     QPushButton* m_nextProblem = nullptr;
     QPushButton* m_exportImage = nullptr;
     QPushButton* m_exportTable = nullptr;
+    QPushButton* m_openRecord = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
+    QSpinBox* m_block = nullptr; // of an opened record
+    QPointer<QPlainTextEdit> m_linesView;
+    std::shared_ptr<const core::RecordedSession> m_opened;
+    QString m_openedPath;
+    bool m_closeWhenOpened = false; // another block of this window's file was chosen
     std::thread m_worker;
+    std::thread m_opener;
     QTimer m_refresh;
     QTimer m_tick; // the present moves on while a frame waits or the chip speaks
     quint64 m_clearsSeen = 0;

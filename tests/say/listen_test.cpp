@@ -3,6 +3,7 @@
 // direction onto a pseudo terminal of its own, as the two RX lines of a tap; the listener reads
 // both, writes nothing to either, and its --log replays as recorded on the virtual chip.
 
+#include "log/recorded_session.h"
 #include "support/pty_pair.h"
 
 #include <QDir>
@@ -130,6 +131,17 @@ TEST(SayListen, DecodesBothSidesWritesNothingAndItsLogReplaysAsRecorded)
     EXPECT_EQ(summary.value("accepted").toInt(), 2);
     EXPECT_EQ(listened.value("cutFrames").toInt(), 1);
     EXPECT_EQ(listened.value("undecodableBytes").toInt(), 2);
+
+    // The log reads back as the session listened to, as the timeline's 打开记录… shows it.
+    QString error;
+    const std::optional<core::RecordedSession> read = core::readRecordedSession(log, 0, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    ASSERT_EQ(read->record.size(), 2);
+    EXPECT_EQ(read->record.frame(0).verdict, session::Verdict::Accepted);
+    EXPECT_EQ(read->record.frame(0).label, QStringLiteral("你好"));
+    EXPECT_EQ(read->record.frame(0).end->code, 0x4F);
+    EXPECT_EQ(read->record.frame(1).verdict, session::Verdict::Accepted);
+    EXPECT_FALSE(read->untimed);
 
     // The log, sent again to the virtual chip, is answered as it was recorded.
     QProcess replay;
