@@ -893,6 +893,10 @@ Only one virtual chip of a process is heard at a time: while the other one speak
         <source>复制为C数组</source>
         <translation>Copy as C &amp;array</translation>
     </message>
+    <message>
+        <source>在时间线中显示</source>
+        <translation>Show in Timeline</translation>
+    </message>
 </context>
 <context>
     <name>ui::TimelinePlot</name>
@@ -1054,6 +1058,10 @@ Only one virtual chip of a process is heard at a time: while the other one speak
     <message>
         <source>被新帧打断</source>
         <translation>Replaced by a new frame</translation>
+    </message>
+    <message>
+        <source>字节</source>
+        <translation>Hex</translation>
     </message>
 </context>
 <context>

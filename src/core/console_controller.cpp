@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -67,6 +68,10 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_playback, &ContinuousPlayback::ticked, this, &ConsoleController::Timer1_Timer);
     // Every action that ends continuous playback sends a frame (the port choice aside).
     connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::runStateChanged);
+    // The feed puts every frame recorded into the session record: where its record is in the log
+    // is kept beside it, in the same order.
+    connect(&m_sender, &FrameSender::recorded, this,
+            [this] { m_frameLogLines.push_back(m_log.lastFrameLine()); });
     // The work log keeps its record of a frame the closed port never took; the status bar
     // says so, frame by frame.
     connect(&m_sender, &FrameSender::notSent, this, [this] {
@@ -340,10 +345,23 @@ void ConsoleController::Command1_Click()
     m_v.hexEntry->setText(QString());
 }
 
+qint64 ConsoleController::frameLogLine(qsizetype index) const
+{
+    return index >= 0 && index < qsizetype(m_frameLogLines.size()) ? m_frameLogLines[size_t(index)] : -1;
+}
+
+qsizetype ConsoleController::frameAtLogLine(qint64 line) const
+{
+    const auto after = std::upper_bound(m_frameLogLines.begin(), m_frameLogLines.end(), line);
+    return qsizetype(after - m_frameLogLines.begin()) - 1;
+}
+
 void ConsoleController::Command2_Click()
 {
     m_log.clear();
     m_feed.clear();
+    m_frameLogLines.clear();
+    m_frameLogLines.shrink_to_fit();
 }
 
 } // namespace core

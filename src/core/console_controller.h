@@ -124,6 +124,10 @@ public:
     // Every frame sent and every reply, paired, with its clock (the status bar's chip field and
     // the timeline read it); SessionFeed::changed() after each change.
     const SessionFeed& session() const { return m_feed; }
+    // Where frame `index` of the record has its record in the work log (the line of
+    // "发出一帧"), -1 for none; and the frame whose record is at `line` or the nearest before it.
+    qint64 frameLogLine(qsizetype index) const;
+    qsizetype frameAtLogLine(qint64 line) const;
     // The folder of 初始默认文本.txt and LOG.txt, where the file dialogs start.
     const QString& workingDir() const { return m_paths.workingDir; }
     // What the last runs chose (not owned; outlives the controller): start-up takes the
@@ -268,6 +272,7 @@ private:
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     bool m_unloaded = false;
 
+    std::vector<qint64> m_frameLogLines; // each frame's first line in the work log, in the record's order
     RememberedSettings* m_remembered = nullptr;
     bool m_restorePort = false;
     bool m_loading = false;

@@ -11,35 +11,41 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <optional>
+
 namespace core {
 
 namespace {
 
 constexpr int kChipTickMs = 100;
 
-// A frame's label: the first characters of its text where the frame says how to read it (a
-// hand-typed synthesis frame, a markup frame, a cache store); the first bytes in hex for bytes
-// that are no frame or a command the chip does not know; nothing for a known control frame,
-// which the timeline names by its command.
-QString labelOf(QByteArrayView bytes, int cacheEncoding)
+bool isFrame(QByteArrayView bytes)
 {
-    const auto hex = [&] {
-        return QString::fromLatin1(
-            bytes.first(std::min<qsizetype>(bytes.size(), 4)).toByteArray().toHex().toUpper());
-    };
-    if (bytes.size() < frame::kHeaderSize - 1 || std::uint8_t(bytes[0]) != frame::kHead)
-        return hex();
-    const auto command = frame::Command(std::uint8_t(bytes[3]));
-    int encoding = 0;
-    switch (command) {
+    return bytes.size() >= frame::kHeaderSize - 1 && std::uint8_t(bytes[0]) == frame::kHead;
+}
+
+// How the bytes after a frame's header read as text: a synthesis says it in its fourth byte, a
+// cache store is written in the encoding chosen in the window; other frames hold no text.
+std::optional<std::uint8_t> textEncodingOf(QByteArrayView bytes, int cacheEncoding)
+{
+    if (!isFrame(bytes) || bytes.size() <= frame::kHeaderSize)
+        return std::nullopt;
+    switch (frame::Command(std::uint8_t(bytes[3]))) {
     case frame::Command::Synthesis:
-        if (bytes.size() <= frame::kHeaderSize)
-            return QString();
-        encoding = std::uint8_t(bytes[4]);
-        break;
+        return std::uint8_t(bytes[4]);
     case frame::Command::CacheStore:
-        encoding = cacheEncoding;
-        break;
+        return std::uint8_t(cacheEncoding);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isKnownCommand(std::uint8_t command)
+{
+    switch (frame::Command(command)) {
+    case frame::Command::Synthesis:
+    case frame::Command::CacheStore:
     case frame::Command::Stop:
     case frame::Command::Pause:
     case frame::Command::Resume:
@@ -48,16 +54,28 @@ QString labelOf(QByteArrayView bytes, int cacheEncoding)
     case frame::Command::CachePlay:
     case frame::Command::VersionQuery:
     case frame::Command::WakeUp:
-        return QString();
+        return true;
     default:
-        return hex();
+        return false;
     }
-    if (bytes.size() <= frame::kHeaderSize)
+}
+
+// A frame's label: the first characters of its text where the frame says how to read it (a
+// hand-typed synthesis frame, a markup frame, a cache store); the first bytes in hex for bytes
+// that are no frame or a command the chip does not know; nothing for a known control frame,
+// which the timeline names by its command.
+QString labelOf(QByteArrayView bytes, int cacheEncoding)
+{
+    if (!isFrame(bytes) || !isKnownCommand(std::uint8_t(bytes[3])))
+        return QString::fromLatin1(
+            bytes.first(std::min<qsizetype>(bytes.size(), 4)).toByteArray().toHex().toUpper());
+    const std::optional<std::uint8_t> encoding = textEncodingOf(bytes, cacheEncoding);
+    if (!encoding)
         return QString();
     const QByteArrayView text =
         bytes.sliced(frame::kHeaderSize)
             .first(std::min<qsizetype>(bytes.size() - frame::kHeaderSize, 2 * session::kLabelUnits));
-    return text::decodeFrameText(text, std::uint8_t(encoding)).left(session::kLabelUnits);
+    return text::decodeFrameText(text, *encoding).left(session::kLabelUnits);
 }
 
 } // namespace
@@ -107,13 +125,14 @@ void SessionFeed::frameRecorded(QByteArrayView frame, const QString& sentLabel)
 {
     const session::Micros now = m_now();
     const bool bridge = m_sender.transport() == FrameSender::Transport::Bridge;
-    const QString label =
-        !sentLabel.isEmpty() ? sentLabel : labelOf(frame, m_cacheEncoding ? m_cacheEncoding() : 0);
+    const int cacheEncoding = m_cacheEncoding ? m_cacheEncoding() : 0;
+    const QString label = !sentLabel.isEmpty() ? sentLabel : labelOf(frame, cacheEncoding);
     const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
+    const std::optional<std::uint8_t> encoding = textEncodingOf(frame, cacheEncoding);
     if (bridge)
-        m_bridgeFrames.push_back(m_record.sent(frame, now, wallMs, std::nullopt, label));
+        m_bridgeFrames.push_back(m_record.sent(frame, now, wallMs, std::nullopt, label, encoding));
     else
-        m_record.sentOnLine(frame, now, wallMs, m_port.baudRate(), label);
+        m_record.sentOnLine(frame, now, wallMs, m_port.baudRate(), label, encoding);
     stepped();
 }
 

@@ -159,6 +159,8 @@ void WorkLog::appendLine(const QString& line, bool moveCaret)
 
 void WorkLog::recordFrame(QByteArrayView frame, int count)
 {
+    // Every line is ended, so the record begins on the store's last (empty) line.
+    m_lastFrameLine = m_store.end().line;
     append(stamp() + sentFrameRecord(frame, count, m_hexPrefix));
     m_box.moveCaretToEnd();
 }
@@ -172,6 +174,7 @@ void WorkLog::recordReply(const serial::ReplyLine& reply, const QDateTime& arriv
 void WorkLog::clear()
 {
     m_store.clear();
+    m_lastFrameLine = -1;
     m_textMade = QString();
     m_textMadeBytes = 0;
     m_box.clear();

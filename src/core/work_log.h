@@ -44,6 +44,8 @@ public:
     void appendLine(const QString& line, bool moveCaret = true);
     // "发出一帧，字节数 count" and the first count bytes of frame, each behind the hex prefix.
     void recordFrame(QByteArrayView frame, int count);
+    // The line of the store where the last frame's record begins; -1 before the first.
+    qint64 lastFrameLine() const { return m_lastFrameLine; }
     // A reply of the chip, its code behind the hex prefix ("<---- 返回：0x41  接收成功"), stamped
     // with the time it arrived.
     void recordReply(const serial::ReplyLine& reply, const QDateTime& arrivedAt);
@@ -88,6 +90,7 @@ private:
     bool m_timeStamps = false;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     QString m_lastStamp;
+    qint64 m_lastFrameLine = -1;
     std::unique_ptr<LogJournal> m_journal;
     QPointer<QObject> m_noticeContext;
     std::function<void(const QString&)> m_laterNotice;

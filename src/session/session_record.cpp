@@ -104,22 +104,33 @@ std::optional<Micros> Frame::spokenMicros() const
 SessionRecord::SessionRecord(Micros answerBound) : m_bound(answerBound) {}
 
 qsizetype SessionRecord::sent(QByteArrayView bytes, Micros sent, qint64 wallMs, std::optional<Micros> wireEnd,
-                              QStringView label)
+                              QStringView label, std::optional<std::uint8_t> textEncoding)
 {
-    const QStringView kept = label.first(std::min<qsizetype>(label.size(), kLabelUnits));
+    const QByteArrayView kept = bytes.first(std::min<qsizetype>(bytes.size(), 0xFFFFFF));
+    // A frame's bytes stay in one chunk; a frame longer than a chunk has one of its own.
+    if (m_byteChunks.empty() || m_byteChunks.back().size() + kept.size() > kByteChunk) {
+        m_byteChunks.emplace_back();
+        m_byteChunks.back().reserve(std::max(kByteChunk, kept.size()));
+    }
+    QByteArray& chunk = m_byteChunks.back();
+    const QStringView keptLabel = label.first(std::min<qsizetype>(label.size(), kLabelUnits));
     Record r{};
+    r.chunk = quint32(m_byteChunks.size() - 1);
+    r.bytesAt = quint32(chunk.size());
+    r.textEncoding = textEncoding && *textEncoding < kNoText ? *textEncoding : kNoText;
+    chunk.append(kept);
     r.sent = sent;
     r.wallMs = wallMs;
     r.wire = wireEnd ? std::max<qint32>(0, clamp32(*wireEnd - sent)) : kUnknownWire;
     r.bytes = quint32(std::min<qsizetype>(bytes.size(), 0xFFFFFF));
-    r.labelLength = quint32(kept.size());
+    r.labelLength = quint32(keptLabel.size());
     r.labelAt = quint32(m_labels.size());
     r.command = commandOf(bytes);
     r.verdict = Verdict::Pending;
     r.speechEnd = quint32(SpeechEnd::None);
     r.tagsOnly = tagsOnly(bytes);
     r.paused = r.command == std::uint8_t(Command::Pause) ? kNotResumed : 0;
-    m_labels.append(kept);
+    m_labels.append(keptLabel);
     m_records.push_back(r);
     const qsizetype index = size() - 1;
     m_waiting.push_back(index);
@@ -127,11 +138,11 @@ qsizetype SessionRecord::sent(QByteArrayView bytes, Micros sent, qint64 wallMs, 
 }
 
 qsizetype SessionRecord::sentOnLine(QByteArrayView frame, Micros sent, qint64 wallMs, int baudRate,
-                                    QStringView label)
+                                    QStringView label, std::optional<std::uint8_t> textEncoding)
 {
     // A frame written while the one before is still crossing the line waits behind it.
     m_lineFree = std::max(sent, m_lineFree) + lineMicros(frame.size(), baudRate);
-    return this->sent(frame, sent, wallMs, m_lineFree, label);
+    return this->sent(frame, sent, wallMs, m_lineFree, label, textEncoding);
 }
 
 void SessionRecord::wireEnded(qsizetype index, Micros at)
@@ -373,6 +384,8 @@ void SessionRecord::clear()
     m_records.shrink_to_fit();
     m_labels.clear();
     m_labels.squeeze();
+    m_byteChunks.clear();
+    m_byteChunks.shrink_to_fit();
     m_strays.clear();
     m_strays.shrink_to_fit();
     m_waiting.clear();
@@ -399,6 +412,8 @@ Frame SessionRecord::frame(qsizetype index) const
         f.end = Reply{from + Micros(r.end) * 1000, r.endCode};
     }
     f.label = m_labels.mid(r.labelAt, r.labelLength);
+    if (r.textEncoding != kNoText)
+        f.textEncoding = std::uint8_t(r.textEncoding);
     f.speechEnd = SpeechEnd(r.speechEnd);
     if (f.speechEnd != SpeechEnd::None && f.speechEnd != SpeechEnd::Idle && r.answerCode != 0)
         f.cutAt = answerAt(r) + Micros(r.cut) * 1000;
@@ -406,6 +421,12 @@ Frame SessionRecord::frame(qsizetype index) const
     if (r.command == std::uint8_t(Command::Pause) && r.paused != kNotResumed && r.answerCode != 0)
         f.resumedAt = answerAt(r) + f.pausedMicros;
     return f;
+}
+
+QByteArrayView SessionRecord::frameBytes(qsizetype index) const
+{
+    const Record& r = m_records.at(size_t(index));
+    return QByteArrayView(m_byteChunks[r.chunk]).sliced(r.bytesAt, r.bytes);
 }
 
 std::pair<std::vector<SessionRecord::Stray>::const_iterator,
@@ -489,8 +510,11 @@ std::optional<Micros> SessionRecord::speakingSince() const
 
 std::size_t SessionRecord::memoryBytes() const
 {
+    std::size_t chunks = m_byteChunks.capacity() * sizeof(QByteArray);
+    for (const QByteArray& c : m_byteChunks)
+        chunks += std::size_t(c.capacity());
     return sizeof(*this) + m_records.capacity() * sizeof(Record) + std::size_t(m_labels.capacity()) * 2 +
-           m_strays.capacity() * sizeof(Stray) + m_waiting.size() * sizeof(qsizetype);
+           chunks + m_strays.capacity() * sizeof(Stray) + m_waiting.size() * sizeof(qsizetype);
 }
 
 } // namespace session

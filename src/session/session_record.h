@@ -26,8 +26,9 @@
 // - In standby the chip ignores every frame but wake-up; a frame unanswered there leaves the
 //   state at standby instead of "no answer".
 //
-// Memory: one 48-byte record a frame, its label (at most kLabelUnits UTF-16 units) in one
-// shared string, and 16 bytes for each reply that fits no frame's two slots.
+// Memory: one 56-byte record a frame, its label (at most kLabelUnits UTF-16 units) in one
+// shared string, its bytes in chunks of kByteChunk (a full chunk is shared by a copy of the
+// record, never copied), and 16 bytes for each reply that fits no frame's two slots.
 
 #include <QByteArrayView>
 #include <QList>
@@ -43,8 +44,9 @@ namespace session {
 
 using Micros = qint64; // monotonic time of the caller's clock, microseconds
 
-constexpr Micros kAnswerBound = 1'000'000; // an answer is due within a second of the wire end
-constexpr int kLabelUnits = 8;             // the first characters of a frame's text, kept as its label
+constexpr Micros kAnswerBound = 1'000'000;  // an answer is due within a second of the wire end
+constexpr int kLabelUnits = 8;              // the first characters of a frame's text, kept as its label
+constexpr qsizetype kByteChunk = 64 * 1024; // the frames' bytes are kept in chunks of this size
 
 // The time `bytes` take on a serial line of `baudRate`: ten bits a byte (start, eight data, stop).
 Micros lineMicros(qsizetype bytes, int baudRate);
@@ -71,6 +73,9 @@ struct Frame {
     std::optional<Reply> answer; // 41, 45, AA/AB/AC or 'S'
     std::optional<Reply> end;    // the 4F that ended its speech, a status query's 4E/4F, 4A
     QString label;
+    // The encoding byte its text after the header is read by (text::decodeFrameText), when the
+    // sender said the frame holds text: a synthesis, a cache store.
+    std::optional<std::uint8_t> textEncoding;
     SpeechEnd speechEnd = SpeechEnd::None;
     std::optional<Micros> cutAt;     // when speech cut short stopped: the 41 of the frame that cut it
     Micros pausedMicros = 0;         // speech: its pauses together; a pause: until the resume's 41
@@ -92,14 +97,15 @@ public:
     explicit SessionRecord(Micros answerBound = kAnswerBound);
 
     // A frame handed to the link at `sent`; wireEnd nullopt on the bridge until wireEnded().
-    // Returns its index (0-based, from the last clear()).
+    // Returns its index (0-based, from the last clear()). Its bytes are kept (frameBytes());
+    // textEncoding: how the bytes after its header read as text, for a frame that holds text.
     qsizetype sent(QByteArrayView frame, Micros sent, qint64 wallMs, std::optional<Micros> wireEnd,
-                   QStringView label = {});
+                   QStringView label = {}, std::optional<std::uint8_t> textEncoding = {});
     // A frame written at `sent` to a serial line of `baudRate`: its wait for an answer begins when
     // its last byte has left (lineMicros), after what was written before it has crossed the line.
     // The one place that rule is written.
     qsizetype sentOnLine(QByteArrayView frame, Micros sent, qint64 wallMs, int baudRate,
-                         QStringView label = {});
+                         QStringView label = {}, std::optional<std::uint8_t> textEncoding = {});
     // On the bridge: the last report of frame `index` was written at `at`.
     void wireEnded(qsizetype index, Micros at);
     // A reply code received at `at`: the index of the frame it was paired with, -1 for none
@@ -116,6 +122,9 @@ public:
 
     qsizetype size() const { return qsizetype(m_records.size()); }
     Frame frame(qsizetype index) const;
+    // The bytes of frame `index` as they were handed to the link (the first 16 MiB of a longer
+    // one); valid until the next sent() or clear().
+    QByteArrayView frameBytes(qsizetype index) const;
     // The replies paired with frame `index`, in the order they came: every one, or the first
     // `limit`. A chip flooding the line gives the newest frame a reply for each burst, so a
     // reader that shows them asks for a few, or walks them with replyFrom().
@@ -153,13 +162,17 @@ private:
         quint32 speechEnd : 3;   // a SpeechEnd
         quint32 tagsOnly : 1;    // a synthesis of tags alone: it says nothing
         quint32 labelAt;
+        quint32 chunk : 29;       // the byte chunk that holds its bytes
+        quint32 textEncoding : 3; // kNoText or the encoding of its text
+        quint32 bytesAt;          // where in that chunk its bytes begin
         std::uint8_t command;
         std::uint8_t answerCode; // 0: none yet
         std::uint8_t endCode;    // 0: none
         Verdict verdict;
     };
     static constexpr qint32 kNotResumed = -1; // `paused` of a pause no resume has ended
-    static_assert(sizeof(Record) == 48);
+    static constexpr std::uint8_t kNoText = 7;
+    static_assert(sizeof(Record) == 56);
     struct Stray {
         Micros at;
         quint32 frame;
@@ -182,8 +195,9 @@ private:
     Micros m_bound;
     std::vector<Record> m_records;
     QString m_labels;
-    std::vector<Stray> m_strays;     // in the order of their frames
-    std::deque<qsizetype> m_waiting; // frames waiting for their answer, oldest first
+    std::vector<QByteArray> m_byteChunks; // every one full but the last
+    std::vector<Stray> m_strays;          // in the order of their frames
+    std::deque<qsizetype> m_waiting;      // frames waiting for their answer, oldest first
 
     ChipState m_state = ChipState::Unknown;
     bool m_silent = false; // the last frame due was not answered

@@ -243,6 +243,7 @@ void Form1::buildLogArea(QWidget* client)
     // The log stays Chinese; in the English window each line's tooltip says what it means.
     if (text::translationInstalled(QStringLiteral("tqx-console_en")))
         text4->setLineMeaning(englishMeaning);
+    m_logView = text4;
     text4->setAccessibleName(withoutMnemonic(tr("工作记录：")));
     // 另存为… of the box's menu: the window's dialog, and a message when the save fails.
     connect(text4, &LogView::saveRequested, text4, [text4] { offerSaveAs(text4); });
@@ -730,6 +731,7 @@ void Form1::showTimeline()
         m_timeline = new TimelineWindow(
             feed.record(), [&feed] { return feed.now(); }, this);
         connect(&feed, &core::SessionFeed::changed, m_timeline, &TimelineWindow::sessionChanged);
+        connect(m_timeline, &TimelineWindow::recordRequested, this, &Form1::showFrameRecord);
         // Its 1200×520 is wider than a small screen (800×600, or a large scale): it is made to
         // fit, with its buttons on the screen.
         fitToScreen(m_timeline, this);
@@ -740,9 +742,33 @@ void Form1::showTimeline()
     m_timeline->activateWindow();
 }
 
+void Form1::showFrameRecord(qsizetype index)
+{
+    const qint64 line = m_controller ? m_controller->frameLogLine(index) : -1;
+    if (line < 0 || !m_logView)
+        return;
+    // The record's two lines: "发出一帧，字节数 …" and its bytes.
+    m_logView->showLines(line, line + 1);
+    raise();
+    activateWindow();
+    m_logView->setFocus();
+}
+
+void Form1::showFrameInTimeline(qsizetype index)
+{
+    if (index < 0)
+        return;
+    showTimeline();
+    if (m_timeline)
+        m_timeline->showFrame(index);
+}
+
 void Form1::attach(core::ConsoleController* c)
 {
     m_controller = c;
+    m_logView->setTimelineLookup([c](qint64 line) { return c->frameAtLogLine(line) >= 0; });
+    connect(m_logView, &LogView::timelineRequested, this,
+            [this, c](qint64 line) { showFrameInTimeline(c->frameAtLogLine(line)); });
     setDialogFolder(c->workingDir());
     using C = core::ConsoleController;
     const std::pair<QPushButton*, void (C::*)()> clicks[] = {

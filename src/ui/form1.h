@@ -29,6 +29,7 @@ namespace ui {
 
 class PlainTextBox;
 class TimelineWindow;
+class LogView;
 class ViewLogBox;
 class DialogMessages;
 class KeyboardFocus;
@@ -58,6 +59,10 @@ public:
     // 时间线 (and Ctrl+T): opens the session timeline, or brings it to the front.
     void showTimeline();
     TimelineWindow* timelineWindow() const { return m_timeline; }
+    // The record of the timeline's frame `index` in the work log: selected and in view, the
+    // window raised. And the way back: frame `index` selected in the timeline, opened if need be.
+    void showFrameRecord(qsizetype index);
+    void showFrameInTimeline(qsizetype index);
     // The program is ending on a signal: from now on no message box is shown; messages go to
     // standard error.
     void endWithoutDialogs();
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<view::StatusBar> m_status;
     PlainTextBox* m_text3 = nullptr;
     std::unique_ptr<ViewLogBox> m_text4;
+    LogView* m_logView = nullptr; // Text4
     core::ConsoleController* m_controller = nullptr;
     QPushButton* m_timelineButton = nullptr;
     TimelineWindow* m_timeline = nullptr; // made when first opened

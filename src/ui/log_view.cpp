@@ -363,6 +363,18 @@ void LogView::ensureVisible(Position at)
     tellShownChanged();
 }
 
+void LogView::showLines(qint64 first, qint64 last)
+{
+    if (!m_store)
+        return;
+    settle();
+    const Position from = clampToLog(Position{first, 0});
+    const Position to = clampToLog(Position{last, m_store->line(last).size()});
+    setSelection(from, to);
+    ensureVisible(to);
+    ensureVisible(from);
+}
+
 qint64 LogView::lastShownLine() const
 {
     if (!m_store)
@@ -646,12 +658,16 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     findAction->setShortcut(QKeySequence::Find);
     menu->addAction(tr("另存为…"), this, &LogView::saveRequested);
     // On a frame's record (the line clicked, or the caret's from the keyboard): its bytes in the
-    // form the hex box takes, and the frame as C source for a firmware. Elsewhere the menu is as
-    // it always was.
-    const qint64 line =
-        event->reason() == QContextMenuEvent::Mouse ? positionAt(event->pos()).line : m_caret.line;
-    if (const std::optional<QByteArray> frame = m_store ? core::frameAtLine(*m_store, line) : std::nullopt) {
+    // form the hex box takes, the frame as C source for a firmware, and the way to its row in the
+    // timeline. Elsewhere the menu is as it always was.
+    const qint64 line = event->reason() == QContextMenuEvent::Mouse
+                            ? positionAt(viewport()->mapFromGlobal(event->globalPos())).line
+                            : m_caret.line;
+    const std::optional<QByteArray> frame = m_store ? core::frameAtLine(*m_store, line) : std::nullopt;
+    const bool inTimeline = m_hasFrame && m_hasFrame(line);
+    if (frame || inTimeline)
         menu->addSeparator();
+    if (frame) {
         QAction* hex = menu->addAction(tr("复制为十六进制"), this, [bytes = *frame] {
             QGuiApplication::clipboard()->setText(core::hexItems(bytes, QString()));
         });
@@ -661,6 +677,8 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
         });
         cArray->setObjectName(QStringLiteral("copyFrameAsCArray"));
     }
+    if (inTimeline)
+        menu->addAction(tr("在时间线中显示"), this, [this, line] { Q_EMIT timelineRequested(line); });
     menu->popup(event->globalPos());
 }
 

@@ -65,6 +65,9 @@ public:
     qint64 lastShownLine() const;
     // Makes a place visible (the least scrolling that does it).
     void ensureVisible(Position at);
+    // Selects lines `first` to `last` whole and brings them into view (the first when not all
+    // fit).
+    void showLines(qint64 first, qint64 last);
     // Where a point of the viewport falls in the log.
     Position positionAt(QPoint viewportPoint) const;
     // The rectangle of a character in viewport coordinates, if it is in sight.
@@ -82,6 +85,9 @@ public:
     // The whole log to a file, in code page 936 (as LOG.txt holds it) or UTF-8, written piece
     // by piece between events; `saved` tells the outcome.
     enum class Encoding { CodePage936, Utf8 };
+    // Whether a line of the log leads to a frame of the timeline; where it does not, or without
+    // it, the menu has no 在时间线中显示.
+    void setTimelineLookup(std::function<bool(qint64 line)> hasFrame) { m_hasFrame = std::move(hasFrame); }
     void saveTo(const QString& path, Encoding encoding);
     bool saving() const;
 
@@ -97,6 +103,10 @@ Q_SIGNALS:
     void findRequested();
     // 另存为… chosen from the box's menu; saveTo() does the save the window's dialog names.
     void saveRequested();
+    // 在时间线中显示 chosen from the box's menu on `line` (where it was opened, or the caret's).
+    // The menu offers it only where the window's answer to setTimelineLookup() says a frame is
+    // (a frame's record and the lines after it, up to the next frame's).
+    void timelineRequested(qint64 line);
     void saved(bool ok, const QString& message);
     void shownChanged();
 
@@ -142,6 +152,7 @@ private:
 
     const core::LogStore* m_store = nullptr;
     std::function<QString(const QString&)> m_meaning;
+    std::function<bool(qint64)> m_hasFrame;
     qint64 m_top = 0;
     int m_topRow = 0;
     Position m_anchor;

@@ -2,6 +2,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/reply_codes.h"
+#include "text/frame_text.h"
 #include "ui/visible_text.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ constexpr std::array<const char*, TimelineTableModel::ColumnCount> kColumns{
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "播音(秒)"),
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "播音结束"),
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "应答"),
+    QT_TRANSLATE_NOOP("ui::TimelineTableModel", "字节"),
     QT_TRANSLATE_NOOP("ui::TimelineTableModel", "文本"),
 };
 
@@ -113,6 +115,26 @@ QString frameLabel(const session::Frame& f)
     return f.label.isEmpty() ? commandCell(f) : f.label;
 }
 
+QString bytesCell(QByteArrayView bytes, qsizetype shown)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    const qsizetype count = shown < 0 ? bytes.size() : std::min(bytes.size(), shown);
+    const bool cut = count < bytes.size();
+    QString cell(count > 0 ? 3 * count - 1 + (cut ? 2 : 0) : 0, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(cell.data());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            *out++ = u' ';
+        *out++ = kDigits[std::uint8_t(bytes[i]) >> 4];
+        *out++ = kDigits[std::uint8_t(bytes[i]) & 0xF];
+    }
+    if (cut && count > 0) {
+        *out++ = u' ';
+        *out++ = u'…';
+    }
+    return cell;
+}
+
 QString speechEndText(session::SpeechEnd end)
 {
     for (const SpeechEndName& n : kSpeechEndNames)
@@ -165,17 +187,17 @@ QStringList TimelineTableModel::cells(qsizetype row) const
     return cellsOf(row, false);
 }
 
-QStringList TimelineTableModel::cellsOf(qsizetype row, bool allReplies) const
+QStringList TimelineTableModel::cellsOf(qsizetype row, bool whole) const
 {
     const session::Frame f = m_record.frame(row);
     QStringList list;
     list.reserve(ColumnCount);
     for (int column = 0; column < ColumnCount; ++column)
-        list << cellOf(f, row, column, allReplies);
+        list << cellOf(f, row, column, whole);
     return list;
 }
 
-QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int column, bool allReplies) const
+QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int column, bool whole) const
 {
     switch (column) {
     case Number:
@@ -198,7 +220,7 @@ QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int c
         return f.spokenMicros() ? speechEndText(f.speechEnd) : QString();
     case Replies: {
         QStringList codes;
-        for (const session::Reply& r : m_record.replies(row, allReplies ? -1 : kShownReplies))
+        for (const session::Reply& r : m_record.replies(row, whole ? -1 : kShownReplies))
             codes << hexByte(r.code);
         if (const qsizetype all = m_record.replyCount(row); codes.size() < all)
             codes << tr("…（共%1个）").arg(all);
@@ -206,11 +228,18 @@ QString TimelineTableModel::cellOf(const session::Frame& f, qsizetype row, int c
             codes << tr("无应答");
         return codes.join(u' ');
     }
-    case Text:
+    case FrameBytes:
+        return bytesCell(m_record.frameBytes(row), whole ? -1 : kShownBytes);
+    case Text: {
         // The CSV keeps the text's line breaks inside its quotes; the table shows them as "↵",
         // so that a row copied stays one line.
-        return f.label.isEmpty() ? commandCell(f)
-                                 : visibleText(f.label, allReplies ? LineBreaks::Kept : LineBreaks::Shown);
+        const LineBreaks breaks = whole ? LineBreaks::Kept : LineBreaks::Shown;
+        const QByteArrayView bytes = m_record.frameBytes(row);
+        if (whole && f.textEncoding && bytes.size() > frame::kHeaderSize)
+            return visibleText(text::decodeFrameText(bytes.sliced(frame::kHeaderSize), *f.textEncoding),
+                               breaks);
+        return f.label.isEmpty() ? commandCell(f) : visibleText(f.label, breaks);
+    }
     default:
         return QString();
     }
@@ -224,7 +253,7 @@ QVariant TimelineTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
         return cell(index.row(), index.column());
     if (role == Qt::TextAlignmentRole && index.column() != Text && index.column() != Replies &&
-        index.column() != Command && index.column() != SpeechEnded)
+        index.column() != Command && index.column() != SpeechEnded && index.column() != FrameBytes)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }

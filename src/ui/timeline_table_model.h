@@ -1,6 +1,7 @@
 #pragma once
 // The frames of the session record as a table: 序号, 发送时间, 命令, 字节数, 接收(ms), 播音(秒),
-// 播音结束 (how speech ended: 空闲, or cut short by 停止, 被新帧打断, 待机), 应答, 文本. The model keeps
+// 播音结束 (how speech ended: 空闲, or cut short by 停止, 被新帧打断, 待机), 应答, 字节 (the frame in
+// hex), 文本. The model keeps
 // nothing of its own per frame: every cell is read from the record when the view asks for it, so 10⁵ frames
 // cost the table no more than the rows in view.
 
@@ -23,6 +24,7 @@ public:
         SpokenSeconds,
         SpeechEnded,
         Replies,
+        FrameBytes,
         Text,
         ColumnCount
     };
@@ -38,8 +40,9 @@ public:
     // a clear the table starts again.
     void refresh();
 
-    // A cell as text, as the table shows it and the CSV holds it; only the 应答 of a frame
-    // with more than kShownReplies replies is shown cut short (the CSV holds them all). The
+    // A cell as text, as the table shows it and the CSV holds it; the table cuts short the 应答
+    // of a frame with more than kShownReplies replies, the 字节 of one longer than kShownBytes
+    // and the 文本 at its label (the first kLabelUnits characters); the CSV holds them whole. The
     // 文本 has its control characters as visible stand-ins (ui/visible_text.h), its line breaks
     // as "↵" (the CSV keeps them, quoted).
     QString cell(qsizetype row, int column) const;
@@ -54,8 +57,8 @@ public:
     QByteArray csv() const;
 
 private:
-    QString cellOf(const session::Frame& f, qsizetype row, int column, bool allReplies = false) const;
-    QStringList cellsOf(qsizetype row, bool allReplies) const;
+    QString cellOf(const session::Frame& f, qsizetype row, int column, bool whole = false) const;
+    QStringList cellsOf(qsizetype row, bool whole) const;
 
     const session::SessionRecord& m_record;
     qsizetype m_rows = 0;
@@ -66,6 +69,8 @@ private:
 // The replies of one frame that the table and the hover show; a chip flooding the line can give
 // the newest frame thousands, which the view would otherwise lay out at every repaint.
 inline constexpr qsizetype kShownReplies = 16;
+// The bytes of a frame the table's 字节 shows before "…".
+inline constexpr qsizetype kShownBytes = 16;
 
 // What a frame without text of its own is called: 停止, 查询, …; empty for a text frame.
 QString commandName(std::uint8_t command);
@@ -73,6 +78,8 @@ QString commandName(std::uint8_t command);
 QString commandCell(const session::Frame& f);
 // A frame's label: its text (or first bytes), else its command's name or byte.
 QString frameLabel(const session::Frame& f);
+// The 字节 cell: the bytes in hex, "FD 00 01 02"; after `shown` of them, "…".
+QString bytesCell(QByteArrayView bytes, qsizetype shown = -1);
 // How a frame's speech ended: 空闲 for its 4F, 停止 / 被新帧打断 / 待机 when cut short.
 QString speechEndText(session::SpeechEnd end);
 // "2026-12-24 21:08:55.123" in local time.

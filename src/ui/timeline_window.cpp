@@ -86,7 +86,12 @@ TimelineWindow::TimelineWindow(const session::SessionRecord& record, std::functi
         TimelineTableModel::Sent,
         m_table->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-24 21:08:55.123")) + 12);
     // The view copies only its current cell on Ctrl+C; the whole rows chosen are copied instead.
+    // Enter on a row, like a double click, asks for its record in the work log.
     m_table->installEventFilter(this);
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            Q_EMIT recordRequested(index.row());
+    });
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && m_table->hasFocus())
@@ -286,14 +291,22 @@ bool TimelineWindow::showNextProblem()
         const session::Verdict verdict = m_record.frame(row).verdict;
         if (verdict != session::Verdict::Refused && verdict != session::Verdict::Unanswered)
             continue;
-        const QModelIndex index = m_model->index(int(row), 0);
-        m_table->setCurrentIndex(index);
-        m_table->selectRow(int(row));
-        m_table->scrollTo(index);
-        m_plot->showFrame(row);
+        showFrame(row);
         return true;
     }
     return false;
+}
+
+void TimelineWindow::showFrame(qsizetype index)
+{
+    refresh();
+    if (index < 0 || index >= m_model->rowCount())
+        return;
+    const QModelIndex cell = m_model->index(int(index), 0);
+    m_table->setCurrentIndex(cell);
+    m_table->selectRow(int(index));
+    m_table->scrollTo(cell);
+    m_plot->showFrame(index);
 }
 
 void TimelineWindow::sessionChanged()
@@ -455,10 +468,17 @@ void TimelineWindow::tellFailure(const QString& message)
 
 bool TimelineWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_table && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        copySelection();
-        return true;
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copySelection();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            m_table->currentIndex().isValid()) {
+            Q_EMIT recordRequested(m_table->currentIndex().row());
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -76,7 +76,15 @@ public:
     // Selects and shows the next frame after the current row that was refused or went
     // unanswered, from the first again after the last; false when there is none.
     bool showNextProblem();
+    // Selects frame `index`'s row and brings it into view, in the table and the plot.
+    void showFrame(qsizetype index);
 
+Q_SIGNALS:
+    // A row was double-clicked or Enter pressed on it: its frame's record in the work log is
+    // asked for.
+    void recordRequested(qsizetype index);
+
+public:
     TimelinePlot* plot() const { return m_plot; }
     QTableView* table() const { return m_table; }
     TimelineTableModel* model() const { return m_model; }

@@ -10,6 +10,7 @@
 #include "support/no_hid_backend.h"
 #include "support/time_bounds.h"
 #include "ui/form1.h"
+#include "ui/log_view.h"
 #include "ui/timeline_plot.h"
 #include "ui/timeline_table_model.h"
 #include "ui/timeline_window.h"
@@ -17,16 +18,19 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTableView>
@@ -149,6 +153,8 @@ private Q_SLOTS:
     void speechCutShortAndAPauseHaveTheirBarsAndCells();
     void theNextProblemFrameIsFoundWithoutScrolling();
     void aFrameWrittenBehindALongOneWaitsForTheLine();
+    void theBytesAndTheWholeTextAreInTheTableAndTheCsv();
+    void aRowLeadsToItsRecordAndTheRecordBackToItsRow();
 };
 
 void TimelineTest::showsEveryFrameOfASessionAndMatchesTheLog()
@@ -240,17 +246,19 @@ void TimelineTest::exportsOpenAsPngSvgAndCsv()
     const QString text = QString::fromUtf8(bytes.mid(3));
     QStringList lines = text.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.takeLast(), QString()); // ends with CR LF
-    QCOMPARE(lines.first(), QStringLiteral("序号,发送时间,命令,字节数,接收(ms),播音(秒),播音结束,应答,文本"));
+    QCOMPARE(lines.first(),
+             QStringLiteral("序号,发送时间,命令,字节数,接收(ms),播音(秒),播音结束,应答,字节,文本"));
     QCOMPARE(lines.size(), 1 + timeline->model()->rowCount());
     const QStringList first = csvFields(lines[1]);
-    QCOMPARE(first.size(), 9);
+    QCOMPARE(first.size(), 10);
     QCOMPARE(first[0], QStringLiteral("1"));
     QCOMPARE(first[2], QStringLiteral("停止"));
-    QCOMPARE(first[8], QStringLiteral("停止"));
+    QCOMPARE(first[8], QStringLiteral("FD 00 01 02"));
+    QCOMPARE(first[9], QStringLiteral("停止"));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
                 .match(first[1])
                 .hasMatch());
-    QCOMPARE(csvFields(lines[2])[8], QStringLiteral("查询"));
+    QCOMPARE(csvFields(lines[2])[9], QStringLiteral("查询"));
     QCOMPARE(csvFields(lines[2])[7], QStringLiteral("41 4F"));
 }
 
@@ -413,7 +421,7 @@ void TimelineTest::aLargeExportRunsBesideTheWindowAndEndsWholeWhenTheWindowGoes(
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray csv = file.readAll();
     QCOMPARE(csv.count("\r\n"), 1 + 100'000);
-    QVERIFY(csv.endsWith(",41 4F,停止\r\n"));
+    QVERIFY(csv.endsWith(",41 4F,FD 00 01 02,停止\r\n"));
 }
 
 void TimelineTest::theButtonOpensItAndClearingTheLogEmptiesIt()
@@ -494,7 +502,7 @@ void TimelineTest::theTableCopiesWhatItShows()
     const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() == 2, qPrintable(QApplication::clipboard()->text()));
     QCOMPARE(lines[0],
-             QStringLiteral("序号\t发送时间\t命令\t字节数\t接收(ms)\t播音(秒)\t播音结束\t应答\t文本"));
+             QStringLiteral("序号\t发送时间\t命令\t字节数\t接收(ms)\t播音(秒)\t播音结束\t应答\t字节\t文本"));
     QVERIFY2(lines[1].startsWith(QStringLiteral("1\t")) && lines[1].endsWith(QStringLiteral("\t停止")),
              qPrintable(lines[1]));
 }
@@ -671,6 +679,105 @@ void TimelineTest::aFrameWrittenBehindALongOneWaitsForTheLine()
     QCOMPARE(text.verdict, session::Verdict::Accepted);
     QVERIFY(*text.acceptMicros() >= 0);
     QCOMPARE(stop.answer->code, std::uint8_t(0x41));
+}
+
+void TimelineTest::theBytesAndTheWholeTextAreInTheTableAndTheCsv()
+{
+    // A text of 20 characters in GBK (45 bytes with the header) and one in Big5 typed by hand:
+    // the table cuts the bytes and the text, the CSV holds both whole, as the work log has them.
+    ChipWindow w;
+    const QString text = QStringLiteral("一二三四五六七八九十甲乙丙丁戊己庚辛壬癸");
+    w.form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->setPlainText(text);
+    w.controller->Command6_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().contains(QStringLiteral("41  接收成功")); }, kBoundMs));
+    w.form.showTimeline();
+    ui::TimelineWindow* timeline = w.form.timelineWindow();
+    timeline->refresh();
+    ui::TimelineTableModel* model = timeline->model();
+    QCOMPARE(model->rowCount(), 1);
+    // The bytes as the work log's record has them ("----> FD 00 2A 01 00 …").
+    QString logged;
+    for (const QString& line : w.log().split(QStringLiteral("\r\n")))
+        if (line.startsWith(QStringLiteral("----> ")))
+            logged = line.mid(6).trimmed();
+    QCOMPARE(logged.split(u' ').size(), 45);
+    const QString shown = model->cell(0, ui::TimelineTableModel::FrameBytes);
+    QCOMPARE(shown, logged.left(16 * 3 - 1) + QStringLiteral(" …"));
+    QCOMPARE(model->cell(0, ui::TimelineTableModel::Text), text.left(session::kLabelUnits));
+    const QList<QStringList> rows = csvRecords(QString::fromUtf8(model->csv().mid(3)));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1][ui::TimelineTableModel::FrameBytes], logged);
+    QCOMPARE(rows[1][ui::TimelineTableModel::Text], text);
+}
+
+void TimelineTest::aRowLeadsToItsRecordAndTheRecordBackToItsRow()
+{
+    ChipWindow w;
+    w.controller->Command7_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().count(QStringLiteral("41  接收成功")) == 1; }, kBoundMs));
+    w.controller->Command28_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().count(QStringLiteral("4F  芯片空闲")) >= 2; }, kBoundMs));
+    w.controller->Command7_Click();
+    QVERIFY(QTest::qWaitFor([&] { return w.log().count(QStringLiteral("41  接收成功")) == 3; }, kBoundMs));
+    w.form.showTimeline();
+    ui::TimelineWindow* timeline = w.form.timelineWindow();
+    timeline->refresh();
+    QTableView* table = timeline->table();
+    QCOMPARE(table->model()->rowCount(), 3);
+    auto* log = w.form.findChild<ui::LogView*>(QStringLiteral("Text4"));
+    QVERIFY(log);
+    // The lines of each frame's record in the log.
+    const QStringList lines = w.log().split(QStringLiteral("\r\n"));
+    QList<qint64> records;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(QStringLiteral("发出一帧")))
+            records << i;
+    QCOMPARE(records.size(), 3);
+
+    // Enter on the second row: the query's record, both its lines, selected and in sight.
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(1, 0));
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(log->anchor(), (ui::LogView::Position{records[1], 0}));
+    QCOMPARE(log->caret().line, records[1] + 1);
+    QCOMPARE(log->selectedText(), lines[records[1]] + u'\n' + lines[records[1] + 1]);
+    QVERIFY(log->topLine() <= records[1] && records[1] + 1 <= log->lastShownLine());
+    // A double click on the first.
+    QVERIFY(QTest::qWaitForWindowExposed(timeline));
+    const QRect first = table->visualRect(table->model()->index(0, 2));
+    QSignalSpy spy(timeline, &ui::TimelineWindow::recordRequested);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(log->anchor(), (ui::LogView::Position{records[0], 0}));
+
+    // The way back, from a reply of the last frame: its row is chosen in the timeline.
+    log->setSelection({records[2] + 2, 0}, {records[2] + 2, 0});
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), log->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(log, &menuEvent);
+    auto* menu = log->findChild<QMenu*>(QStringLiteral("logContextMenu"));
+    QVERIFY(menu);
+    QAction* back = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("在时间线中显示"))
+            back = action;
+    QVERIFY(back);
+    back->trigger();
+    menu->close();
+    QCOMPARE(table->currentIndex().row(), 2);
+    QVERIFY(table->selectionModel()->isRowSelected(2, {}));
+    QVERIFY(!timeline->plot()->following());
+
+    // Above the first frame's record there is no frame to show.
+    log->setSelection({0, 0}, {0, 0});
+    if (records[0] > 0) {
+        QApplication::sendEvent(log, &menuEvent);
+        const QList<QMenu*> menus = log->findChildren<QMenu*>(QStringLiteral("logContextMenu"));
+        QMenu* latest = menus.last();
+        for (QAction* action : latest->actions())
+            QVERIFY(action->text() != QStringLiteral("在时间线中显示"));
+        latest->close();
+    }
 }
 
 QTEST_MAIN(TimelineTest)
