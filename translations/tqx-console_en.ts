@@ -452,8 +452,32 @@ This run&apos;s work log was saved to: %3</translation>
         <translation>Chip: no answer</translation>
     </message>
     <message>
-        <source>上一帧：接收 %1 ms，播音 %2 秒</source>
-        <translation>Last frame: accepted in %1 ms, spoke %2 s</translation>
+        <source>上一帧：尚无应答</source>
+        <translation>Last frame: no answer yet</translation>
+    </message>
+    <message>
+        <source>上一帧：接收失败</source>
+        <translation>Last frame: refused</translation>
+    </message>
+    <message>
+        <source>上一帧：无应答</source>
+        <translation>Last frame: no answer</translation>
+    </message>
+    <message>
+        <source>上一帧：接收 %1 ms</source>
+        <translation>Last frame: accepted in %1 ms</translation>
+    </message>
+    <message>
+        <source>上一帧：已接收</source>
+        <translation>Last frame: accepted</translation>
+    </message>
+    <message>
+        <source>，播音 %1 秒</source>
+        <translation>, spoke %1 s</translation>
+    </message>
+    <message>
+        <source>，播音未结束</source>
+        <translation>, still speaking</translation>
     </message>
 </context>
 <context>

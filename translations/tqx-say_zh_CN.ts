@@ -567,5 +567,21 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>its lock file %1 was left by process %2, which has ended; remove it (sudo rm %1) and try again</source>
         <translation>它的锁文件%1是已结束的进程%2留下的；删除它（sudo rm %1）后再试</translation>
     </message>
+    <message>
+        <source>%1 frame: %2 accepted, %3 refused, %4 unanswered; in chip time (--time-scale %5) acceptance median %6 ms, longest %7 ms, spoken %8 s; in wall time acceptance median %9 ms, longest %10 ms, spoken %11 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；芯片时间（--time-scale %5）接收时间中位数 %6 ms，最长 %7 ms，播音 %8 秒；实际时间接收时间中位数 %9 ms，最长 %10 ms，播音 %11 秒</translation>
+    </message>
+    <message>
+        <source>%1 frames: %2 accepted, %3 refused, %4 unanswered; in chip time (--time-scale %5) acceptance median %6 ms, longest %7 ms, spoken %8 s; in wall time acceptance median %9 ms, longest %10 ms, spoken %11 s</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；芯片时间（--time-scale %5）接收时间中位数 %6 ms，最长 %7 ms，播音 %8 秒；实际时间接收时间中位数 %9 ms，最长 %10 ms，播音 %11 秒</translation>
+    </message>
+    <message>
+        <source>%1 frame: %2 accepted, %3 refused, %4 unanswered; spoken %5 s in chip time (--time-scale %6), %7 s in wall time</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音芯片时间 %5 秒（--time-scale %6），实际时间 %7 秒</translation>
+    </message>
+    <message>
+        <source>%1 frames: %2 accepted, %3 refused, %4 unanswered; spoken %5 s in chip time (--time-scale %6), %7 s in wall time</source>
+        <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音芯片时间 %5 秒（--time-scale %6），实际时间 %7 秒</translation>
+    </message>
 </context>
 </TS>

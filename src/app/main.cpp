@@ -239,6 +239,9 @@ int main(int argc, char** argv)
     core::traceStartup("window built");
     core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
     controller.setRememberedSettings(remembered.get(), !options->emulator && options->ports.isEmpty());
+    // The virtual chip on COM1 takes its bytes --time-scale times faster than the line would.
+    if (chip && !options->ports.contains(1))
+        controller.setChipTimeScale(options->chip.timeScale);
     // Which device COMn stands for. Listing the system's serial ports takes tens of
     // milliseconds; when COM1, the port the start-up opens, is named on the command line, the
     // other entries are filled in after the first paint.

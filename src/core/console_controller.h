@@ -121,6 +121,9 @@ public:
     {
         m_port.setDeviceIdentifier(std::move(identify));
     }
+    // The virtual chip's clock runs `scale` times real time: the record's wait for a frame's
+    // answer begins when the chip has taken its bytes (SessionRecord::setTimeScale).
+    void setChipTimeScale(double scale) { m_feed.setTimeScale(scale); }
     // Every frame sent and every reply, paired, with its clock (the status bar's chip field and
     // the timeline read it); SessionFeed::changed() after each change.
     const SessionFeed& session() const { return m_feed; }

@@ -45,6 +45,8 @@ public:
     // Every frame sent and every reply, paired.
     const session::SessionRecord& record() const { return m_record; }
     session::Micros now() const { return m_now(); }
+    // The chip's clock runs `scale` times real time (SessionRecord::setTimeScale).
+    void setTimeScale(double scale) { m_record.setTimeScale(scale); }
 
     // Frames go by the other link now: what the chip does is unknown.
     void transportChanged() { chipLinkChanged(); }

@@ -27,6 +27,8 @@ public:
     // A reply at `at`: the index of the frame it answers, or -1 (before any frame).
     qsizetype replied(const core::LoggedReply& reply, session::Micros at);
 
+    // The chip's clock runs `scale` times real time (SessionRecord::setTimeScale).
+    void setTimeScale(double scale) { m_record.setTimeScale(scale); }
     qsizetype size() const { return m_record.size(); }
     const QList<core::LoggedReply>& replies(qsizetype index) const { return m_replies[size_t(index)]; }
     // When the last reply of frame `index` came, -1 for none.

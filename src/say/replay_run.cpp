@@ -46,6 +46,7 @@ ReplayRun::ReplayRun(serial::SerialLink& link, const Options& options, QList<cor
             m_sendable << &f;
     }
     m_recorded = pairRecorded(m_sendable);
+    m_live.setTimeScale(m_timeScale);
 }
 
 ReplayRun::~ReplayRun() = default;

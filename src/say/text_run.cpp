@@ -37,6 +37,8 @@ TextRun::TextRun(serial::SerialLink& link, const Options& options, text::Convers
       // A frame is unanswered as tqx-say counts it: when its reply has not come within --timeout.
       m_record(session::Micros(options.timeoutMs) * 1000)
 {
+    // A virtual chip at --time-scale takes its bytes that much faster.
+    m_record.setTimeScale(chipTimeScale);
     m_clock.start();
 }
 

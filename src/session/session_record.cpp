@@ -141,7 +141,9 @@ qsizetype SessionRecord::sentOnLine(QByteArrayView frame, Micros sent, qint64 wa
                                     QStringView label, std::optional<std::uint8_t> textEncoding)
 {
     // A frame written while the one before is still crossing the line waits behind it.
-    m_lineFree = std::max(sent, m_lineFree) + lineMicros(frame.size(), baudRate);
+    const Micros line = lineMicros(frame.size(), baudRate);
+    m_lineFree =
+        std::max(sent, m_lineFree) + (m_timeScale == 1.0 ? line : Micros(double(line) / m_timeScale));
     return this->sent(frame, sent, wallMs, m_lineFree, label, textEncoding);
 }
 
@@ -380,6 +382,8 @@ void SessionRecord::linkChanged()
 
 void SessionRecord::clear()
 {
+    if (!m_records.empty())
+        m_newestCleared = frame(size() - 1);
     m_records.clear();
     m_records.shrink_to_fit();
     m_labels.clear();
@@ -421,6 +425,13 @@ Frame SessionRecord::frame(qsizetype index) const
     if (r.command == std::uint8_t(Command::Pause) && r.paused != kNotResumed && r.answerCode != 0)
         f.resumedAt = answerAt(r) + f.pausedMicros;
     return f;
+}
+
+std::optional<Frame> SessionRecord::newestFrame() const
+{
+    if (m_records.empty())
+        return m_newestCleared;
+    return frame(size() - 1);
 }
 
 QByteArrayView SessionRecord::frameBytes(qsizetype index) const

@@ -106,6 +106,10 @@ public:
     // The one place that rule is written.
     qsizetype sentOnLine(QByteArrayView frame, Micros sent, qint64 wallMs, int baudRate,
                          QStringView label = {}, std::optional<std::uint8_t> textEncoding = {});
+    // The chip's clock runs `scale` times real time (a virtual chip under --time-scale): it takes
+    // a byte in a `scale`-th of the line's time, and sentOnLine() waits as long. 1 by default.
+    void setTimeScale(double scale) { m_timeScale = scale > 0 ? scale : 1.0; }
+    double timeScale() const { return m_timeScale; }
     // On the bridge: the last report of frame `index` was written at `at`.
     void wireEnded(qsizetype index, Micros at);
     // A reply code received at `at`: the index of the frame it was paired with, -1 for none
@@ -143,6 +147,9 @@ public:
     std::optional<Micros> speakingSince() const;
     // The figures of the last frame whose speech ended with a 4F.
     std::optional<LastSpoken> lastSpoken() const { return m_lastSpoken; }
+    // The frame sent last; after a clear(), as it was then, until the next frame is sent.
+    // nullopt before the first frame.
+    std::optional<Frame> newestFrame() const;
 
     // Heap and object bytes the record holds.
     std::size_t memoryBytes() const;
@@ -207,11 +214,13 @@ private:
     qsizetype m_wake = -1;     // a wake-up taken, awaiting its 4A
     qsizetype m_pause = -1;    // the pause in effect, until a resume's 41
     Micros m_lineFree = 0;     // when the serial line has carried what was written so far
+    double m_timeScale = 1.0;
     // The speaking frame's wire end and answer, kept apart so a clear() does not lose them.
     Micros m_speakingWireEnd = 0;
     Micros m_speakingAnswer = 0;
     bool m_speakingKnown = false;
     std::optional<LastSpoken> m_lastSpoken;
+    std::optional<Frame> m_newestCleared; // the newest frame when the record was last cleared
     quint64 m_clears = 0;
 };
 

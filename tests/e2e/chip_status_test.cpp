@@ -90,7 +90,7 @@ TEST(ChipStatusField, PauseStandbyAndWakeUp)
     const session::SessionRecord& record = c.controller->session().record();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return record.frame(record.size() - 1).verdict == session::Verdict::Unanswered; }, 5000));
-    EXPECT_EQ(c.chipField(), QStringLiteral("芯片：待机"));
+    EXPECT_EQ(c.chipField(), QStringLiteral("芯片：待机  上一帧：无应答"));
     c.controller->Command11_Click();
     ASSERT_TRUE(c.waitForField(QStringLiteral("芯片：空闲")));
 }
@@ -105,7 +105,7 @@ TEST(ChipStatusField, NoAnswerWithinASecondThenUnknownOnAnotherPort)
     EXPECT_EQ(c.controller->session().record().frame(0).verdict, session::Verdict::Unanswered);
     c.w.Combo1.setValue(1);
     c.controller->Combo1_Click();
-    EXPECT_EQ(c.chipField(), QStringLiteral("芯片：未知"));
+    EXPECT_EQ(c.chipField(), QStringLiteral("芯片：未知  上一帧：无应答"));
 }
 
 TEST(ChipStatusField, TheBridgeIsPairedFromItsLastReport)

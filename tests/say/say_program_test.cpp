@@ -965,7 +965,7 @@ TEST(SayLanguage, EveryMessageIsInTheUsersLanguage)
         {"zh_CN.UTF-8",
          {"--emulator", "--time-scale", "50", "--summary", "你好"},
          0,
-         "tqx-say: 1 帧：1 帧被接收，0 帧被拒绝，0 帧无应答；接收时间中位数 ",
+         "tqx-say: 1 帧：1 帧被接收，0 帧被拒绝，0 帧无应答；芯片时间（--time-scale 50）接收时间中位数 ",
          "accepted"},
         {"zh_CN.UTF-8",
          {"--emulator", "--time-scale", "50", "--replay", damaged},
@@ -975,7 +975,8 @@ TEST(SayLanguage, EveryMessageIsInTheUsersLanguage)
         {"C.UTF-8",
          {"--emulator", "--time-scale", "50", "--summary", "你好"},
          0,
-         "tqx-say: 1 frame: 1 accepted, 0 refused, 0 unanswered; acceptance median ",
+         "tqx-say: 1 frame: 1 accepted, 0 refused, 0 unanswered; in chip time (--time-scale 50) acceptance "
+         "median ",
          "帧"},
         {"C.UTF-8", wavToAFile, 1, "tqx-say: A WAV file was not written whole\n", "WAV文件"},
         {"en_US.UTF-8", wavToAFile, 1, "tqx-say: A WAV file was not written whole\n", "WAV文件"},

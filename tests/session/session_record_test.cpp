@@ -321,11 +321,12 @@ TEST(ChipStatus, Texts)
         const char* text;
     };
     const std::vector<Row> rows{
-        {{}, 0x02, "芯片：未知"},
-        {{{0x41, 5}}, 0x02, "芯片：空闲"},
-        {{{0x41, 5}}, 0x01, "芯片：播音中 2.0 秒"},
-        {{{0x41, 5}, {0x41, 6}}, 0x03, "芯片：未知"}, // a pause of nothing known to speak
-        {{{0x41, 5}}, 0x22, "芯片：待机"},
+        {{}, 0x02, "芯片：未知  上一帧：尚无应答"},
+        {{{0x41, 5}}, 0x02, "芯片：空闲  上一帧：接收 1 ms"},
+        {{{0x41, 5}}, 0x01, "芯片：播音中 2.0 秒  上一帧：接收 1 ms，播音未结束"},
+        {{{0x41, 5}, {0x41, 6}}, 0x03, "芯片：未知  上一帧：接收 1 ms"}, // a pause of nothing known to speak
+        {{{0x41, 5}}, 0x22, "芯片：待机  上一帧：接收 1 ms"},
+        {{{0x45, 5}}, 0x01, "芯片：未知  上一帧：接收失败"},
     };
     for (const Row& row : rows) {
         SessionRecord record;
@@ -337,7 +338,8 @@ TEST(ChipStatus, Texts)
     SessionRecord silent;
     silent.sent(frameOf(0x02), 0, 0, ms(4));
     silent.expire(ms(1004));
-    EXPECT_EQ(session::chipFieldText(silent, ms(1004)), QStringLiteral("芯片：无应答"));
+    EXPECT_EQ(session::chipFieldText(silent, ms(1004)), QStringLiteral("芯片：无应答  上一帧：无应答"));
+    EXPECT_EQ(session::chipFieldText(SessionRecord(), 0), QStringLiteral("芯片：未知")); // no frame yet
 
     SessionRecord spoken;
     spoken.sent(frameOf(0x01), 0, 0, ms(4));
@@ -345,6 +347,30 @@ TEST(ChipStatus, Texts)
     spoken.replied(0x4F, ms(1016));
     EXPECT_EQ(session::chipFieldText(spoken, ms(2000)),
               QStringLiteral("芯片：空闲  上一帧：接收 12 ms，播音 1.00 秒"));
+}
+
+TEST(ChipStatus, TheLastFrameIsTheFrameSentLast)
+{
+    // A text spoken to its 4F, then 停止: 上一帧 told the spoken text's figures until the next
+    // 4F, two frames later; it tells the stop's.
+    SessionRecord record;
+    record.sent(frameOf(0x01), 0, 0, ms(4));
+    record.replied(0x41, ms(16));
+    record.replied(0x4F, ms(1016));
+    EXPECT_EQ(session::lastFrameText(record), QStringLiteral("上一帧：接收 12 ms，播音 1.00 秒"));
+    record.sent(frameOf(0x01), ms(2000), 0, ms(2004));
+    EXPECT_EQ(session::lastFrameText(record), QStringLiteral("上一帧：尚无应答"));
+    record.replied(0x41, ms(2010));
+    EXPECT_EQ(session::lastFrameText(record), QStringLiteral("上一帧：接收 6 ms，播音未结束"));
+    record.sent(frameOf(0x02), ms(3000), 0, ms(3004));
+    EXPECT_EQ(session::lastFrameText(record), QStringLiteral("上一帧：尚无应答"));
+    record.replied(0x41, ms(3007));
+    EXPECT_EQ(session::chipFieldText(record, ms(3100)), QStringLiteral("芯片：空闲  上一帧：接收 3 ms"));
+    // The stopped text has its figures where it is: in the record.
+    EXPECT_EQ(record.frame(1).spokenMicros(), ms(997));
+    // A clear of the log keeps what the field says.
+    record.clear();
+    EXPECT_EQ(session::lastFrameText(record), QStringLiteral("上一帧：接收 3 ms"));
 }
 
 TEST(SessionRecord, SpeechCutShortEndsAtTheFrameThatCutItAndSaysHow)

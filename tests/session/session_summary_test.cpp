@@ -59,4 +59,38 @@ TEST(SessionSummary, EmptyAndEvenMedian)
     EXPECT_EQ(session::summarize(record).acceptMsMedian, 12.5);
 }
 
+TEST(SessionSummary, AtAnotherTimeScaleChipTimeAndWallTimeAreBothNamed)
+{
+    // A virtual chip at 100 times real time: 10 s of speech pass in 0.1 s of the wall's, and
+    // 33 bytes at 9600 baud (34.4 ms on a real line) are taken in 0.34 ms.
+    session::SessionRecord record;
+    record.setTimeScale(100);
+    const QByteArray synthesis = QByteArray::fromHex("FD001E0101") + QByteArray(28, 'a');
+    EXPECT_EQ(synthesis.size(), 33);
+    record.sentOnLine(synthesis, 0, 0, 9600);
+    EXPECT_EQ(record.frame(0).wireEnd, session::lineMicros(33, 9600) / 100);
+    record.replied(0x41, 505); // 162 µs after the wire end
+    record.replied(0x4F, 100'505);
+    const session::Summary s = session::summarize(record);
+    EXPECT_EQ(s.timeScale, 100.0);
+    EXPECT_EQ(
+        session::summaryLine(s).toStdString(),
+        QStringLiteral("1 frame: 1 accepted, 0 refused, 0 unanswered; in chip time (--time-scale 100) "
+                       "acceptance median 16.2 ms, longest 16.2 ms, spoken 10.00 s; in wall time acceptance "
+                       "median 0.2 ms, longest 0.2 ms, spoken 0.10 s")
+            .toStdString());
+    EXPECT_EQ(session::summaryJson(s).toStdString(),
+              QStringLiteral("{\"frames\":1,\"accepted\":1,\"refused\":0,\"unanswered\":0,"
+                             "\"accept_ms_median\":0.2,\"accept_ms_max\":0.2,\"spoken_ms_total\":100.0,"
+                             "\"time_scale\":100,\"chip_accept_ms_median\":16.2,\"chip_accept_ms_max\":16.2,"
+                             "\"chip_spoken_ms_total\":10000.0}")
+                  .toStdString());
+    // With no frame accepted, the speech alone.
+    session::SessionRecord none;
+    none.setTimeScale(0.5);
+    EXPECT_EQ(session::summaryLine(session::summarize(none)),
+              QStringLiteral("0 frames: 0 accepted, 0 refused, 0 unanswered; spoken 0.00 s in chip time "
+                             "(--time-scale 0.5), 0.00 s in wall time"));
+}
+
 } // namespace

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void speechCutShortAndAPauseHaveTheirBarsAndCells();
     void theNextProblemFrameIsFoundWithoutScrolling();
     void aFrameWrittenBehindALongOneWaitsForTheLine();
+    void theWireEndFollowsTheChipsTimeScale();
     void theBytesAndTheWholeTextAreInTheTableAndTheCsv();
     void aRowLeadsToItsRecordAndTheRecordBackToItsRow();
 };
@@ -679,6 +680,22 @@ void TimelineTest::aFrameWrittenBehindALongOneWaitsForTheLine()
     QCOMPARE(text.verdict, session::Verdict::Accepted);
     QVERIFY(*text.acceptMicros() >= 0);
     QCOMPARE(stop.answer->code, std::uint8_t(0x41));
+}
+
+void TimelineTest::theWireEndFollowsTheChipsTimeScale()
+{
+    // The virtual chip at 1000 times real time takes 4096 bytes at 9600 baud in 4.3 ms, not 4.27 s:
+    // the estimate that waited the real line's time put the chip's 41 seconds before the wire end.
+    ChipWindow w;
+    w.controller->setChipTimeScale(1000.0);
+    w.form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->setPlainText(QString(4091, u'a'));
+    w.controller->Command6_Click();
+    const session::SessionRecord& record = w.controller->session().record();
+    QVERIFY(QTest::qWaitFor([&] { return record.size() == 1 && record.frame(0).answer; }, kBoundMs));
+    const session::Frame f = record.frame(0);
+    QCOMPARE(f.bytes, 4096u);
+    QCOMPARE(*f.wireEnd - f.sent, session::lineMicros(4096, 9600) / 1000);
+    QVERIFY2(*f.acceptMicros() >= 0, qPrintable(QString::number(*f.acceptMicros())));
 }
 
 void TimelineTest::theBytesAndTheWholeTextAreInTheTableAndTheCsv()
