@@ -5,6 +5,7 @@
 #include "log/log_export.h"
 #include "log/log_reader.h"
 #include "say/chip_run.h"
+#include "serial/pty_port.h"
 #include "serial/reply_interpreter.h"
 #include "session/chip_status.h"
 #include "session/session_summary.h"
@@ -96,24 +97,39 @@ bool ListenRun::start()
     return true;
 }
 
-bool ListenRun::openDevice(QSerialPort*& port, const QString& path, bool frames)
+bool ListenRun::openDevice(QIODevice*& port, const QString& path, bool frames)
 {
-    port = new QSerialPort(path, this);
-    port->setBaudRate(m_options.baudRate);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    port->setFlowControl(QSerialPort::NoFlowControl);
-    // Read-only: the tap must never put a byte on the board's line.
-    if (!port->open(QIODevice::ReadOnly)) {
-        complain(QCoreApplication::translate("tqx-say", "cannot open %1: %2").arg(path, port->errorString()));
-        return false;
+    // Read-only: the tap must never put a byte on the board's line. A pseudo terminal is opened
+    // as the console opens one, with no lock file in the system's lock folder.
+    if (serial::PtyPort::isPseudoTerminal(path)) {
+        auto* pty = new serial::PtyPort(this);
+        port = pty;
+        QString reason;
+        if (!pty->open(path, m_options.baudRate, &reason, QIODevice::ReadOnly)) {
+            complain(QCoreApplication::translate("tqx-say", "cannot open %1: %2").arg(path, reason));
+            return false;
+        }
+        connect(pty, &serial::PtyPort::lost, this, [this, path](const QString& why) { lost(path, why); });
+    } else {
+        auto* serialPort = new QSerialPort(path, this);
+        port = serialPort;
+        serialPort->setBaudRate(m_options.baudRate);
+        serialPort->setDataBits(QSerialPort::Data8);
+        serialPort->setParity(QSerialPort::NoParity);
+        serialPort->setStopBits(QSerialPort::OneStop);
+        serialPort->setFlowControl(QSerialPort::NoFlowControl);
+        if (!serialPort->open(QIODevice::ReadOnly)) {
+            complain(QCoreApplication::translate("tqx-say", "cannot open %1: %2")
+                         .arg(path, serialPort->errorString()));
+            return false;
+        }
+        connect(serialPort, &QSerialPort::errorOccurred, this,
+                [this, serialPort, path](QSerialPort::SerialPortError error) {
+                    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
+                        lost(path, serialPort->errorString());
+                });
     }
-    connect(port, &QSerialPort::readyRead, this, frames ? &ListenRun::boardBytes : &ListenRun::chipBytes);
-    connect(port, &QSerialPort::errorOccurred, this, [this, port, path](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
-            lost(path, port->errorString());
-    });
+    connect(port, &QIODevice::readyRead, this, frames ? &ListenRun::boardBytes : &ListenRun::chipBytes);
     return true;
 }
 
@@ -293,7 +309,7 @@ void ListenRun::finish(int code)
     if (std::exchange(m_finished, true))
         return;
     m_deadline.stop();
-    for (QSerialPort* port : {m_board, m_chip}) {
+    for (QIODevice* port : {m_board, m_chip}) {
         if (port) {
             port->disconnect(this);
             port->close();

@@ -23,7 +23,7 @@
 
 #include <memory>
 
-class QSerialPort;
+class QIODevice;
 
 namespace core {
 class RegularFile;
@@ -57,7 +57,7 @@ Q_SIGNALS:
     void finished(int code);
 
 private:
-    bool openDevice(QSerialPort*& port, const QString& path, bool frames);
+    bool openDevice(QIODevice*& port, const QString& path, bool frames);
     void boardBytes();
     void chipBytes();
     void lost(const QString& device, const QString& reason);
@@ -75,8 +75,8 @@ private:
 
     const Options& m_options;
     Output& m_output;
-    QSerialPort* m_board = nullptr;
-    QSerialPort* m_chip = nullptr;
+    QIODevice* m_board = nullptr; // a serial port, or a pseudo terminal opened by hand
+    QIODevice* m_chip = nullptr;
     LinkFramer m_framer;
     ReplyReader m_replies;
     session::SessionRecord m_record;

@@ -8,7 +8,8 @@
 //
 // Reads go into a buffer of a bounded size; while it is full nothing more is read, and what is
 // left waits in the system (bytesWaitingInSystem), as with QSerialPort's read buffer. Writes that
-// the terminal does not take at once are kept and written as it drains.
+// the terminal does not take at once are kept and written as it drains; bytesWritten tells, from
+// the event loop, what the terminal has taken.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -28,11 +29,13 @@ public:
     // The device (after links are followed) is a pseudo terminal's far end.
     static bool isPseudoTerminal(const QString& device);
 
-    // Opens for reading and writing, raw, 8N1 at `baudRate`; the system's reason when it fails.
-    bool open(const QString& device, int baudRate, QString* reason);
+    // Opens raw, 8N1 at `baudRate`, for reading and writing or for reading only (a tap that must
+    // never put a byte on the line); the system's reason when it fails.
+    bool open(const QString& device, int baudRate, QString* reason, OpenMode mode = QIODevice::ReadWrite);
     void close() override;
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
+    qint64 bytesToWrite() const override { return m_out.size(); } // kept until the terminal takes it
 
     int handle() const { return m_fd; }
     bool setBaudRate(int baudRate);

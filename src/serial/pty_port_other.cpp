@@ -15,7 +15,7 @@ bool PtyPort::isPseudoTerminal(const QString&)
     return false;
 }
 
-bool PtyPort::open(const QString&, int, QString*)
+bool PtyPort::open(const QString&, int, QString*, OpenMode)
 {
     return false;
 }

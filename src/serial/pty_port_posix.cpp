@@ -78,10 +78,12 @@ bool PtyPort::isPseudoTerminal(const QString& device)
     return real.startsWith(QStringLiteral("/dev/pts/"));
 }
 
-bool PtyPort::open(const QString& device, int baudRate, QString* reason)
+bool PtyPort::open(const QString& device, int baudRate, QString* reason, OpenMode mode)
 {
     close();
-    const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool writing = mode.testFlag(QIODevice::WriteOnly);
+    const int fd = ::open(QFile::encodeName(device).constData(),
+                          (writing ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 || !::isatty(fd) || !setLine(fd, baudRate)) {
         const int error = fd < 0 ? errno : (errno != 0 ? errno : ENOTTY);
         if (fd >= 0)
@@ -95,8 +97,13 @@ bool PtyPort::open(const QString& device, int baudRate, QString* reason)
     connect(m_readable.get(), &QSocketNotifier::activated, this, [this] { readMore(); });
     m_writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
     m_writable->setEnabled(false);
-    connect(m_writable.get(), &QSocketNotifier::activated, this, [this] { writeMore(); });
-    QIODevice::open(QIODevice::ReadWrite);
+    connect(m_writable.get(), &QSocketNotifier::activated, this, [this] {
+        const qint64 before = m_out.size();
+        writeMore();
+        if (m_fd >= 0 && m_out.size() < before)
+            Q_EMIT bytesWritten(before - m_out.size());
+    });
+    QIODevice::open(writing ? QIODevice::ReadWrite : QIODevice::ReadOnly);
     return true;
 }
 
@@ -149,8 +156,15 @@ qint64 PtyPort::writeData(const char* data, qint64 size)
     if (m_fd < 0)
         return -1;
     m_out.append(data, size);
+    const qint64 before = m_out.size();
     writeMore();
-    return m_fd < 0 ? -1 : size;
+    if (m_fd < 0)
+        return -1;
+    // Told from the event loop, as the serial library tells it, never from inside write().
+    if (const qint64 taken = before - m_out.size(); taken > 0)
+        QMetaObject::invokeMethod(
+            this, [this, taken] { Q_EMIT bytesWritten(taken); }, Qt::QueuedConnection);
+    return size;
 }
 
 void PtyPort::readMore()

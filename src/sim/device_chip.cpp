@@ -1,5 +1,6 @@
 #include "sim/device_chip.h"
 
+#include "serial/pty_port.h"
 #include "sim/pty_chip.h"
 
 #include <QSerialPort>
@@ -83,22 +84,32 @@ bool DeviceChip::open(const QString& device, int baudRate, QString* error)
 
 bool DeviceChip::openPort(QString* error)
 {
-    m_port = new QSerialPort(m_device, this);
-    m_port->setBaudRate(m_baudRate);
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        if (error)
-            *error = m_port->errorString();
-        delete m_port;
-        m_port = nullptr;
-        return false;
+    if (serial::PtyPort::isPseudoTerminal(m_device)) {
+        auto* pty = new serial::PtyPort(this);
+        if (!pty->open(m_device, m_baudRate, error)) {
+            delete pty;
+            return false;
+        }
+        connect(pty, &serial::PtyPort::lost, this, &DeviceChip::lineLost);
+        m_port = pty;
+    } else {
+        auto* port = new QSerialPort(m_device, this);
+        port->setBaudRate(m_baudRate);
+        port->setDataBits(QSerialPort::Data8);
+        port->setParity(QSerialPort::NoParity);
+        port->setStopBits(QSerialPort::OneStop);
+        port->setFlowControl(QSerialPort::NoFlowControl);
+        if (!port->open(QIODevice::ReadWrite)) {
+            if (error)
+                *error = port->errorString();
+            delete port;
+            return false;
+        }
+        connect(port, &QSerialPort::errorOccurred, this, &DeviceChip::portError);
+        m_port = port;
     }
-    connect(m_port, &QSerialPort::readyRead, this, &DeviceChip::readPort);
-    connect(m_port, &QSerialPort::errorOccurred, this, &DeviceChip::portError);
-    connect(m_port, &QSerialPort::bytesWritten, this, [this] {
+    connect(m_port, &QIODevice::readyRead, this, &DeviceChip::readPort);
+    connect(m_port, &QIODevice::bytesWritten, this, [this] {
         if (m_dropDue && m_port && m_port->bytesToWrite() == 0)
             dropLine();
     });
@@ -128,9 +139,10 @@ void DeviceChip::readPort()
 
 void DeviceChip::portError()
 {
-    if (!m_port)
+    auto* port = qobject_cast<QSerialPort*>(m_port);
+    if (!port)
         return;
-    switch (m_port->error()) {
+    switch (port->error()) {
     case QSerialPort::ResourceError:
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
@@ -140,7 +152,11 @@ void DeviceChip::portError()
     }
     // The adapter unplugged, or the far end of a pty closed: QSerialPort says so as a read error
     // over and over. The first one ends the line for good.
-    const QString reason = m_port->errorString();
+    lineLost(port->errorString());
+}
+
+void DeviceChip::lineLost(const QString& reason)
+{
     close();
     Q_EMIT stopped(QStringLiteral("%1 is gone: %2").arg(m_device, reason));
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The virtual chip on a real serial line: a device (a USB serial adapter wired to a board's UART,
 // or for tests one end of a pseudo terminal) opened at the board's speed, 8N1, no flow control,
-// and the chip answering on it as the board's chip would. The UART gives the line its time; the
-// chip's own clock (speech, the stall of a cut frame) is real time × the time scale. The chip has
-// no voice here: its speech lasts what its estimate says.
+// and the chip answering on it as the board's chip would. A pseudo terminal is opened as the
+// console opens one (serial/pty_port.h), with no lock file in the system's lock folder. The UART gives the
+// line its time; the chip's own clock (speech, the stall of a cut frame) is real time × the time scale. The
+// chip has no voice here: its speech lasts what its estimate says.
 //
 // The faults of ChipFaults are played on demand: refusals and the busy time inside the chip,
 // late, garbled and lost answers and the dropped line here. Everything runs on the event loop of
@@ -19,7 +20,7 @@
 #include <QString>
 #include <QTimer>
 
-class QSerialPort;
+class QIODevice;
 
 namespace sim {
 
@@ -53,6 +54,7 @@ private:
     bool openPort(QString* error);
     void readPort();
     void portError();
+    void lineLost(const QString& reason);
     void pump();
     void send(QByteArray bytes);
     void sendLate();
@@ -67,7 +69,7 @@ private:
     VirtualChip m_chip;
     FrameRefusal m_refusal;
     ByteGarbler m_garbler;
-    QSerialPort* m_port = nullptr;
+    QIODevice* m_port = nullptr; // a serial port, or a pseudo terminal opened by hand
     QString m_device;
     int m_baudRate = 9600;
     bool m_open = false;    // between open() and close(), through a dropped line too

@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,6 +204,25 @@ TEST(SayListen, AWrongSpeedShowsAsBytesThatAreNoFrameAndTheSummarySaysSo)
 
 // --log appends to a regular file only: a FIFO there (whose open would wait for a reader) is
 // refused before the device is read, and nothing waits.
+// The serial library's lock file under a pty's number (one a killed program left, or here one
+// whose holder runs) does not bar a tap on a pseudo terminal: the listener opens it by hand.
+TEST(SayListen, ALockFileUnderThePtysNameIsNoObstacle)
+{
+    const QString folder = QStringLiteral("/var/lock");
+    if (!QFileInfo(folder).isWritable())
+        GTEST_SKIP() << "no lock folder to write in";
+    PtyPair tap;
+    ASSERT_TRUE(tap.ok());
+    QLockFile held(QDir(folder).filePath(QStringLiteral("LCK..") +
+                                         tap.path().mid(QStringLiteral("/dev/").size()).replace(u'/', u'_')));
+    ASSERT_TRUE(held.tryLock());
+    QProcess listen;
+    listen.start(QStringLiteral(TQX_SAY_PATH), {"--listen", tap.path(), "--baud", "115200"});
+    EXPECT_TRUE(opened(tap)) << listen.readAllStandardError().toStdString();
+    listen.terminate();
+    ASSERT_TRUE(listen.waitForFinished(kBoundMs));
+}
+
 TEST(SayListen, ALogThatIsNoRegularFileIsRefusedAtOnce)
 {
     PtyPair tap;

@@ -138,9 +138,10 @@ TEST(QtSerialLink, APseudoTerminalTakesNoLockFileAndNoneBarsIt)
     ASSERT_TRUE(free.ok());
     ASSERT_TRUE(link.open(free.path(), 9600, nullptr, nullptr));
     QFile lock(lockOf(free));
-    if (lock.open(QIODevice::ReadOnly))
+    if (lock.open(QIODevice::ReadOnly)) {
         EXPECT_NE(lock.readLine().trimmed().toLongLong(), QCoreApplication::applicationPid())
             << "a lock file was made";
+    }
 }
 
 // A serial port holds the library's lock file, under its process id, while it is open. A lock

@@ -1,13 +1,17 @@
 // tqx-chip-sim --device as a board's firmware meets it: the program plays the chip on one end of
-// a pseudo terminal (opened by its path with QSerialPort, as a USB serial adapter would be), the
+// a pseudo terminal (opened by its path, as a USB serial adapter would be), the
 // test is the board on the other end, and each fault does what its option says. The chip's
 // --json lines tell what it received and sent.
 
 #include "support/pty_pair.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -106,6 +110,41 @@ TEST(ChipSimDevice, AnswersTheBoardAndTellsWhatItReceivedAndSent)
     ASSERT_TRUE(chip.process().waitForFinished(kBoundMs));
     EXPECT_EQ(chip.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(chip.process().exitCode(), 0);
+}
+
+// The serial library locks a port with a file in the system's lock folder, named after it
+// (LCK..pts_3), and a lock under a pty number that a killed program left (tqx-chip-sim killed by
+// a test, as root) barred the chip from the next pty of that number: a pseudo terminal is opened
+// with no such file, and a lock under its name, here one whose holder runs, is no obstacle.
+TEST(ChipSimDevice, APseudoTerminalTakesNoLockFileAndNoneBarsIt)
+{
+    const QString folder = QStringLiteral("/var/lock");
+    if (!QFileInfo(folder).isWritable())
+        GTEST_SKIP() << "no lock folder to write in";
+    const auto lockOf = [&](const PtyPair& pty) {
+        return QDir(folder).filePath(QStringLiteral("LCK..") +
+                                     pty.path().mid(QStringLiteral("/dev/").size()).replace(u'/', u'_'));
+    };
+    PtyPair barred;
+    ASSERT_TRUE(barred.ok());
+    QLockFile held(lockOf(barred));
+    ASSERT_TRUE(held.tryLock());
+    {
+        ChipSim chip(barred, {});
+        ASSERT_TRUE(chip.waitForLine()) << chip.process().readAllStandardError().toStdString();
+        EXPECT_EQ(chip.read(1), QByteArray::fromHex("4A"));
+    }
+    PtyPair free;
+    ASSERT_TRUE(free.ok());
+    ChipSim chip(free, {});
+    ASSERT_TRUE(chip.waitForLine());
+    EXPECT_EQ(chip.read(1), QByteArray::fromHex("4A"));
+    // Another program may have left a lock under the new pty's number too: none may be the chip's.
+    QFile lock(lockOf(free));
+    if (lock.open(QIODevice::ReadOnly)) {
+        EXPECT_NE(lock.readLine().trimmed().toLongLong(), chip.process().processId())
+            << "a lock file was made";
+    }
 }
 
 // Each fault that changes what the chip answers: the board's frames and the bytes it gets back.
