@@ -822,6 +822,14 @@ Only one virtual chip of a process is heard at a time: while the other one speak
         <source>停止内部测试</source>
         <translation>Stop the internal test</translation>
     </message>
+    <message>
+        <source>常用帧</source>
+        <translation>Saved frames</translation>
+    </message>
+    <message>
+        <source>常用帧：保存的帧，一键发送或定时重复。快捷键：Ctrl+1…Ctrl+9 发送前九个</source>
+        <translation>Saved frames: sent with one click, or repeated on a timer. Keys: Ctrl+1…Ctrl+9 send the first nine</translation>
+    </message>
 </context>
 <context>
     <name>ui::LabelStatusBar</name>
@@ -920,6 +928,155 @@ Only one virtual chip of a process is heard at a time: while the other one speak
     <message>
         <source>在时间线中显示</source>
         <translation>Show in Timeline</translation>
+    </message>
+    <message>
+        <source>保存为常用帧</source>
+        <translation>&amp;Keep as a saved frame</translation>
+    </message>
+</context>
+<context>
+    <name>ui::SavedFramesPanel</name>
+    <message>
+        <source>格式不匹配，不是16进制数值</source>
+        <translation>The bytes do not match the format: they are not hex values</translation>
+    </message>
+    <message>
+        <source>常用帧</source>
+        <translation>Saved frames</translation>
+    </message>
+    <message>
+        <source>编辑常用帧</source>
+        <translation>Saved frame to change</translation>
+    </message>
+    <message>
+        <source>停止重复</source>
+        <translation>Stop repeating</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>十六进制</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Unicode小头</source>
+        <translation>Unicode little-endian</translation>
+    </message>
+    <message>
+        <source>Unicode大头</source>
+        <translation>Unicode big-endian</translation>
+    </message>
+    <message>
+        <source> 毫秒</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>应答后即发</source>
+        <translation>at the answer</translation>
+    </message>
+    <message>
+        <source>直到停止</source>
+        <translation>until stopped</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>文本编码</source>
+        <translation>Text encoding</translation>
+    </message>
+    <message>
+        <source>重复间隔</source>
+        <translation>Every</translation>
+    </message>
+    <message>
+        <source>发送次数</source>
+        <translation>Times</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>保存修改</source>
+        <translation>Save changes</translation>
+    </message>
+    <message>
+        <source>%1 次</source>
+        <translation>%1 times</translation>
+    </message>
+    <message>
+        <source>（每 %1 毫秒，%2）</source>
+        <translation> (every %1 ms, %2)</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>
+快捷键：Ctrl+%1</source>
+        <translation>
+Key: Ctrl+%1</translation>
+    </message>
+    <message>
+        <source>（新的常用帧）</source>
+        <translation>(a new saved frame)</translation>
+    </message>
+    <message>
+        <source>文本须有 1 到 %1 个字符</source>
+        <translation>A text has 1 to %1 characters</translation>
+    </message>
+    <message>
+        <source>一个常用帧最多 %1 个字节</source>
+        <translation>A saved frame has at most %1 bytes</translation>
+    </message>
+    <message>
+        <source>帧%1</source>
+        <translation>Frame %1</translation>
+    </message>
+    <message>
+        <source>最多保存 %1 个常用帧</source>
+        <translation>At most %1 frames can be saved</translation>
+    </message>
+    <message>
+        <source>已添加“%1”</source>
+        <translation>“%1” added</translation>
+    </message>
+    <message>
+        <source>已保存“%1”</source>
+        <translation>“%1” saved</translation>
+    </message>
+    <message>
+        <source>已添加“%1”：可改名称与重复，再按“保存修改”</source>
+        <translation>“%1” added: change its name and repeat, then press Save changes</translation>
+    </message>
+    <message>
+        <source>重复发送中：已发 %1 帧</source>
+        <translation>Repeating: %1 frames sent</translation>
+    </message>
+    <message>
+        <source>重复发送中：已发 %1 / %2 帧</source>
+        <translation>Repeating: %1 of %2 frames sent</translation>
+    </message>
+    <message>
+        <source>重复发送结束：共发 %1 帧</source>
+        <translation>Repeat over: %1 frames sent</translation>
     </message>
 </context>
 <context>

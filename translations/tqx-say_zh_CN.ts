@@ -583,5 +583,53 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>%1 frames: %2 accepted, %3 refused, %4 unanswered; spoken %5 s in chip time (--time-scale %6), %7 s in wall time</source>
         <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；播音芯片时间 %5 秒（--time-scale %6），实际时间 %7 秒</translation>
     </message>
+    <message>
+        <source>--frames: %1 cannot be read as a file of frames%2</source>
+        <translation>--frames：%1 无法作为帧文件读取%2</translation>
+    </message>
+    <message>
+        <source>&apos;# repeat&apos; takes a number from 0 to %1, not &apos;%2&apos;</source>
+        <translation>“# repeat”可取 0 到 %1 的数，不能是“%2”</translation>
+    </message>
+    <message>
+        <source>&apos;# wait&apos; takes milliseconds from 0 to %1, not &apos;%2&apos;</source>
+        <translation>“# wait”可取 0 到 %1 毫秒，不能是“%2”</translation>
+    </message>
+    <message>
+        <source>&apos;# encoding&apos; takes gb2312, gbk, big5, utf16le or utf16be, not &apos;%1&apos;</source>
+        <translation>“# encoding”可取 gb2312、gbk、big5、utf16le 或 utf16be，不能是“%1”</translation>
+    </message>
+    <message>
+        <source>no frame line follows these settings</source>
+        <translation>这些设置之后没有帧行</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3</source>
+        <translation>%1 第 %2 行：%3</translation>
+    </message>
+    <message>
+        <source>--frames: %1 holds no frame</source>
+        <translation>--frames：%1 中没有帧</translation>
+    </message>
+    <message>
+        <source>%1, line %2: the text does not fit one frame or cannot be converted</source>
+        <translation>%1 第 %2 行：文本超出一帧或无法转换</translation>
+    </message>
+    <message>
+        <source>Send the frames of a file, one hex or text line each, with &apos;# repeat N&apos; and &apos;# wait MS&apos; lines before a frame.</source>
+        <translation>发送文件中的帧，每行一个十六进制帧或文本，帧前可加“# repeat N”和“# wait MS”行。</translation>
+    </message>
+    <message>
+        <source>%1 and --frames cannot be used together</source>
+        <translation>%1 和 --frames 不能同时使用</translation>
+    </message>
+    <message>
+        <source>--frames can be given once</source>
+        <translation>--frames 只能给一次</translation>
+    </message>
+    <message>
+        <source>--frames needs a file</source>
+        <translation>--frames 需要一个文件</translation>
+    </message>
 </context>
 </TS>

@@ -85,6 +85,26 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_testStatusTick, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
 
     connect(&serialLink, &serial::SerialLink::readyRead, this, &ConsoleController::MSComm1_OnComm);
+    // A repeat of a saved frame goes on at the first reply byte, read or not (回传解释), or at the
+    // frame's deadline; on the bridge at an input report after the frame's last report.
+    connect(&serialLink, &serial::SerialLink::readyRead, &m_repeat, [this] {
+        if (m_sender.transport() == FrameSender::Transport::Serial)
+            m_repeat.replyArrived();
+    });
+    for (auto signal : {&bridge::BridgeLink::acknowledged, &bridge::BridgeLink::idleAcknowledged}) {
+        connect(&m_bridge, signal, &m_repeat, [this] {
+            if (m_sender.transport() == FrameSender::Transport::Bridge && !m_bridge.sending())
+                m_repeat.replyArrived();
+        });
+    }
+    connect(&m_bridge, &bridge::BridgeLink::replyCode, &m_repeat, [this] {
+        if (m_sender.transport() == FrameSender::Transport::Bridge && !m_bridge.sending())
+            m_repeat.replyArrived();
+    });
+    connect(&m_bridge, &bridge::BridgeLink::frameDone, &m_repeat, [this] {
+        if (m_sender.transport() == FrameSender::Transport::Bridge)
+            m_repeat.onWire(0);
+    });
     connect(&m_port, &SerialPort::statusChanged, this, [this](const QString& text) {
         if (m_v.status)
             m_v.status->setPortStatus(text);
@@ -289,6 +309,7 @@ void ConsoleController::sendControl(frame::Command command)
 void ConsoleController::Command7_Click()
 {
     m_playback.end();
+    m_repeat.stop();
     sendControl(frame::Command::Stop);
 }
 

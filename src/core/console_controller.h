@@ -60,6 +60,7 @@
 
 #include "bridge/bridge_link.h"
 #include "core/continuous_playback.h"
+#include "core/frame_repeat.h"
 #include "core/frame_sender.h"
 #include "core/remembered_settings.h"
 #include "core/serial_port.h"
@@ -70,6 +71,7 @@
 #include "demo/step_timer.h"
 #include "protocol/frame.h"
 #include "serial/port_map.h"
+#include "tools/frame_list.h"
 
 #include <QByteArray>
 #include <QList>
@@ -194,6 +196,13 @@ public:
     // what "合成" would send.
     void sendTextChanged();
 
+    // 常用帧 (console_saved_frames.cpp): a saved frame sent, ending continuous playback and any
+    // repeat before it; with a repeat it goes again as core/frame_repeat.h paces it, until its
+    // count is reached, 停止 or stopSavedFrame().
+    void sendSavedFrame(const tools::ListedFrame& saved);
+    void stopSavedFrame();
+    const FrameRepeat& savedFrameRepeat() const { return m_repeat; }
+
     // ---- for the window and tests ----
     const QString& logText() const { return m_log.text(); }
     void appendLogLine(const QString& line, bool moveCaret = true);
@@ -241,6 +250,8 @@ private:
     std::optional<QByteArray> typedBytes(); // the hex box's bytes, or nullopt (told, or empty)
     void sendTypedFrame(const QByteArray& frame);
     bool trimSelectionToFrame();
+    std::optional<QByteArray> savedFrameBytes(const tools::ListedFrame& saved); // nullopt: told
+    bool sendSaved(const QByteArray& bytes); // false when the line did not take it
     void bridgeAcknowledged();
     // Shows the port message (and, when the device may not be opened, how to mend it) for a
     // failed open; true when the port opened.
@@ -267,6 +278,7 @@ private:
     bridge::BridgeLink m_bridge;
     FrameSender m_sender;
     ContinuousPlayback m_playback;
+    FrameRepeat m_repeat{[this](const QByteArray& bytes) { return sendSaved(bytes); }};
     SerialPort m_port;
     SessionFeed m_feed;
     std::unique_ptr<demo::InternalTestRunner> m_internalTest;

@@ -27,6 +27,7 @@ const char* const kVendor = "port/vendorId";
 const char* const kProduct = "port/productId";
 const char* const kSerial = "port/serialNumber";
 const char* const kUsbPort = "port/usbPort";
+const char* const kSavedFrames = "frames/saved";
 
 // The settings file is something else than a file: one whole sentence a kind (FileKind's order).
 // clang-format off
@@ -149,6 +150,7 @@ void RememberedSettings::read()
     if (port.vendorId != 0 && port.productId != 0 && port.checkable())
         m_port = port;
     m_geometry = file->value(key(kGeometry)).toByteArray();
+    m_savedFrames = file->value(key(kSavedFrames)).toString();
     // A file the user made read-only is read, and left as it is.
     if (info.isWritable()) {
         m_writable = true;
@@ -285,6 +287,15 @@ void RememberedSettings::setGeometry(const QByteArray& geometry)
 {
     if (!geometry.isEmpty())
         write(kGeometry, geometry);
+}
+
+void RememberedSettings::setSavedFrames(const QString& list)
+{
+    m_savedFrames = list;
+    if (list.isEmpty())
+        remove(kSavedFrames);
+    else
+        write(kSavedFrames, list);
 }
 
 } // namespace core

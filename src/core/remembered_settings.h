@@ -1,7 +1,8 @@
 #pragma once
 // What the console remembers between runs, in an ini file of QSettings at the standard place
 // ($XDG_CONFIG_HOME/tqx-console/tqx-console.conf): the window's geometry, the line speed, the
-// encoding, the seconds of continuous playback and the port, by the identity of its device.
+// encoding, the seconds of continuous playback, the port, by the identity of its device, and the saved
+// frames (常用帧).
 // Each change is written at once, on a thread of its own (SettingsWriter), so a run that is
 // killed keeps what was chosen before and the window never waits for the disk.
 //
@@ -56,6 +57,8 @@ public:
     QString seconds() const { return m_seconds; }                // digits, empty for none
     std::optional<serial::DeviceIdentity> port() const { return m_port; }
     QByteArray geometry() const { return m_geometry; } // QWidget::saveGeometry's bytes
+    // 常用帧: the saved frames in the form of tools/frame_list.h; empty for none.
+    QString savedFrames() const { return m_savedFrames; }
 
     void setEncoding(int index);
     void setLineSpeed(int index);
@@ -63,6 +66,7 @@ public:
     // A device that cannot be told again (a pseudo terminal, a built-in port) forgets the port.
     void setPort(const serial::DeviceIdentity& identity);
     void setGeometry(const QByteArray& geometry);
+    void setSavedFrames(const QString& list);
 
     static constexpr int kEncodings = frame::kEncodingCount;
     static constexpr int kLineSpeeds = 4;
@@ -88,6 +92,7 @@ private:
     QString m_seconds;
     std::optional<serial::DeviceIdentity> m_port;
     QByteArray m_geometry;
+    QString m_savedFrames;
     std::unique_ptr<QObject> m_context;       // on the thread that made this object: where notices are told
     std::atomic<bool> m_writeFailed = false;  // set by the writer's thread
     std::unique_ptr<SettingsWriter> m_writer; // last: it ends first, writing what is queued

@@ -2,6 +2,7 @@
 // speaks the TEXT arguments or standard input through the same frame builders, encoders, size
 // rule and reply reading as the console, and prints every frame and reply.
 
+#include "files/whole_file.h"
 #include "say/frame_printer.h"
 #include "say/input_lines.h"
 #include "say/interrupt_signals.h"
@@ -18,6 +19,7 @@
 #include "text/conversion_table.h"
 #include "text/encoder.h"
 #include "text/ui_language.h"
+#include "tools/frame_list.h"
 
 #include <QCoreApplication>
 
@@ -88,6 +90,58 @@ template <typename Run> void feedTexts(Run& run, const say::Options& options, sa
     input.start();
 }
 
+// A file of frames is at most this large: a bench script, not a recording.
+constexpr qint64 kMaxFramesFileBytes = 16 * 1024 * 1024;
+
+// The frames of --frames FILE, or nullopt (told).
+std::optional<tools::FrameListParse> loadFrameList(const QString& path, int encoding)
+{
+    const core::WholeFileRead read = core::readWholeFile(path, kMaxFramesFileBytes, false);
+    if (read.status != core::WholeFileRead::Status::Read) {
+        complain(
+            QCoreApplication::translate("tqx-say", "--frames: %1 cannot be read as a file of frames%2")
+                .arg(path, read.reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(read.reason)));
+        return std::nullopt;
+    }
+    tools::FrameListParse parsed = tools::parseFrameList(QString::fromUtf8(read.bytes), encoding);
+    using Error = tools::FrameListParse::Error;
+    QString problem;
+    switch (parsed.error) {
+    case Error::None:
+        break;
+    case Error::Repeat:
+        problem = QCoreApplication::translate("tqx-say", "'# repeat' takes a number from 0 to %1, not '%2'")
+                      .arg(tools::kMaxRepeat)
+                      .arg(parsed.value);
+        break;
+    case Error::Wait:
+        problem = QCoreApplication::translate("tqx-say", "'# wait' takes milliseconds from 0 to %1, not '%2'")
+                      .arg(tools::kMaxWaitMs)
+                      .arg(parsed.value);
+        break;
+    case Error::Encoding:
+        problem = QCoreApplication::translate("tqx-say", "'# encoding' takes gb2312, gbk, big5, utf16le or "
+                                                         "utf16be, not '%1'")
+                      .arg(parsed.value);
+        break;
+    case Error::Unclaimed:
+        problem = QCoreApplication::translate("tqx-say", "no frame line follows these settings");
+        break;
+    }
+    if (!problem.isEmpty()) {
+        complain(QCoreApplication::translate("tqx-say", "%1, line %2: %3")
+                     .arg(path)
+                     .arg(parsed.errorLine)
+                     .arg(problem));
+        return std::nullopt;
+    }
+    if (parsed.frames.isEmpty()) {
+        complain(QCoreApplication::translate("tqx-say", "--frames: %1 holds no frame").arg(path));
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,9 +192,35 @@ int main(int argc, char** argv)
         }
     }
 
-    const std::optional<text::ConversionTable> table = loadTable(options.encoding);
+    // --frames reads its file first too: a file that cannot be read never reaches the chip.
+    std::optional<tools::FrameListParse> listed;
+    int tableEncoding = options.encoding;
+    if (options.framesFile) {
+        listed = loadFrameList(*options.framesFile, options.encoding);
+        if (!listed)
+            return say::kExitUsage;
+        for (const tools::ListedFrame& f : listed->frames)
+            if (f.isText && text::needsTable(f.encoding))
+                tableEncoding = f.encoding;
+    }
+
+    const std::optional<text::ConversionTable> table = loadTable(tableEncoding);
     if (!table)
         return say::kExitChip;
+    QList<say::Step> listedSteps;
+    if (listed) {
+        for (const tools::ListedFrame& f : listed->frames) {
+            const std::optional<say::Step> step = say::listedStep(f, *table);
+            if (!step) {
+                complain(QCoreApplication::translate(
+                             "tqx-say", "%1, line %2: the text does not fit one frame or cannot be converted")
+                             .arg(*options.framesFile)
+                             .arg(f.line));
+                return say::kExitUsage;
+            }
+            listedSteps << *step;
+        }
+    }
 
     if (options.listen) {
         say::Output output(stdout, options.json);
@@ -244,6 +324,8 @@ int main(int argc, char** argv)
     say::stopOnInterrupt(interrupts, output, run);
 
     run.start();
+    if (!listedSteps.isEmpty())
+        run.addSteps(listedSteps);
     say::InputLines input(STDIN_FILENO, options.inputEncoding);
     feedTexts(run, options, input);
     return app.exec();

@@ -174,6 +174,11 @@ private:
                                    "Send these bytes as they are: hex pairs, each followed by one separator, "
                                    "e.g. \"FD 00 01 21\"."),
                                "HEX"};
+    QCommandLineOption m_frames{
+        "frames",
+        QCoreApplication::translate("tqx-say", "Send the frames of a file, one hex or text line each, with "
+                                               "'# repeat N' and '# wait MS' lines before a frame."),
+        "FILE"};
     QCommandLineOption m_cacheStore{
         "cache-store",
         QCoreApplication::translate("tqx-say", "Store the text in the chip's cache from segment 0-15 on."),
@@ -262,7 +267,7 @@ CommandLine::CommandLine()
                                          QCoreApplication::translate("tqx-say", c.help));
         m_parser.addOption(m_controls.last());
     }
-    m_parser.addOptions({m_frame, m_cacheStore, m_cachePlay});
+    m_parser.addOptions({m_frame, m_frames, m_cacheStore, m_cachePlay});
     for (const MarkupOption& m : kMarkups) {
         m_markups << QCommandLineOption(QString::fromLatin1(m.name),
                                         QCoreApplication::translate("tqx-say", m.help),
@@ -431,6 +436,17 @@ ParseResult CommandLine::parse(const QStringList& arguments)
             return usage(QCoreApplication::translate("tqx-say", "--frame needs at least one byte"));
         controlName = QStringLiteral("--frame");
         o.frame = hex.bytes;
+    }
+    if (m_parser.isSet(m_frames)) {
+        if (!controlName.isEmpty())
+            return usage(QCoreApplication::translate("tqx-say", "%1 and --frames cannot be used together")
+                             .arg(controlName));
+        if (m_parser.values(m_frames).size() > 1)
+            return usage(QCoreApplication::translate("tqx-say", "--frames can be given once"));
+        if (m_parser.value(m_frames).isEmpty())
+            return usage(QCoreApplication::translate("tqx-say", "--frames needs a file"));
+        controlName = QStringLiteral("--frames");
+        o.framesFile = m_parser.value(m_frames);
     }
 
     struct Ranged {

@@ -35,6 +35,8 @@ struct Options {
     int encoding = 1;                // encoding byte of the frames, GBK
     QList<QByteArray> markupTags;    // sent before the text, in this order
     std::optional<QByteArray> frame; // a control frame or --frame: the one frame to send
+    // --frames FILE: a file of frames (tools/frame_list.h), sent in order with its repeats.
+    std::optional<QString> framesFile;
     std::optional<int> cacheStoreSegment;
     std::optional<int> cachePlayTimes;
     WaitFor wait = WaitFor::Idle;

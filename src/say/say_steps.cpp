@@ -1,6 +1,8 @@
 #include "say/say_steps.h"
 
 #include "protocol/frame.h"
+#include "text/encoder.h"
+#include "text/gbk.h"
 #include "tools/attribute_tags.h"
 
 #include <array>
@@ -75,6 +77,26 @@ Step cachePlayStep(int times, int encoding, int speechChars)
     const char p = char(frame::cachePlayByte(times, encoding));
     return {frame::build(frame::Command::CachePlay, QByteArrayView(&p, 1)), Answer::Received, true,
             times * speechChars};
+}
+
+std::optional<Step> listedStep(const tools::ListedFrame& listed, const text::ConversionTable& table)
+{
+    Step step;
+    if (listed.isText) {
+        const int chars = int(listed.text.size());
+        if (text::trimLength(listed.text, frame::kSerialMaxTextBytes, listed.encoding) < chars)
+            return std::nullopt;
+        const text::EncodeResult encoded =
+            text::encodeText(listed.text, listed.encoding, frame::kSerialMaxTextBytes, table);
+        if (encoded.status != text::EncodeResult::Status::Ok)
+            return std::nullopt;
+        step = synthesisStep(listed.encoding, encoded.bytes, chars);
+    } else {
+        step = stepForFrame(listed.bytes);
+    }
+    step.repeat = listed.repeat;
+    step.waitMs = listed.waitMs;
+    return step;
 }
 
 } // namespace say

@@ -7,7 +7,11 @@
 // while the chip speaks would replace the speech. An idle reply counts only after its own
 // frame's 0x41, so the 0x4F that follows a markup frame is never taken for the text's.
 
+#include "text/conversion_table.h"
+#include "tools/frame_list.h"
+
 #include <QByteArray>
+#include <optional>
 
 namespace say {
 
@@ -22,6 +26,8 @@ struct Step {
     Answer answer = Answer::Received;
     bool speaks = false; // 0x4F is owed once the chip has spoken it
     int speechChars = 0; // characters it speaks, for the bound on the wait for 0x4F
+    int repeat = 1;      // sendings in all (--frames); 0: until interrupted
+    int waitMs = 0;      // least time from its sending to the next frame's (--frames)
 };
 
 // A frame given whole (a control frame, --frame): what it owes follows from its command byte.
@@ -34,5 +40,10 @@ Step synthesisStep(int encoding, const QByteArray& textBytes, int chars);
 Step cacheStoreStep(int segment, const QByteArray& textBytes);
 // speechChars: what the cache holds as far as tqx-say knows, for one play.
 Step cachePlayStep(int times, int encoding, int speechChars);
+
+// A frame of a --frames file with its repeat and wait: hex bytes as stepForFrame, a text as one
+// synthesis in its encoding; nullopt for a text that does not fit one frame or cannot be
+// converted.
+std::optional<Step> listedStep(const tools::ListedFrame& listed, const text::ConversionTable& table);
 
 } // namespace say

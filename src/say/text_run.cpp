@@ -40,9 +40,18 @@ TextRun::TextRun(serial::SerialLink& link, const Options& options, text::Convers
     // A virtual chip at --time-scale takes its bytes that much faster.
     m_record.setTimeScale(chipTimeScale);
     m_clock.start();
+    m_gap.setSingleShot(true);
+    m_gap.setTimerType(Qt::PreciseTimer);
+    connect(&m_gap, &QTimer::timeout, this, &TextRun::pump);
 }
 
 TextRun::~TextRun() = default;
+
+void TextRun::addSteps(const QList<Step>& steps)
+{
+    m_steps << steps;
+    pump();
+}
 
 void TextRun::start()
 {
@@ -98,10 +107,22 @@ void TextRun::pump()
     case Wait::Nothing:
         break;
     }
-    if (const std::optional<Step> step = nextStep())
+    // A --frames file's wait: the next frame goes no earlier (its answer came first).
+    if (m_gap.isActive())
+        return;
+    if (const std::optional<Step> step = nextStep()) {
+        // A repeated frame goes again before the frames after it.
+        if (step->repeat != 1) {
+            Step again = *step;
+            again.repeat = step->repeat == 0 ? 0 : step->repeat - 1;
+            m_steps.prepend(again);
+        }
+        if (step->waitMs > 0)
+            m_gap.start(step->waitMs);
         send(*step);
-    else if (m_inputEnded)
+    } else if (m_inputEnded) {
         finish(kExitDone);
+    }
 }
 
 std::optional<Step> TextRun::nextStep()

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <optional>
 
 namespace say {
@@ -34,6 +35,8 @@ public:
     // Markup frames and any single frame of the options go first.
     void start();
     void addText(const QString& text);
+    // Frames given whole (--frames), sent before any text, each as often as it says.
+    void addSteps(const QList<Step>& steps);
     void endOfInput();
 
     qsizetype queuedChars() const { return m_queuedChars; }
@@ -80,6 +83,7 @@ private:
 
     Step m_current;
     Wait m_wait = Wait::Nothing;
+    QTimer m_gap; // single shot: the least time to the next sending of a --frames file
 };
 
 } // namespace say

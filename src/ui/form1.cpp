@@ -14,6 +14,7 @@
 #include "ui/log_save_dialog.h"
 #include "ui/log_view.h"
 #include "ui/log_view_accessible.h"
+#include "ui/saved_frames_panel.h"
 #include "ui/screen_fit.h"
 #include "ui/timeline_window.h"
 #include "ui/widget_views.h"
@@ -448,8 +449,18 @@ void Form1::buildOther(QWidget* client)
     m_w.Command32 = named(new QPushButton(tr("载入----提示音"), frame), "Command32");
     m_timelineButton = named(new QPushButton(tr("时间线"), frame), "timelineButton");
     m_timelineButton->setToolTip(tr("会话时间线：每帧的发送、接收与播音时间。快捷键：Ctrl+T"));
-    for (QPushButton* button : {m_w.Command2, m_w.Command31, m_w.Command32, m_timelineButton})
+    m_savedFramesButton = named(new QPushButton(tr("常用帧"), frame), "savedFramesButton");
+    m_savedFramesButton->setToolTip(
+        tr("常用帧：保存的帧，一键发送或定时重复。快捷键：Ctrl+1…Ctrl+9 发送前九个"));
+    for (QPushButton* button : {m_w.Command2, m_w.Command31, m_w.Command32})
         layout->addWidget(button);
+    // The last row holds two: the frame is as high as it was designed.
+    auto* lastRow = new QHBoxLayout;
+    lastRow->setSpacing(4);
+    lastRow->addWidget(m_timelineButton);
+    lastRow->addWidget(m_savedFramesButton);
+    layout->addLayout(lastRow);
+    m_savedFrames = new SavedFramesPanel(this);
 }
 
 void Form1::buildInternalAndHidden(QWidget* client)
@@ -653,6 +664,19 @@ void Form1::buildKeys()
     auto* timeline = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
     timeline->setContext(Qt::WindowShortcut);
     connect(timeline, &QShortcut::activated, this, &Form1::showTimeline);
+    // Ctrl+1…Ctrl+9: the saved frames, in their list's order; nothing when there is none.
+    for (int i = 0; i < 9; ++i) {
+        auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this, i] { m_savedFrames->sendAt(i); });
+    }
+}
+
+void Form1::showSavedFrames()
+{
+    m_savedFrames->show();
+    m_savedFrames->raise();
+    m_savedFrames->activateWindow();
 }
 
 void Form1::keyPressEvent(QKeyEvent* event)
@@ -671,6 +695,7 @@ void Form1::keyPressEvent(QKeyEvent* event)
 void Form1::rememberGeometry(core::RememberedSettings* settings)
 {
     m_remembered = settings;
+    m_savedFrames->setRemembered(settings);
     if (!settings)
         return;
     // restoreGeometry refuses bytes it cannot read and keeps a window inside the screens.
@@ -825,6 +850,10 @@ void Form1::attach(core::ConsoleController* c)
     connect(&m_statsDebounce, &QTimer::timeout, c, &C::sendTextChanged);
 
     connect(m_timelineButton, &QPushButton::clicked, this, &Form1::showTimeline);
+    m_savedFrames->setController(c);
+    connect(m_savedFramesButton, &QPushButton::clicked, this, &Form1::showSavedFrames);
+    auto* text4 = m_client->findChild<LogView*>(QStringLiteral("Text4"));
+    connect(text4, &LogView::saveFrameRequested, m_savedFrames, &SavedFramesPanel::addBytes);
 
     // The internal test's button stops the test while it runs, and says so.
     connect(c, &core::ConsoleController::internalTestRunningChanged, m_w.Command14,

@@ -28,6 +28,7 @@ class RememberedSettings;
 namespace ui {
 
 class PlainTextBox;
+class SavedFramesPanel;
 class TimelineWindow;
 class LogView;
 class ViewLogBox;
@@ -54,7 +55,8 @@ public:
     // Shows, as each port entry's tooltip, the device it stands for.
     void setPortDevices(const QStringList& devices);
     // Takes the window's geometry from the remembered settings (call before the window is
-    // shown) and writes it there whenever the user moves or resizes the window.
+    // shown) and writes it there whenever the user moves or resizes the window; the saved
+    // frames (常用帧) are read from them and written there too.
     void rememberGeometry(core::RememberedSettings* settings);
     // 时间线 (and Ctrl+T): opens the session timeline, or brings it to the front.
     void showTimeline();
@@ -63,6 +65,9 @@ public:
     // window raised. And the way back: frame `index` selected in the timeline, opened if need be.
     void showFrameRecord(qsizetype index);
     void showFrameInTimeline(qsizetype index);
+    // 常用帧 (and Ctrl+1…Ctrl+9, which send the first nine without opening it).
+    void showSavedFrames();
+    SavedFramesPanel* savedFramesPanel() const { return m_savedFrames; }
     // The program is ending on a signal: from now on no message box is shown; messages go to
     // standard error.
     void endWithoutDialogs();
@@ -133,7 +138,9 @@ private:
     LogView* m_logView = nullptr; // Text4
     core::ConsoleController* m_controller = nullptr;
     QPushButton* m_timelineButton = nullptr;
-    TimelineWindow* m_timeline = nullptr; // made when first opened
+    QPushButton* m_savedFramesButton = nullptr;
+    SavedFramesPanel* m_savedFrames = nullptr; // a window of its own, made with the window
+    TimelineWindow* m_timeline = nullptr;      // made when first opened
     QTimer m_statsDebounce;
     core::RememberedSettings* m_remembered = nullptr;
     QTimer m_geometrySave;

@@ -676,6 +676,9 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
             QGuiApplication::clipboard()->setText(text::frameCArray(bytes));
         });
         cArray->setObjectName(QStringLiteral("copyFrameAsCArray"));
+        QAction* keep = menu->addAction(tr("保存为常用帧"), this,
+                                        [this, bytes = *frame] { Q_EMIT saveFrameRequested(bytes); });
+        keep->setObjectName(QStringLiteral("saveAsSavedFrame"));
     }
     if (inTimeline)
         menu->addAction(tr("在时间线中显示"), this, [this, line] { Q_EMIT timelineRequested(line); });

@@ -108,6 +108,8 @@ Q_SIGNALS:
     // (a frame's record and the lines after it, up to the next frame's).
     void timelineRequested(qint64 line);
     void saved(bool ok, const QString& message);
+    // 保存为常用帧 chosen on a frame's record: the window keeps its bytes as a saved frame.
+    void saveFrameRequested(const QByteArray& bytes);
     void shownChanged();
 
 protected:

@@ -134,6 +134,36 @@ int stderrLines(const Finished& f)
     return int(f.err.trimmed().split(u'\n', Qt::SkipEmptyParts).size());
 }
 
+// A file of frames, as the window's 常用帧 keep them: hex in any of the log's forms and a text,
+// each repeat after the frame's answer and its wait.
+TEST(SayEmulator, AFileOfFramesIsSentWithItsRepeatsAndWaits)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("frames.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# a bench script\n"
+               "FD 00 01 21\n"
+               "# name again\n"
+               "# repeat 3\n"
+               "# wait 200\n"
+               "----> 0xFD 0x00 0x01 0x21 \n"
+               "# encoding utf16be\n"
+               "\xE4\xBD\xA0\xE5\xA5\xBD\n");
+    file.close();
+    QElapsedTimer took;
+    took.start();
+    const Finished f = runSay({"--emulator", "--mute", "--time-scale", kFast, "--frames", path});
+    EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
+    const QByteArray status = QByteArray::fromHex("FD000121");
+    EXPECT_EQ(sentFrames(f.out),
+              (QList<QByteArray>{status, status, status, status, QByteArray::fromHex("FD000601044F60597D")}))
+        << f.out.toStdString();
+    EXPECT_GE(took.elapsed(), 3 * 200);
+    // Every frame is answered before the next goes.
+    EXPECT_EQ(eventOrder(f.out).left(12), QStringLiteral("SAOSAOSAOSAO")) << f.out.toStdString();
+}
+
 TEST(SayEmulator, SpeaksATextAndPrintsFrameAndReplies)
 {
     const Finished f = runSay({"--emulator", "--time-scale", kFast, "你好"});
@@ -722,6 +752,11 @@ TEST(SayUsage, ErrorsGiveExitTwoAndOneLineSayingWhat)
         {{"--emulator", "--frame", "FD 001 21"}, "'FD 001 21': character 4 cannot be read"},
         {{"--emulator", "--frame", "0xFD 0x"}, "character 6 cannot be read"},
         {{"--emulator", "--frame", ""}, "at least one byte"},
+        {{"--emulator", "--frames", "/no/such/frames.txt"},
+         "/no/such/frames.txt cannot be read as a file of frames"},
+        {{"--emulator", "--frames", "/dev/null", "x"}, "--frames takes no text"},
+        {{"--emulator", "--frames", "/dev/null", "--status"}, "cannot be used together"},
+        {{"--emulator", "--frames", "/dev/null"}, "/dev/null cannot be read as a file of frames"},
         {{"--emulator", "-", "-"}, "only once"},
         {{"--emulator", "--no-such-option"}, "no-such-option"},
         {{"--emulator", "--volume"}, "volume"},

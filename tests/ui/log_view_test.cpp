@@ -316,7 +316,8 @@ private Q_SLOTS:
         // The point falls on a frame's record, which adds its own items at the end.
         QCOMPARE(texts, (QStringList{QStringLiteral("复制"), QStringLiteral("全选"), QStringLiteral("查找…"),
                                      QStringLiteral("另存为…"), QStringLiteral("复制为十六进制"),
-                                     QStringLiteral("复制为C数组"), QStringLiteral("在时间线中显示")}));
+                                     QStringLiteral("复制为C数组"), QStringLiteral("保存为常用帧"),
+                                     QStringLiteral("在时间线中显示")}));
         menu->actions()[3]->trigger(); // 查找…
         menu->close();
         QVERIFY(w.findBar()->isVisible());
