@@ -1,5 +1,7 @@
 #include "core/frame_repeat.h"
 
+#include <algorithm>
+
 namespace core {
 
 FrameRepeat::FrameRepeat(std::function<bool(const QByteArray&)> send, QObject* parent)

@@ -3,6 +3,7 @@
 #include "tools/frame_list.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
