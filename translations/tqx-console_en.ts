@@ -194,6 +194,14 @@
         <source>串口%1被一个已结束的进程（PID %2）留下的锁文件%3占用；删除它即可再用此串口：sudo rm %3</source>
         <translation>The serial port %1 is held by the lock file %3, left by a process that has ended (PID %2); remove it to use the port again: sudo rm %3</translation>
     </message>
+    <message>
+        <source>USB桥 %1，已连接</source>
+        <translation>USB bridge %1, connected</translation>
+    </message>
+    <message>
+        <source>USB桥：未找到</source>
+        <translation>USB bridge: not found</translation>
+    </message>
 </context>
 <context>
     <name>core::FolderLock</name>

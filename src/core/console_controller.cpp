@@ -105,10 +105,11 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
         if (m_sender.transport() == FrameSender::Transport::Bridge)
             m_repeat.onWire(0);
     });
-    connect(&m_port, &SerialPort::statusChanged, this, [this](const QString& text) {
-        if (m_v.status)
-            m_v.status->setPortStatus(text);
-    });
+    // The status bar's link field names the link frames go by: the serial port, or the bridge.
+    connect(&m_port, &SerialPort::statusChanged, this, &ConsoleController::showLinkStatus);
+    for (auto signal : {&bridge::BridgeLink::message, &bridge::BridgeLink::notice})
+        connect(&m_bridge, signal, this, &ConsoleController::showLinkStatus);
+    connect(&m_bridge, &bridge::BridgeLink::inputActivity, this, &ConsoleController::showLinkStatus);
     connect(&m_port, &SerialPort::logLine, this, [this](const QString& line) { appendLogLine(line); });
     connect(&m_port, &SerialPort::replyLine, this, &ConsoleController::replyReceived);
     // 回传解释 as the window shows it at the start; Check1_Click passes on every change.
@@ -282,6 +283,20 @@ void ConsoleController::useTransport(FrameSender::Transport transport)
     m_sender.setTransport(transport);
     MaxTextBytes =
         transport == FrameSender::Transport::Bridge ? frame::kBridgeMaxTextBytes : frame::kSerialMaxTextBytes;
+    showLinkStatus();
+}
+
+QString ConsoleController::linkStatusText() const
+{
+    if (!usbMode())
+        return m_port.statusText();
+    return m_bridge.present() ? tr("USB桥 %1，已连接").arg(m_bridge.devicePath()) : tr("USB桥：未找到");
+}
+
+void ConsoleController::showLinkStatus()
+{
+    if (m_v.status)
+        m_v.status->setPortStatus(linkStatusText());
 }
 
 void ConsoleController::appendLogLine(const QString& line, bool moveCaret)

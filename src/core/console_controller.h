@@ -212,6 +212,9 @@ public:
     const FrameSender& sender() const { return m_sender; }
     const ContinuousPlayback& playback() const { return m_playback; }
     const bridge::BridgeLink& bridgeLink() const { return m_bridge; }
+    // The status bar's link field: the serial port's text, or in bridge mode the bridge's name and
+    // state ("USB桥 /dev/hidraw3，已连接", "USB桥：未找到").
+    QString linkStatusText() const;
 
 Q_SIGNALS:
     // The internal test started or ended (the window changes the button's caption).
@@ -259,6 +262,7 @@ private:
     void replyReceived(const serial::ReplyLine& line, const QDateTime& arrivedAt);
     // The link frames go by, and with it how many text bytes a frame carries (MaxTextBytes).
     void useTransport(FrameSender::Transport transport);
+    void showLinkStatus();
     // The status bar's line about what runs on its own; runStateChanged() refreshes it once
     // the current event is done, when a handler may still change ContinuePending.
     void updateRunStatus();

@@ -24,7 +24,9 @@ void ConsoleController::Option4_Click()
 
 bool ConsoleController::FindTheHid()
 {
-    return m_bridge.discover();
+    const bool found = m_bridge.discover();
+    showLinkStatus();
+    return found;
 }
 
 void ConsoleController::bridgeAcknowledged()

@@ -86,6 +86,22 @@ private:
 
 const QString kNotice = QStringLiteral("512字节：这是每次发送的最大文本字节长度（不含帧头的5字节）！");
 
+// The status bar names the link frames go by: the bridge and its state in bridge mode, the serial
+// port again once it is chosen again.
+TEST(BridgeConsole, TheStatusBarShowsTheBridgeNotTheSerialPort)
+{
+    BridgeConsole c;
+    EXPECT_EQ(c.w.status.port,
+              QStringLiteral("USB桥 %1，已连接").arg(c.controller->bridgeLink().devicePath()));
+    EXPECT_FALSE(c.w.status.port.contains(QStringLiteral("COM1")));
+    c.w.Option4.setChecked(false);
+    c.controller->Option3_Click();
+    EXPECT_TRUE(c.w.status.port.startsWith(QStringLiteral("COM1 → "))) << c.w.status.port.toStdString();
+
+    BridgeConsole unplugged(false);
+    EXPECT_EQ(unplugged.w.status.port, QStringLiteral("USB桥：未找到"));
+}
+
 TEST(BridgeConsole, SelectingTheBridgeShowsTheNoticeAndFindsTheBoard)
 {
     BridgeConsole c;
