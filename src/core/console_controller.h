@@ -1,60 +1,19 @@
 #pragma once
 // The console's behaviour: the window's state variables and every event handler, under the
-// names the window gives them. The window (src/ui/) only owns widgets and forwards events here.
-//
-// The handlers below, named after the window's controls, are its front door: each is a few
-// calls into the pieces that own the state and its rules. docs/architecture.md draws the whole
-// picture, with the owner of every rule.
+// names the window gives them. The window (src/ui/) only owns widgets and forwards events here;
+// each handler is a few calls into the piece that owns the state and its rule. The roads of a
+// frame and of a reply, and the owner of every rule: docs/architecture.md.
 //
 // Design map: the pieces and what each owns
-//   WorkLog            work_log.h           the log's text, its box, journal and export; the hex
-//                                           prefix (its only copy); how a frame (recordFrame) and a
-//                                           reply (recordReply) are written; the time stamps
-//   SerialPort         serial_port.h        the port map, choosing and opening the port, the watch
-//                                           for a lost device (setWatchTimer), 回传解释 as a value
-//                                           (setInterpretReplies), bursts read and handed on as
-//                                           replies: code, meaning, arrival time (replyLine)
-//   FrameSender        frame_sender.h       the last index, the record of each frame, dispatch to
-//                                           the serial or bridge link, the 2000-byte pieces
-//   ContinuousPlayback continuous_playback.h the run and its rules: start, the countdown's
-//                                           tick, onIdleReply, onBridgeAcknowledged, end,
-//                                           statusText (see below)
-//   bridge::BridgeLink bridge/bridge_link.h the report exchange with the board: one state (idle,
-//                                           writing, awaiting acknowledgement), the queue, the
-//                                           bounded wait of a full report, giving up;
-//                                           its news after each step, in order (say, deliver)
-//   SessionFeed        session_feed.h       the session record (frames and replies paired once,
-//                                           the chip's state), its clock, the answer's deadline,
-//                                           the chip field's tick, the bridge frames in flight
-//   markup::           protocol/markup.h    the chip's markup grammar: tags, the prompt-tone
-//                                           names, where a frame of a long text may be cut
-//   this class                              the window's variables and handlers; MaxTextBytes with
-//                                           the transport (useTransport); which piece a handler asks
-//
-// How a frame travels:
-//   button → handler (Command6_Click builds a synthesis frame in FrameBuff through EncodeText;
-//   the other senders build theirs directly) → FrameSender::send: the last index, the record
-//   in the work log (WorkLog::recordFrame), then the bytes to the open serial link (one write,
-//   never waiting) or, in bridge mode, to BridgeLink::send (33-byte reports, each full report
-//   acknowledged by the bridge before the next, the wait a state with a 500 ms bound).
-//
-// How a reply travels back:
-//   serial: readyRead → MSComm1_OnComm → the burst gatherer → burstGathered reads the burst →
-//   its first two bytes become replies, which the work log writes (recordReply); 0x4F goes to
-//   ContinuousPlayback::onIdleReply, which sends the next synthesis while a run is on.
-//   bridge: the reader thread queues input reports and signals → the bridge link handles each
-//   queued report at once, in order → its code becomes a log line (logLine); a 0x5E ends the wait
-//   of the full report written last (BridgeLink::acknowledgement), and one read with no report
-//   waiting and nothing left to send (idleAcknowledged) goes, in bridge mode, to
-//   ContinuousPlayback::onBridgeAcknowledged, which sends the next piece of the text while a run
-//   is on. The link says everything after its step, in order.
-//
-// Who owns which rule of continuous playback (core/continuous_playback.h): the button (start),
-// the countdown (its tick, from the step timer of ConsoleClocks::playback), the idle reply
-// (onIdleReply), the bridge's acknowledgement (onBridgeAcknowledged, pieces cut by
-// bridgePieceLength), what ends a run (end, called by each handler that ends one) and the
-// status-bar line (statusText). The handlers Command3_Click, replyReceived, bridgeAcknowledged
-// and Timer1_Timer only ask it; it drives the controller back through ContinuousPlayback::Host.
+//   WorkLog            work_log.h            the log (store, box, journal, export), hex prefix, stamps
+//   SerialPort         serial_port.h         port map, opening, lost-device watch, 回传解释, replies
+//   FrameSender        frame_sender.h        every frame: last index, record, dispatch, 2000-byte pieces
+//   bridge::BridgeLink bridge/bridge_link.h  the reports to the board, their queue, the bounded wait
+//   ContinuousPlayback continuous_playback.h the run: start, countdown, idle reply, 0x5E, end, status
+//   SessionFeed        session_feed.h        the session record, its clock, answer deadline, chip tick
+//   ConsoleClocks      below                 the clocks of every timer, given at construction
+//   this class                               the window's variables and handlers; MaxTextBytes with
+//                                            the transport (useTransport); which piece a handler asks
 //
 // Nothing here blocks: the only waits are timers and signals.
 
