@@ -1,5 +1,7 @@
 #include "serial/stale_lock.h"
 
+#include "serial/pty_port.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +69,10 @@ QStringList lockFolders()
 
 std::optional<StaleLock> staleLockOf(const QString& device, const QStringList& folders)
 {
+    // A pseudo terminal is opened by hand, with no lock file: one under its name was left by
+    // another program's use of an earlier terminal of that number, and bars nothing.
+    if (PtyPort::isPseudoTerminal(device))
+        return std::nullopt;
     // Named as the library names it: the device without /dev/, each / as _.
     const QString real = QFileInfo(device).canonicalFilePath();
     QString name = real.isEmpty() ? device : real;

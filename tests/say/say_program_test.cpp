@@ -2,6 +2,7 @@
 // far end the test plays byte by byte, with the real QSerialPort in between.
 
 #include "serial/qt_serial_link.h"
+#include "serial/stale_lock.h"
 #include "support/pty_pair.h"
 #include "support/time_bounds.h"
 #include "text/gbk.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -889,7 +891,24 @@ TEST(SayUsage, APortAnotherProgramHoldsIsNamedAsSuch)
     ASSERT_TRUE(pty.ok());
     serial::QtSerialLink holder; // another program of the project: it holds the device
     ASSERT_TRUE(holder.open(pty.path(), 9600, nullptr, nullptr));
+    // A lock file that an ended program left under this terminal's number, from an earlier
+    // terminal of that number, has nothing to do with who holds it now.
+    const QString folder = serial::lockFolders().first();
+    const QString lock = QDir(folder).filePath(QStringLiteral("LCK..") + pty.path().mid(5).replace(u'/', u'_'));
+    bool madeLock = false;
+    if (QFileInfo(folder).isWritable() && !QFileInfo::exists(lock)) {
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        ASSERT_TRUE(ended.waitForStarted(10000));
+        const qint64 pid = ended.processId();
+        ASSERT_TRUE(ended.waitForFinished(10000));
+        QFile file(lock);
+        madeLock = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        file.write(QByteArray::number(pid) + "\ntqx-console\nhost\n");
+    }
     const Finished f = runSay({"--port", pty.path(), "你好"});
+    if (madeLock)
+        QFile::remove(lock);
     EXPECT_EQ(f.exitCode, 3);
     EXPECT_TRUE(f.err.contains(QStringLiteral("another program is using it"))) << f.err.toStdString();
     EXPECT_FALSE(f.err.contains(QStringLiteral("dialout"))) << f.err.toStdString();
