@@ -631,5 +631,9 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>--frames needs a file</source>
         <translation>--frames 需要一个文件</translation>
     </message>
+    <message>
+        <source>nothing to say: the text is empty</source>
+        <translation>没有要说的内容：文本为空</translation>
+    </message>
 </context>
 </TS>

@@ -352,6 +352,12 @@ std::optional<QString> CommandLine::combinationError(const Options& o, const QSt
             return QCoreApplication::translate(
                 "tqx-say", "--replay waits for the replies the file records, not for --wait");
     }
+    // Empty texts are skipped when sent: texts that are all empty, with nothing else to send,
+    // would end the run at once with nothing done.
+    const bool textsEmpty = !o.texts.isEmpty() && std::all_of(o.texts.begin(), o.texts.end(),
+                                                              [](const QString& t) { return t.isEmpty(); });
+    if (textsEmpty && controlName.isEmpty() && o.markupTags.isEmpty() && !o.cachePlayTimes)
+        return QCoreApplication::translate("tqx-say", "nothing to say: the text is empty");
     if (o.cachePlayTimes && !o.texts.isEmpty() && !o.cacheStoreSegment)
         return QCoreApplication::translate(
             "tqx-say", "--cache-play takes no text (add --cache-store SEGMENT to store it first)");

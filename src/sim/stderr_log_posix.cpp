@@ -1,5 +1,7 @@
 #include "sim/stderr_log.h"
 
+#include <QTime>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -11,11 +13,22 @@
 
 namespace sim {
 
+namespace {
+
+// The local time a line was written at, to the millisecond: "21:04:05.123".
+QByteArray timeOfDay()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+}
+
+} // namespace
+
 // Shared by the object and its writer thread: a writer blocked on a full pipe at exit is left
 // behind with the state it still holds.
 struct StderrLog::State {
     int fd = 2;
     qsizetype maxBacklog = 0;
+    bool stamped = true;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
@@ -61,7 +74,8 @@ struct StderrLog::State {
             for (const QByteArray& l : batch)
                 out += l;
             if (lost > 0)
-                out += "tqx-chip-sim: " + QByteArray::number(lost) +
+                out += (stamped ? timeOfDay() + ' ' : QByteArray()) +
+                       "tqx-chip-sim: " + QByteArray::number(lost) +
                        " log lines dropped while standard error was not read\n";
             const bool ok = writeAll(out);
             lock.lock();
@@ -81,9 +95,10 @@ struct StderrLog::State {
     }
 };
 
-StderrLog::StderrLog(int fd, qsizetype maxBacklogBytes) : m_state(std::make_shared<State>())
+StderrLog::StderrLog(int fd, qsizetype maxBacklogBytes, Stamp stamp) : m_state(std::make_shared<State>())
 {
     m_state->fd = fd;
+    m_state->stamped = stamp == Stamp::TimeOfDay;
     m_state->maxBacklog = maxBacklogBytes;
     std::thread([state = m_state] { state->run(); }).detach();
 }
@@ -100,13 +115,15 @@ void StderrLog::line(const QByteArray& text)
 {
     {
         const std::lock_guard lock(m_state->mutex);
-        if (m_state->fd < 0 || m_state->queuedBytes + text.size() + 1 > m_state->maxBacklog) {
+        const qsizetype stampBytes = m_state->stamped ? kStampBytes : 0;
+        if (m_state->fd < 0 || m_state->queuedBytes + stampBytes + text.size() + 1 > m_state->maxBacklog) {
             ++m_state->dropped;
             ++m_state->droppedUnreported;
             return;
         }
-        m_state->queue.push_back(text + '\n');
-        m_state->queuedBytes += text.size() + 1;
+        QByteArray stamped = (m_state->stamped ? timeOfDay() + ' ' : QByteArray()) + text + '\n';
+        m_state->queuedBytes += stamped.size();
+        m_state->queue.push_back(std::move(stamped));
     }
     m_state->wake.notify_one();
 }

@@ -259,7 +259,10 @@ int main(int argc, char** argv)
         // The chip on a board's line: its frames and replies on stderr, or as JSON on stdout.
         sim::DeviceChip chip(chipFaults);
         chip.setTimeScale(voiceOptions->timeScale);
-        sim::StderrLog log(parser.isSet(json) ? 1 : 2); // standard output or standard error
+        // Standard output or standard error; a JSON line carries its own time.
+        sim::StderrLog log(parser.isSet(json) ? 1 : 2, sim::StderrLog::kDefaultBacklogBytes,
+                           parser.isSet(json) ? sim::StderrLog::Stamp::None
+                                              : sim::StderrLog::Stamp::TimeOfDay);
         QElapsedTimer clock;
         clock.start();
         const auto t = [&clock] { return QByteArray::number(double(clock.nsecsElapsed()) / 1e6, 'f', 3); };

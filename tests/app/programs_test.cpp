@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -172,7 +173,13 @@ TEST(Programs, ChipSimAnswersWhileNobodyReadsItsLog)
     ::close(errPipe[0]);
     sim.terminate();
     EXPECT_TRUE(sim.waitForFinished(10'000));
-    EXPECT_TRUE(logged.startsWith("-> 4A\n")) << logged.left(80).constData();
+    // Every line carries the time it was written at (the last one read may be cut short).
+    const QList<QByteArray> lines = logged.left(logged.lastIndexOf('\n')).split('\n');
+    const QRegularExpression timed(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (-> |<- |tqx-chip-sim: )"));
+    for (const QByteArray& line : lines)
+        ASSERT_TRUE(timed.match(QString::fromUtf8(line)).hasMatch()) << line.constData();
+    EXPECT_TRUE(lines.first().endsWith(" -> 4A")) << logged.left(80).constData();
     EXPECT_TRUE(logged.contains(dropped));
 }
 

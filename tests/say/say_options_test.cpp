@@ -101,6 +101,25 @@ TEST(SayOptions, EncodingsLineSpeedsAndWaits)
     EXPECT_EQ(d.timeoutMs, 10000);
 }
 
+TEST(SayOptions, AnEmptyTextIsNothingToSay)
+{
+    const QStringList refused[] = {
+        {"--emulator", ""}, {"--emulator", "", ""}, {"--emulator", "--cache-store", "0", ""}};
+    for (const QStringList& args : refused) {
+        const ParseResult r = parseCommandLine(QStringList{"tqx-say"} + args);
+        EXPECT_EQ(r.outcome, ParseResult::Outcome::UsageError) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.text.contains(QStringLiteral("nothing to say"))) << r.text.toStdString();
+    }
+    // Something else to send, or a text among the empty ones: the run goes on.
+    const QStringList accepted[] = {{"--emulator", "", "x"},
+                                    {"--emulator", "--volume", "3", ""},
+                                    {"--emulator", "--stop"},
+                                    {"--emulator", "-"}};
+    for (const QStringList& args : accepted)
+        EXPECT_EQ(parseCommandLine(QStringList{"tqx-say"} + args).outcome, ParseResult::Outcome::Run)
+            << args.join(' ').toStdString();
+}
+
 TEST(SayOptions, Replay)
 {
     const Options o = run({"--emulator", "--replay", "LOG.txt", "--block", "2", "--settle", "0", "--paced"});
