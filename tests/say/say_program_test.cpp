@@ -894,7 +894,8 @@ TEST(SayUsage, APortAnotherProgramHoldsIsNamedAsSuch)
     // A lock file that an ended program left under this terminal's number, from an earlier
     // terminal of that number, has nothing to do with who holds it now.
     const QString folder = serial::lockFolders().first();
-    const QString lock = QDir(folder).filePath(QStringLiteral("LCK..") + pty.path().mid(5).replace(u'/', u'_'));
+    const QString lock =
+        QDir(folder).filePath(QStringLiteral("LCK..") + pty.path().mid(5).replace(u'/', u'_'));
     bool madeLock = false;
     if (QFileInfo(folder).isWritable() && !QFileInfo::exists(lock)) {
         QProcess ended;
