@@ -838,6 +838,22 @@ Only one virtual chip of a process is heard at a time: while the other one speak
         <source>常用帧：保存的帧，一键发送或定时重复。快捷键：Ctrl+1…Ctrl+9 发送前九个</source>
         <translation>Saved frames: sent with one click, or repeated on a timer. Keys: Ctrl+1…Ctrl+9 send the first nine</translation>
     </message>
+    <message>
+        <source>记住发送文本</source>
+        <translation>Remember send text</translation>
+    </message>
+    <message>
+        <source>初始默认文本.txt为空时，下次启动时发送文本框保留本次的文本</source>
+        <translation>When 初始默认文本.txt is empty, the send text box keeps this text at the next start</translation>
+    </message>
+    <message>
+        <source>发送 %1</source>
+        <translation>Sends %1</translation>
+    </message>
+    <message>
+        <source>发送文本超过%1个字符，未记住；下次启动时发送文本框不保留它</source>
+        <translation>The send text is longer than %1 characters and is not remembered; the send text box will not keep it at the next start</translation>
+    </message>
 </context>
 <context>
     <name>ui::LabelStatusBar</name>
@@ -850,6 +866,13 @@ Only one virtual chip of a process is heard at a time: while the other one speak
 （点击关闭此提示）</source>
         <translation>
 (click to dismiss)</translation>
+    </message>
+</context>
+<context>
+    <name>ui::LevelSlider</name>
+    <message>
+        <source>%1：%2（%3）</source>
+        <translation>%1: %2 (%3)</translation>
     </message>
 </context>
 <context>
@@ -889,6 +912,14 @@ Only one virtual chip of a process is heard at a time: while the other one speak
     <message>
         <source>查找中…</source>
         <translation>Finding…</translation>
+    </message>
+    <message>
+        <source>计数中…</source>
+        <translation>Counting…</translation>
+    </message>
+    <message>
+        <source>第 %1 个，共 %2 个</source>
+        <translation>%1 of %2</translation>
     </message>
 </context>
 <context>

@@ -236,6 +236,7 @@ int main(int argc, char** argv)
     if (options->engineering)
         window.showInternalControls();
     window.rememberGeometry(remembered.get());
+    window.rememberSendText(remembered.get());
     core::traceStartup("window built");
     core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
     controller.setRememberedSettings(remembered.get(), !options->emulator && options->ports.isEmpty());

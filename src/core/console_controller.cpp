@@ -158,6 +158,9 @@ void ConsoleController::Form_Load()
     }
     traceStartup("journal");
     loadInitialText();
+    // 记住发送文本: an empty initial text file leaves the box to the text kept at the last run.
+    if (m_remembered && m_remembered->keepsSendText() && m_v.sendText->length() == 0)
+        m_v.sendText->setText(m_remembered->sendText());
     traceStartup("initial text");
     if (m_v.bridgeTransport->isChecked()) {
         useTransport(FrameSender::Transport::Bridge);

@@ -178,6 +178,8 @@ public:
 Q_SIGNALS:
     // The internal test started or ended (the window changes the button's caption).
     void internalTestRunningChanged(bool running);
+    // 合成 sent this text of the send-text box (the selection as it went into the frame).
+    void synthesisSent(const QString& text);
 
 private:
     bool FindTheHid();

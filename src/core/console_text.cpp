@@ -82,7 +82,8 @@ void ConsoleController::Command6_Click()
 void ConsoleController::synthesizeSelection()
 {
     m_v.sendText->setFocus();
-    sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode));
+    if (sendSelectionFrame(frame::Command::Synthesis, quint8(EncodingMode)))
+        Q_EMIT synthesisSent(m_v.sendText->selText());
     m_v.synthesize->setEnabled(true);
     sendTextChanged();
 }

@@ -16,8 +16,9 @@ namespace core {
 
 namespace {
 
-// Far more than the few lines the console writes; a larger file is no file of ours.
-constexpr qint64 kMaxFileBytes = 64 * 1024;
+// Far more than the console writes (a kept send text of kMaxSendText characters takes at most
+// six bytes each, as \xXXXX); a larger file is no file of ours.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
 const char* const kGeometry = "window/geometry";
 const char* const kEncoding = "text/encoding";
@@ -28,6 +29,8 @@ const char* const kProduct = "port/productId";
 const char* const kSerial = "port/serialNumber";
 const char* const kUsbPort = "port/usbPort";
 const char* const kSavedFrames = "frames/saved";
+const char* const kKeepSendText = "text/keepSendText";
+const char* const kSendText = "text/sendText";
 
 // The settings file is something else than a file: one whole sentence a kind (FileKind's order).
 // clang-format off
@@ -151,6 +154,12 @@ void RememberedSettings::read()
         m_port = port;
     m_geometry = file->value(key(kGeometry)).toByteArray();
     m_savedFrames = file->value(key(kSavedFrames)).toString();
+    m_keepSendText = file->value(key(kKeepSendText)).toString() == QLatin1String("true");
+    if (m_keepSendText) {
+        const QString text = file->value(key(kSendText)).toString();
+        if (text.size() <= kMaxSendText)
+            m_sendText = text;
+    }
     // A file the user made read-only is read, and left as it is.
     if (info.isWritable()) {
         m_writable = true;
@@ -296,6 +305,36 @@ void RememberedSettings::setSavedFrames(const QString& list)
         remove(kSavedFrames);
     else
         write(kSavedFrames, list);
+}
+
+void RememberedSettings::setKeepSendText(bool keep)
+{
+    if (keep == m_keepSendText)
+        return;
+    m_keepSendText = keep;
+    write(kKeepSendText, keep);
+    if (!keep) {
+        m_sendText.clear();
+        remove(kSendText);
+    }
+}
+
+bool RememberedSettings::setSendText(const QString& text)
+{
+    if (!m_keepSendText)
+        return false;
+    if (text.size() > kMaxSendText) {
+        if (!m_sendText.isEmpty()) {
+            m_sendText.clear();
+            remove(kSendText);
+        }
+        return false;
+    }
+    if (text != m_sendText) {
+        m_sendText = text;
+        write(kSendText, text);
+    }
+    return true;
 }
 
 } // namespace core

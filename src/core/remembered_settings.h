@@ -2,7 +2,8 @@
 // What the console remembers between runs, in an ini file of QSettings at the standard place
 // ($XDG_CONFIG_HOME/tqx-console/tqx-console.conf): the window's geometry, the line speed, the
 // encoding, the seconds of continuous playback, the port, by the identity of its device, and the saved
-// frames (常用帧).
+// frames (常用帧); and, with 记住发送文本 ticked (off unless the user ticks it), the send-text box's
+// text.
 // Each change is written at once, on a thread of its own (SettingsWriter), so a run that is
 // killed keeps what was chosen before and the window never waits for the disk.
 //
@@ -56,7 +57,9 @@ public:
     std::optional<int> lineSpeed() const { return m_lineSpeed; } // index of the line-speed list
     QString seconds() const { return m_seconds; }                // digits, empty for none
     std::optional<serial::DeviceIdentity> port() const { return m_port; }
-    QByteArray geometry() const { return m_geometry; } // QWidget::saveGeometry's bytes
+    QByteArray geometry() const { return m_geometry; }    // QWidget::saveGeometry's bytes
+    bool keepsSendText() const { return m_keepSendText; } // 记住发送文本
+    QString sendText() const { return m_sendText; }       // empty unless keepsSendText()
     // 常用帧: the saved frames in the form of tools/frame_list.h; empty for none.
     QString savedFrames() const { return m_savedFrames; }
 
@@ -67,6 +70,12 @@ public:
     void setPort(const serial::DeviceIdentity& identity);
     void setGeometry(const QByteArray& geometry);
     void setSavedFrames(const QString& list);
+    // Unticked, the text kept so far is forgotten.
+    void setKeepSendText(bool keep);
+    // Kept only while keepsSendText(), and only up to kMaxSendText characters: false, and the text
+    // kept before forgotten, for a longer one.
+    bool setSendText(const QString& text);
+    static constexpr qsizetype kMaxSendText = 64 * 1024;
 
     static constexpr int kEncodings = frame::kEncodingCount;
     static constexpr int kLineSpeeds = 4;
@@ -93,6 +102,8 @@ private:
     std::optional<serial::DeviceIdentity> m_port;
     QByteArray m_geometry;
     QString m_savedFrames;
+    bool m_keepSendText = false;
+    QString m_sendText;
     std::unique_ptr<QObject> m_context;       // on the thread that made this object: where notices are told
     std::atomic<bool> m_writeFailed = false;  // set by the writer's thread
     std::unique_ptr<SettingsWriter> m_writer; // last: it ends first, writing what is queued

@@ -24,6 +24,18 @@ qsizetype breakLength(QByteArrayView line)
     return 0;
 }
 
+// The UTF-16 units of a line's UTF-8 bytes, without decoding them.
+qint64 charactersOf(QByteArrayView bytes)
+{
+    qint64 units = 0;
+    for (const char b : bytes) {
+        const uchar c = uchar(b);
+        units += (c & 0xC0) != 0x80; // every byte that begins a character
+        units += c >= 0xF0;          // a character beyond the BMP takes two units
+    }
+    return units;
+}
+
 } // namespace
 
 LogStore::LogStore()
@@ -37,6 +49,7 @@ void LogStore::startChunk(qsizetype capacity)
     chunk.bytes.reserve(capacity);
     chunk.starts.push_back(0);
     chunk.firstLine = m_lineCount - 1;
+    chunk.firstCharacter = m_chunks.back().firstCharacter + m_chunks.back().characters;
     m_chunks.push_back(std::move(chunk));
 }
 
@@ -46,6 +59,7 @@ void LogStore::clear()
     std::vector<Chunk>().swap(m_chunks);
     m_lineCount = 1;
     m_bytes = 0;
+    ++m_clearings;
     Chunk first; // no room taken until something is written
     first.starts.push_back(0);
     m_chunks.push_back(std::move(first));
@@ -72,11 +86,14 @@ void LogStore::append(QStringView text)
     const qsizetype base = last->bytes.size();
     last->bytes.append(utf8);
     const char* p = utf8.constData();
+    qint64 characters = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = p[i];
         if (c == '\r') {
-            if (i + 1 < n && p[i + 1] == '\n')
+            if (i + 1 < n && p[i + 1] == '\n') {
                 ++i;
+                --characters;
+            }
         } else if (c == '\n') {
         } else if (uchar(c) == 0xE2 && i + 2 < n && uchar(p[i + 1]) == 0x80 &&
                    (uchar(p[i + 2]) == 0xA8 || uchar(p[i + 2]) == 0xA9)) {
@@ -87,6 +104,7 @@ void LogStore::append(QStringView text)
         last->starts.push_back(quint32(base + i + 1));
         ++m_lineCount;
     }
+    last->characters += characters;
     m_bytes += n;
 }
 
@@ -114,6 +132,42 @@ const LogStore::Chunk* LogStore::chunkOf(qint64 line) const
     const auto after = std::upper_bound(m_chunks.begin(), m_chunks.end(), line,
                                         [](qint64 l, const Chunk& c) { return l < c.firstLine; });
     return &*(after - 1);
+}
+
+qsizetype LogStore::chunkOfLine(qint64 line) const
+{
+    return chunkOf(std::clamp<qint64>(line, 0, m_lineCount - 1)) - m_chunks.data();
+}
+
+qint64 LogStore::characterCount() const
+{
+    return m_chunks.back().firstCharacter + m_chunks.back().characters;
+}
+
+qint64 LogStore::characterOffset(Position at) const
+{
+    at = std::clamp(at, Position{}, end());
+    const Chunk* c = chunkOf(at.line);
+    qint64 offset = c->firstCharacter;
+    for (qint64 l = c->firstLine; l < at.line; ++l)
+        offset += charactersOf(lineBytes(l)) + 1;
+    return offset + std::min<qint64>(at.column, charactersOf(lineBytes(at.line)));
+}
+
+LogStore::Position LogStore::positionAtCharacter(qint64 offset) const
+{
+    offset = std::clamp<qint64>(offset, 0, characterCount());
+    const auto after = std::upper_bound(m_chunks.begin(), m_chunks.end(), offset,
+                                        [](qint64 o, const Chunk& c) { return o < c.firstCharacter; });
+    const Chunk& c = *(after - 1);
+    qint64 left = offset - c.firstCharacter;
+    for (size_t k = 0;; ++k) {
+        const qint64 line = c.firstLine + qint64(k);
+        const qint64 length = charactersOf(lineBytes(line));
+        if (left <= length || k + 1 >= c.starts.size())
+            return Position{line, qsizetype(std::min(left, length))};
+        left -= length + 1;
+    }
 }
 
 QByteArrayView LogStore::lineBytes(qint64 index) const

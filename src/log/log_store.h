@@ -34,6 +34,8 @@ public:
     void clear();
 
     qint64 lineCount() const { return m_lineCount; }
+    // How often the store was emptied: a reader that keeps figures of it knows they are void.
+    quint64 clearings() const { return m_clearings; }
     bool isEmpty() const { return m_bytes == 0; }
     // UTF-8 bytes of the text, breaks included.
     qint64 byteCount() const { return m_bytes; }
@@ -51,10 +53,19 @@ public:
     // The text from one place to another, each break in between given as `lineBreak`.
     QString text(Position from, Position to, QStringView lineBreak) const;
 
+    // The text as a screen reader counts it: UTF-16 units, each line break one character (CR LF
+    // too), as the lines are joined by LF. The count is kept per chunk, so that a place is found
+    // by a binary search over the chunks and a walk through one chunk's bytes.
+    qint64 characterCount() const;
+    qint64 characterOffset(Position at) const;
+    Position positionAtCharacter(qint64 offset) const;
+
     // The chunks, in order, for a reader that goes through the whole text piece by piece (an
     // export, a save): chunk i holds whole lines, breaks included.
     qsizetype chunkCount() const { return qsizetype(m_chunks.size()); }
     QByteArrayView chunkBytes(qsizetype index) const { return m_chunks[size_t(index)].bytes; }
+    qsizetype chunkOfLine(qint64 line) const;
+    qint64 chunkFirstLine(qsizetype index) const { return m_chunks[size_t(index)].firstLine; }
     // The chunks as arrays that share the store's memory (a full chunk never changes again).
     QList<QByteArray> chunks() const;
 
@@ -65,6 +76,8 @@ private:
         QByteArray bytes;
         std::vector<quint32> starts; // byte offsets of the lines that begin in this chunk
         qint64 firstLine = 0;
+        qint64 firstCharacter = 0; // characters before the chunk, counted as characterCount()
+        qint64 characters = 0;
     };
     const Chunk* chunkOf(qint64 line) const;
     void startChunk(qsizetype capacity);
@@ -72,6 +85,7 @@ private:
     std::vector<Chunk> m_chunks;
     qint64 m_lineCount = 1;
     qint64 m_bytes = 0;
+    quint64 m_clearings = 0;
 };
 
 } // namespace core

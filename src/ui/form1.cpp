@@ -9,6 +9,7 @@
 #include "ui/file_dialog.h"
 #include "ui/internal_row.h"
 #include "ui/keyboard_focus.h"
+#include "ui/level_slider.h"
 #include "ui/log_find_bar.h"
 #include "ui/log_line_meaning.h"
 #include "ui/log_save_dialog.h"
@@ -163,6 +164,18 @@ void Form1::buildSendArea(QWidget* client)
     for (QWidget* hidden : {static_cast<QWidget*>(command20), static_cast<QWidget*>(check2),
                             static_cast<QWidget*>(check3), static_cast<QWidget*>(check4)})
         hidden->hide();
+
+    // 记住发送文本 stands in the frame's caption line, after the caption.
+    auto* captionLine = new QWidget(frame);
+    captionLine->setObjectName(QStringLiteral("sendCaptionLine"));
+    auto* captionLayout = new QHBoxLayout(captionLine);
+    captionLayout->setContentsMargins(0, 0, 0, 0);
+    m_keepSendText = named(new QCheckBox(tr("记住发送文本"), captionLine), "keepSendText");
+    m_keepSendText->setToolTip(tr("初始默认文本.txt为空时，下次启动时发送文本框保留本次的文本"));
+    captionLayout->addWidget(m_keepSendText);
+    const int captionEnd = frame->fontMetrics().horizontalAdvance(frame->title()) + 24;
+    captionLine->setGeometry(captionEnd, -2, captionLine->sizeHint().width(), 20);
+    captionLine->raise();
 
     auto* label5 = named(new QLabel(tr("背景音乐:"), client), "Label5");
     label5->hide();
@@ -398,24 +411,32 @@ void Form1::buildSpeechAttributes(QWidget* client)
     auto* combo4 = named(new QComboBox(frame), "Combo4");
     m_w.Combo4 = combo4;
     combo4->addItems(tools::voiceNames());
+    for (int i = 0; i < combo4->count(); ++i)
+        combo4->setItemData(i, tr("发送 %1").arg(QString::fromLatin1(tools::voiceTag(i))), Qt::ToolTipRole);
     combo4->setAccessibleName(withoutMnemonic(tr("发音人")));
     label8->setBuddy(combo4);
     grid->addWidget(label8, 0, 0);
-    grid->addWidget(combo4, 0, 1);
+    grid->addWidget(combo4, 0, 1, 1, 2);
     m_values.push_back(std::make_unique<ComboListBox>(combo4));
     m_views.voice = m_values.back().get();
-    const std::tuple<const char*, const char*, const char*, view::ValueControl**, QScrollBar * Wired::*>
+    const std::tuple<const char*, const char*, char, const char*, view::ValueControl**, QScrollBar * Wired::*>
         sliders[] = {
-            {"Label1", QT_TR_NOOP("音量"), "HScroll1", &m_views.volume, &Wired::HScroll1},
-            {"Label3", QT_TR_NOOP("语调"), "HScroll3", &m_views.tone, &Wired::HScroll3},
-            {"Label2", QT_TR_NOOP("语速"), "HScroll2", &m_views.speed, &Wired::HScroll2},
+            {"Label1", QT_TR_NOOP("音量"), 'v', "HScroll1", &m_views.volume, &Wired::HScroll1},
+            {"Label3", QT_TR_NOOP("语调"), 't', "HScroll3", &m_views.tone, &Wired::HScroll3},
+            {"Label2", QT_TR_NOOP("语速"), 's', "HScroll2", &m_views.speed, &Wired::HScroll2},
         };
+    installLevelSliderAccessibility();
     int row = 1;
-    for (const auto& [labelName, labelText, barName, slot, wired] : sliders) {
+    for (const auto& [labelName, labelText, letter, barName, slot, wired] : sliders) {
         auto* label = named(new QLabel(tr(labelText), frame), labelName);
-        auto* bar = named(new QScrollBar(Qt::Horizontal, frame), barName);
+        auto* bar = named(new LevelSlider(tr(labelText), letter, frame), barName);
         m_w.*wired = bar;
-        bar->setRange(tools::kSliderMin, tools::kSliderMax);
+        // The level beside the bar, wide enough for "10" so that the bar never moves.
+        auto* level = new QLabel(frame);
+        level->setObjectName(QString::fromLatin1(barName) + QStringLiteral("Level"));
+        level->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        level->setFixedWidth(level->fontMetrics().horizontalAdvance(QStringLiteral("10")) + 2);
+        bar->setLevelLabel(level);
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setValue(tools::kSliderDefault);
@@ -430,12 +451,13 @@ void Form1::buildSpeechAttributes(QWidget* client)
         label->setBuddy(bar);
         grid->addWidget(label, row, 0);
         grid->addWidget(bar, row, 1);
+        grid->addWidget(level, row, 2);
         m_values.push_back(std::make_unique<ScrollSlider>(bar));
         *slot = m_values.back().get();
         ++row;
     }
     m_w.Command34 = named(new QPushButton(tr("控制标记恢复默认值[d]"), frame), "Command34");
-    grid->addWidget(m_w.Command34, row, 0, 1, 2);
+    grid->addWidget(m_w.Command34, row, 0, 1, 3);
 }
 
 void Form1::buildOther(QWidget* client)
@@ -630,6 +652,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     // tool, a screen reader) still presses 合成 instead of breaking the line.
     if (event->type() == QEvent::KeyPress && (watched == m_w.Text3 || watched == m_w.Text5)) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_w.Text3 && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && recallSent(key->key()))
+            return true;
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & Qt::ControlModifier)) {
             if (m_w.Command6->isEnabled())
@@ -638,6 +663,53 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool Form1::recallSent(int key)
+{
+    // A text longer than any sent is the user's own; it is not even read.
+    qsizetype longest = 0;
+    for (const QString& sent : m_sent.entries())
+        longest = std::max(longest, sent.size());
+    if (m_sent.entries().isEmpty() || m_text3->length() > longest || m_text3->isLoading())
+        return false;
+    const QString shown = m_text3->text();
+    const std::optional<QString> recalled = key == Qt::Key_Up ? m_sent.older(shown) : m_sent.newer(shown);
+    if (!recalled)
+        return false;
+    m_text3->setText(*recalled);
+    m_text3->setSelection(m_text3->length(), 0);
+    return true;
+}
+
+void Form1::rememberSendText(core::RememberedSettings* settings)
+{
+    m_sendTextSettings = settings;
+    if (!settings)
+        return;
+    m_keepSendText->setChecked(settings->keepsSendText());
+    m_sendTextSave.setSingleShot(true);
+    m_sendTextSave.setInterval(1000);
+    connect(&m_sendTextSave, &QTimer::timeout, this, &Form1::keepSendText);
+    connect(m_keepSendText, &QAbstractButton::toggled, this, [this](bool keep) {
+        m_sendTextSettings->setKeepSendText(keep);
+        if (keep)
+            keepSendText();
+    });
+    connect(m_w.Text3, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_keepSendText->isChecked())
+            m_sendTextSave.start();
+    });
+}
+
+void Form1::keepSendText()
+{
+    m_sendTextSave.stop();
+    if (!m_sendTextSettings || !m_keepSendText->isChecked() || m_text3->isLoading())
+        return;
+    if (!m_sendTextSettings->setSendText(m_text3->text()) && m_views.status)
+        m_views.status->showNotice(tr("发送文本超过%1个字符，未记住；下次启动时发送文本框不保留它")
+                                       .arg(core::RememberedSettings::kMaxSendText));
 }
 
 void Form1::buildKeys()
@@ -724,6 +796,8 @@ void Form1::resizeEvent(QResizeEvent* event)
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    if (m_sendTextSave.isActive())
+        keepSendText();
     if (m_remembered && m_geometrySave.isActive()) {
         m_geometrySave.stop();
         m_remembered->setGeometry(saveGeometry());
@@ -854,6 +928,8 @@ void Form1::attach(core::ConsoleController* c)
     connect(m_savedFramesButton, &QPushButton::clicked, this, &Form1::showSavedFrames);
     auto* text4 = m_client->findChild<LogView*>(QStringLiteral("Text4"));
     connect(text4, &LogView::saveFrameRequested, m_savedFrames, &SavedFramesPanel::addBytes);
+    connect(c, &core::ConsoleController::synthesisSent, this,
+            [this](const QString& text) { m_sent.add(text); });
 
     // The internal test's button stops the test while it runs, and says so.
     connect(c, &core::ConsoleController::internalTestRunningChanged, m_w.Command14,

@@ -3,6 +3,7 @@
 // them out in their regions and forwards their events to the controller. It holds no state of
 // the console's own.
 
+#include "core/send_history.h"
 #include "core/views.h"
 
 #include <QMainWindow>
@@ -58,6 +59,9 @@ public:
     // shown) and writes it there whenever the user moves or resizes the window; the saved
     // frames (常用帧) are read from them and written there too.
     void rememberGeometry(core::RememberedSettings* settings);
+    // 记住发送文本: its tick from the remembered settings, and, while it is ticked, the send
+    // text written there a moment after each change and at the close.
+    void rememberSendText(core::RememberedSettings* settings);
     // 时间线 (and Ctrl+T): opens the session timeline, or brings it to the front.
     void showTimeline();
     TimelineWindow* timelineWindow() const { return m_timeline; }
@@ -103,6 +107,8 @@ private:
     void buildInternalAndHidden(QWidget* client);
     void buildStatusBar();
     void buildKeys();
+    bool recallSent(int key); // Up/Down in the send box: what 合成 sent, when the box lets them
+    void keepSendText();
     void relayout();
     QSize fittedSize(QSize wanted) const; // no larger than the screen the window is on
     void fitScreen();                     // scrolls the client area when the screen is too small
@@ -145,6 +151,10 @@ private:
     core::RememberedSettings* m_remembered = nullptr;
     QTimer m_geometrySave;
     KeyboardFocus* m_keyboard = nullptr; // a drag moves the window many times; its end is written once
+    core::SendHistory m_sent;
+    QAbstractButton* m_keepSendText = nullptr; // 记住发送文本
+    core::RememberedSettings* m_sendTextSettings = nullptr;
+    QTimer m_sendTextSave;
 };
 
 } // namespace ui

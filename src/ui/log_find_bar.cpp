@@ -50,8 +50,42 @@ LogFindBar::LogFindBar(LogView* view, QWidget* parent) : QWidget(parent), m_view
     connect(m_previous, &QToolButton::clicked, this, [this] { search(true, false); });
     connect(m_next, &QToolButton::clicked, this, [this] { search(false, false); });
     connect(m_close, &QToolButton::clicked, this, &LogFindBar::close);
-    connect(m_view, &LogView::found, this,
-            [this](bool matched) { m_status->setText(matched ? QString() : tr("无匹配")); });
+    connect(m_view, &LogView::found, this, [this](bool matched) {
+        if (matched)
+            countMatches();
+        else
+            m_status->setText(tr("无匹配"));
+    });
+    m_countTimer.setInterval(0);
+    connect(&m_countTimer, &QTimer::timeout, this, [this] {
+        if (!m_count || m_count->step(LogView::kSliceMs)) {
+            m_countTimer.stop();
+            showCount();
+        }
+    });
+}
+
+void LogFindBar::countMatches()
+{
+    const core::LogStore* store = m_view->store();
+    if (!store)
+        return;
+    if (!m_count || m_count->needle() != m_text->text() || &m_count->store() != store)
+        m_count = std::make_unique<core::LogMatchCount>(*store, m_text->text());
+    if (m_count->step(LogView::kSliceMs)) {
+        showCount();
+        return;
+    }
+    m_status->setText(tr("计数中…"));
+    m_countTimer.start();
+}
+
+void LogFindBar::showCount()
+{
+    if (!m_count || !m_view->hasSelection())
+        return;
+    const LogView::Position match = std::min(m_view->anchor(), m_view->caret());
+    m_status->setText(tr("第 %1 个，共 %2 个").arg(m_count->ordinal(match)).arg(m_count->total()));
 }
 
 void LogFindBar::open()
@@ -67,6 +101,7 @@ void LogFindBar::open()
 void LogFindBar::close()
 {
     m_view->cancelFind();
+    m_countTimer.stop();
     m_status->clear();
     hide();
     m_view->setFocus(Qt::OtherFocusReason);
@@ -79,6 +114,7 @@ QString LogFindBar::status() const
 
 void LogFindBar::search(bool backward, bool fromSelectionStart)
 {
+    m_countTimer.stop();
     if (m_text->text().isEmpty()) {
         m_view->cancelFind();
         m_status->clear();

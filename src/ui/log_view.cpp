@@ -85,6 +85,12 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     findAction->setShortcutContext(Qt::WindowShortcut);
     connect(findAction, &QAction::triggered, this, &LogView::findRequested);
     addAction(findAction);
+    // Ctrl+S is 另存为… the same way: the log is the one thing the window saves.
+    auto* saveAction = new QAction(this);
+    saveAction->setShortcut(kSaveAsKeys);
+    saveAction->setShortcutContext(Qt::WindowShortcut);
+    connect(saveAction, &QAction::triggered, this, &LogView::saveRequested);
+    addAction(saveAction);
 }
 
 LogView::~LogView()
@@ -656,7 +662,7 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     menu->addSeparator();
     QAction* findAction = menu->addAction(tr("查找…"), this, &LogView::findRequested);
     findAction->setShortcut(QKeySequence::Find);
-    menu->addAction(tr("另存为…"), this, &LogView::saveRequested);
+    menu->addAction(tr("另存为…"), this, &LogView::saveRequested)->setShortcut(kSaveAsKeys);
     // On a frame's record (the line clicked, or the caret's from the keyboard): its bytes in the
     // form the hex box takes, the frame as C source for a firmware, and the way to its row in the
     // timeline. Elsewhere the menu is as it always was.

@@ -95,6 +95,8 @@ public:
     void setLineMeaning(std::function<QString(const QString&)> meaning) { m_meaning = std::move(meaning); }
 
     static constexpr int kMargin = 4;
+    // 另存为…'s keys, wherever the focus is in the window.
+    static constexpr QKeyCombination kSaveAsKeys{Qt::CTRL | Qt::Key_S};
     // The longest a find or save slice runs before the event loop gets its turn.
     static constexpr int kSliceMs = 4;
 

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -105,3 +107,53 @@ TEST(LogStore, ClearingGivesTheMemoryBack)
 }
 
 } // namespace
+
+// The text a screen reader reads is the lines joined by LF: every offset into it is found from
+// the per-chunk counts, and every place in the store has its offset, across many chunks.
+TEST(LogStore, CharacterOffsetsAreThoseOfTheLinesJoinedByLf)
+{
+    const QStringList appendsOfEach[] = {
+        {},
+        {"a\r", "\nb"},
+        {QStringLiteral("a\rb\nc\u2028d\u2029e")},
+        {QStringLiteral("\U0001F600x\r\n汉字\r\n")},
+    };
+    core::LogStore many;
+    for (int i = 0; i < 5000; ++i)
+        many.append(QStringLiteral("发出一帧，字节数 %1\r\n----> FD 00 01 02 \U0001F600\r\n").arg(i));
+    ASSERT_GT(many.chunkCount(), 3);
+    std::vector<std::unique_ptr<core::LogStore>> stores;
+    for (const QStringList& appends : appendsOfEach) {
+        stores.push_back(std::make_unique<core::LogStore>());
+        for (const QString& a : appends)
+            stores.back()->append(a);
+    }
+    std::vector<const core::LogStore*> all;
+    for (const auto& s : stores)
+        all.push_back(s.get());
+    all.push_back(&many);
+    for (const core::LogStore* store : all) {
+        const QString joined = linesOf(*store).join(QLatin1Char('\n'));
+        ASSERT_EQ(store->characterCount(), joined.size());
+        // Every offset of the small stores; of the large one, every line's start and end and a spread.
+        std::vector<qint64> offsets;
+        const qint64 step = joined.size() > 1000 ? 97 : 1;
+        for (qint64 o = 0; o <= joined.size(); o += step)
+            offsets.push_back(o);
+        offsets.push_back(joined.size());
+        for (const qint64 offset : offsets) {
+            const qint64 line = joined.left(offset).count(QLatin1Char('\n'));
+            const qint64 column =
+                offset - (offset == 0 ? 0 : joined.lastIndexOf(QLatin1Char('\n'), offset - 1) + 1);
+            const core::LogStore::Position at = store->positionAtCharacter(offset);
+            ASSERT_EQ(at.line, line) << offset;
+            ASSERT_EQ(at.column, column) << offset;
+            ASSERT_EQ(store->characterOffset(at), offset);
+        }
+    }
+    // Beyond the end, and a column past its line's end, are clamped.
+    EXPECT_EQ(many.positionAtCharacter(many.characterCount() + 5), many.end());
+    EXPECT_EQ(many.characterOffset({1, 1000}), many.characterOffset({2, 0}) - 1);
+    many.clear();
+    EXPECT_EQ(many.characterCount(), 0);
+}

@@ -518,4 +518,58 @@ TEST(RememberedSettings, NoSettingsStartsAsAlwaysAndWritesNothing)
     EXPECT_TRUE(console.notices().isEmpty());
 }
 
+// 记住发送文本: the text comes back in the next run when the initial text file is empty, never
+// over the file's text, never unticked, never with --fresh; a text too long is not kept.
+TEST(RememberedSettings, TheSendTextIsKeptOnlyWhileTicked)
+{
+    SettingsDir s;
+    {
+        RememberedSettings r(s.path);
+        EXPECT_FALSE(r.keepsSendText()) << "off unless ticked";
+        EXPECT_FALSE(r.setSendText(QStringLiteral("not kept")));
+        r.setKeepSendText(true);
+        EXPECT_TRUE(r.setSendText(QStringLiteral("欢迎光临\r\n[v3]第二行")));
+        r.flush();
+    }
+    EXPECT_TRUE(RememberedSettings(s.path).keepsSendText());
+    EXPECT_EQ(RememberedSettings(s.path).sendText(), QStringLiteral("欢迎光临\r\n[v3]第二行"));
+
+    // At the start-up: an empty file gives the kept text, a file with text its own.
+    const auto startWith = [&](const QByteArray& fileBytes, RememberedSettings& settings) {
+        RememberingConsole console(settings, false);
+        QFile file(QDir(console.workDir()).filePath(QStringLiteral("初始默认文本.txt")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fileBytes);
+        file.close();
+        console.load();
+        return console.w.Text3.text();
+    };
+    {
+        RememberedSettings r(s.path);
+        EXPECT_EQ(startWith("", r), QStringLiteral("欢迎光临\r\n[v3]第二行"));
+        EXPECT_EQ(startWith("\xC4\xE3\xBA\xC3", r), QStringLiteral("你好"));
+        RememberedSettings fresh;
+        EXPECT_EQ(startWith("", fresh), QString());
+    }
+
+    // The longest text kept, and one longer, which forgets what was kept.
+    {
+        RememberedSettings r(s.path);
+        const QString longest(RememberedSettings::kMaxSendText, QChar(0x6C49));
+        EXPECT_TRUE(r.setSendText(longest));
+        r.flush();
+        EXPECT_EQ(RememberedSettings(s.path).sendText(), longest) << "six bytes a character still read";
+        EXPECT_FALSE(r.setSendText(longest + QLatin1Char('x')));
+        r.flush();
+        EXPECT_TRUE(RememberedSettings(s.path).sendText().isEmpty());
+        EXPECT_TRUE(r.setSendText(QStringLiteral("短")));
+        r.setKeepSendText(false);
+        r.flush();
+    }
+    const RememberedSettings unticked(s.path);
+    EXPECT_FALSE(unticked.keepsSendText());
+    EXPECT_TRUE(unticked.sendText().isEmpty());
+    EXPECT_FALSE(readFile(s.path).contains("sendText=")) << "unticked, the text is gone from the file";
+}
+
 } // namespace

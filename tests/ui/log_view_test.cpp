@@ -236,21 +236,25 @@ private Q_SLOTS:
         QCOMPARE(w.log()->selectedText(), QStringLiteral("FD 00 01 21"));
         QCOMPARE(w.log()->anchor(), (ui::LogView::Position{21, 6}));
         QVERIFY(w.log()->topLine() <= 21 && w.log()->lastShownLine() >= 21);
-        QCOMPARE(bar->status(), QString());
+        QTRY_COMPARE(bar->status(), QStringLiteral("第 1 个，共 1 个"));
 
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("01 02"));
         QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
         QCOMPARE(w.log()->anchor(), (ui::LogView::Position{23, 12})); // the next one after 21
+        // Ten stop records before the query, ten after it: the first after it is the 11th.
+        QTRY_COMPARE(bar->status(), QStringLiteral("第 11 个，共 20 个"));
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
         QCOMPARE(w.log()->anchor(), (ui::LogView::Position{25, 12}));
+        QTRY_COMPARE(bar->status(), QStringLiteral("第 12 个，共 20 个"));
         QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
         QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
         QCOMPARE(w.log()->anchor(), (ui::LogView::Position{23, 12}));
         QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
         QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
         QCOMPARE(w.log()->anchor(), (ui::LogView::Position{19, 12})); // over the query's record
+        QTRY_COMPARE(bar->status(), QStringLiteral("第 10 个，共 20 个"));
         // Copy keeps working on what find selected.
         QTest::keyClick(w.log(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("01 02"));
@@ -318,6 +322,7 @@ private Q_SLOTS:
                                      QStringLiteral("另存为…"), QStringLiteral("复制为十六进制"),
                                      QStringLiteral("复制为C数组"), QStringLiteral("保存为常用帧"),
                                      QStringLiteral("在时间线中显示")}));
+        QCOMPARE(menu->actions()[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
         menu->actions()[3]->trigger(); // 查找…
         menu->close();
         QVERIFY(w.findBar()->isVisible());
@@ -362,6 +367,39 @@ private Q_SLOTS:
         QVERIFY(menu);
         QVERIFY(!menu->findChild<QAction*>(QStringLiteral("copyFrameAsCArray")));
         QCOMPARE(menu->actions().size(), 5); // 复制, 全选, a separator, 查找…, 另存为…
+    // Ctrl+S is 另存为… wherever the focus is in the window.
+    void ctrlSIsSaveAs()
+    {
+        Window w;
+        w.records(3);
+        QApplication::setActiveWindow(&w.form);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QWidget* text3 = w.get<QWidget>("Text3");
+        text3->setFocus();
+        QSignalSpy asked(w.log(), &ui::LogView::saveRequested);
+        QTest::keyClick(text3, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(asked.size(), 1);
+        auto* dialog = w.form.findChild<QFileDialog*>(QStringLiteral("logSaveDialog"));
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->reject();
+    }
+
+    // The find bar numbers a match among many, in a log of many chunks, and counts in slices.
+    void theFindBarCountsTheMatchesOfALongLog()
+    {
+        Window w;
+        w.records(50'000);
+        w.controller->Command28_Click();
+        w.records(50'000);
+        ui::LogFindBar* bar = w.findBar();
+        bar->open();
+        QTest::keyClicks(bar->textBox(), QStringLiteral("01 21"));
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(bar->status(), QStringLiteral("第 1 个，共 1 个"), 20000);
+        bar->textBox()->selectAll();
+        QTest::keyClicks(bar->textBox(), QStringLiteral("01 02"));
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(bar->status(), QStringLiteral("第 50001 个，共 100000 个"), 20000);
     }
 
     // 复制为十六进制 on a frame's record gives its bytes as the hex box takes them, with or
