@@ -66,6 +66,8 @@ qint64 LogMatchCount::total() const
 
 qint64 LogMatchCount::ordinal(LogStore::Position at) const
 {
+    if (m_needle.isEmpty())
+        return 0;
     const qsizetype chunk = m_store.chunkOfLine(at.line);
     qint64 before = std::accumulate(
         m_perChunk.begin(), m_perChunk.begin() + std::min<qsizetype>(chunk, qsizetype(m_perChunk.size())),

@@ -25,7 +25,7 @@ public:
     // The matches in the whole store (once done()).
     qint64 total() const;
     // The number, from 1, of the match that begins at `at`: the matches that begin before it, and
-    // one (once done()).
+    // one (once done()). An empty needle matches nothing: 0 matches, and 0 for any place.
     qint64 ordinal(LogStore::Position at) const;
 
 private:

@@ -67,8 +67,9 @@ LogFindBar::LogFindBar(LogView* view, QWidget* parent) : QWidget(parent), m_view
 
 void LogFindBar::countMatches()
 {
+    // A search of the bar's own: the box may be searched from elsewhere too.
     const core::LogStore* store = m_view->store();
-    if (!store)
+    if (!store || !isVisible() || m_text->text().isEmpty())
         return;
     if (!m_count || m_count->needle() != m_text->text() || &m_count->store() != store)
         m_count = std::make_unique<core::LogMatchCount>(*store, m_text->text());

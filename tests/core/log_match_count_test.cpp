@@ -49,6 +49,16 @@ TEST(LogMatchCount, EveryMatchIsNumberedInOrder)
     }
 }
 
+TEST(LogMatchCount, AnEmptyNeedleMatchesNothing)
+{
+    core::LogStore store;
+    store.append(QStringLiteral("----> FD 00 01 21 \r\n"));
+    core::LogMatchCount count(store, QString());
+    countAll(count);
+    EXPECT_EQ(count.total(), 0);
+    EXPECT_EQ(count.ordinal({0, 12}), 0);
+}
+
 TEST(LogMatchCount, AGrownLogIsCountedOnAndAnEmptiedOneAfresh)
 {
     core::LogStore store;

@@ -367,6 +367,8 @@ private Q_SLOTS:
         QVERIFY(menu);
         QVERIFY(!menu->findChild<QAction*>(QStringLiteral("copyFrameAsCArray")));
         QCOMPARE(menu->actions().size(), 5); // 复制, 全选, a separator, 查找…, 另存为…
+    }
+
     // Ctrl+S is 另存为… wherever the focus is in the window.
     void ctrlSIsSaveAs()
     {
