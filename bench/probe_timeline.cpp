@@ -3,6 +3,9 @@
 // plot and to export the table (and the longest stall while the export button's CSV is made
 // beside the window), and the session record's bytes a frame. Prints medians of five runs.
 //   QT_QPA_PLATFORM=offscreen build/default/bin/bench_probe_timeline
+// With "copy [frames]" (10⁶ by default): Ctrl+C of all rows of the table, three times; the time
+// from the key to the clipboard holding every row, and the longest event-loop gap meanwhile.
+//   QT_QPA_PLATFORM=offscreen build/default/bin/bench_probe_timeline copy 1000000
 
 #include "session/session_record.h"
 #include "ui/timeline_plot.h"
@@ -10,8 +13,10 @@
 #include "ui/timeline_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -78,12 +83,74 @@ double longestGapMs(int forMs, const std::function<void()>& work)
     return double(worst) / 1e6;
 }
 
+// Ctrl+C of every row of a table of `frames` rows, as the key reaches the table.
+int copyAllRows(int frames)
+{
+    session::SessionRecord record;
+    session::Micros t = now() - session::Micros(frames) * 500'000;
+    for (int i = 0; i < frames; ++i, t += 500'000)
+        addRound(record, t);
+    ui::TimelineWindow window(record, now);
+    window.show();
+    window.refresh();
+    QCoreApplication::processEvents();
+    window.table()->selectAll();
+    QCoreApplication::processEvents();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    std::vector<double> times, gaps;
+    for (int run = 0; run < 3; ++run) {
+        clipboard->clear();
+        QCoreApplication::processEvents();
+        bool copied = false;
+        const QMetaObject::Connection changed = QObject::connect(
+            clipboard, &QClipboard::dataChanged, [&] { copied = !clipboard->text().isEmpty(); });
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
+        qint64 last = g_clock.nsecsElapsed();
+        qint64 worst = 0;
+        QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+            const qint64 at = g_clock.nsecsElapsed();
+            worst = std::max(worst, at - last);
+            last = at;
+        });
+        probe.start();
+        QElapsedTimer time;
+        time.start();
+        QCoreApplication::postEvent(window.table(),
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier));
+        double copiedMs = 0;
+        while (!copied && time.elapsed() < 120'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        copiedMs = double(time.nsecsElapsed()) / 1e6;
+        // A few more turns of the loop: a stall right after the copy counts too.
+        while (time.elapsed() < copiedMs + 50)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        probe.stop();
+        QObject::disconnect(changed);
+        const qsizetype lines = clipboard->text().count(u'\n');
+        if (!copied || lines != frames + 1) {
+            std::fprintf(stderr, "copy %d: %lld lines on the clipboard, %d rows\n", run, (long long)lines,
+                         frames);
+            return 1;
+        }
+        times.push_back(copiedMs);
+        gaps.push_back(double(worst) / 1e6 - 1.0);
+    }
+    std::printf("Ctrl+C of %d rows: %.0f ms to the clipboard (runs %.0f, %.0f, %.0f), longest event-loop gap "
+                "%.1f ms (runs %.1f, %.1f, %.1f)\n",
+                frames, median(times), times[0], times[1], times[2], median(gaps), gaps[0], gaps[1], gaps[2]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     g_clock.start();
+    if (argc > 1 && QByteArray(argv[1]) == "copy")
+        return copyAllRows(argc > 2 ? QByteArray(argv[2]).toInt() : 1'000'000);
 
     std::vector<double> gaps, idleGaps, paints, paintsSmall, csvs, exportGaps, exportStarts;
     double bytesPerFrame = 0;

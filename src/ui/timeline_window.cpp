@@ -11,11 +11,13 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -30,6 +32,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace ui {
@@ -145,6 +148,8 @@ TimelineWindow::TimelineWindow(const session::SessionRecord& record, std::functi
     connect(&m_refresh, &QTimer::timeout, this, &TimelineWindow::refresh);
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &TimelineWindow::refresh);
+    m_copyTimer.setInterval(0);
+    connect(&m_copyTimer, &QTimer::timeout, this, &TimelineWindow::copySlice);
 }
 
 TimelineWindow::TimelineWindow(std::shared_ptr<const core::RecordedSession> opened, const QString& path,
@@ -483,18 +488,47 @@ bool TimelineWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TimelineWindow::copySelection() const
+void TimelineWindow::copySelection()
 {
-    QList<int> rows;
-    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    QStringList lines;
-    lines << TimelineTableModel::csvHeader().join(u'\t');
-    for (const int row : rows) {
-        lines << m_model->cells(row).join(u'\t');
+    // The rows as ranges, in order: a selection of every row is one range, however many rows. A
+    // Ctrl+C while a copy is being made starts it again with the selection as it is now.
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    for (const QItemSelectionRange& range : m_table->selectionModel()->selection()) {
+        if (range.left() == 0 && range.right() == m_model->columnCount() - 1)
+            ranges.emplace_back(range.top(), range.bottom());
     }
-    QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+    std::sort(ranges.begin(), ranges.end());
+    m_copy =
+        Copy{std::move(ranges), 0, 0, m_record.clears(), TimelineTableModel::csvHeader().join(u'\t') + u'\n'};
+    copySlice();
+}
+
+void TimelineWindow::copySlice()
+{
+    // Rows for at most 4 ms, then the events that came meanwhile.
+    constexpr qint64 kSliceNs = 4'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    if (m_copy.clears == m_record.clears()) {
+        for (; m_copy.range < m_copy.ranges.size(); ++m_copy.range) {
+            const auto [top, bottom] = m_copy.ranges[m_copy.range];
+            // Overlapping ranges give a row once.
+            m_copy.row = std::max(m_copy.row, top);
+            for (; m_copy.row <= bottom && m_copy.row < m_record.size(); ++m_copy.row) {
+                m_copy.text += m_model->cells(m_copy.row).join(u'\t') + u'\n';
+                if ((m_copy.row & 63) == 63 && slice.nsecsElapsed() >= kSliceNs) {
+                    ++m_copy.row;
+                    m_copyTimer.start();
+                    return;
+                }
+            }
+        }
+    }
+    m_copyTimer.stop();
+    // A record cleared meanwhile has none of the rows any more: nothing is copied.
+    if (m_copy.clears == m_record.clears())
+        QApplication::clipboard()->setText(std::exchange(m_copy.text, QString()));
+    m_copy = Copy{};
 }
 
 } // namespace ui

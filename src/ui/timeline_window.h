@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QHBoxLayout;
@@ -72,6 +74,7 @@ public:
     // going waits for it to end.
     void startExport(const QString& path, bool table);
     bool exporting() const { return m_worker.joinable(); }
+    bool copying() const { return m_copyTimer.isActive(); }
 
     // Selects and shows the next frame after the current row that was refused or went
     // unanswered, from the first again after the last; false when there is none.
@@ -105,7 +108,10 @@ private:
     void chooseImageFile();
     void chooseTableFile();
     void tellFailure(const QString& message);
-    void copySelection() const;
+    // Ctrl+C: the rows chosen, as the table shows them, made a slice at a time between events (a
+    // million rows take seconds to make) and put on the clipboard when all are made.
+    void copySelection();
+    void copySlice();
     void chooseRecordFile();
     void recordRead(const QString& path, std::shared_ptr<const core::RecordedSession> opened,
                     const QString& error);
@@ -127,6 +133,15 @@ private:
     bool m_closeWhenOpened = false; // another block of this window's file was chosen
     std::thread m_worker;
     std::thread m_opener;
+    struct Copy {
+        std::vector<std::pair<qsizetype, qsizetype>> ranges; // rows, first and last, in order
+        size_t range = 0;
+        qsizetype row = 0;  // the next row to make
+        quint64 clears = 0; // of the record when the copy began: a clearing ends it
+        QString text;
+    };
+    Copy m_copy;
+    QTimer m_copyTimer;
     QTimer m_refresh;
     QTimer m_tick; // the present moves on while a frame waits or the chip speaks
     quint64 m_clearsSeen = 0;

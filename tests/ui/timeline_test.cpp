@@ -500,6 +500,7 @@ void TimelineTest::theTableCopiesWhatItShows()
     table->selectRow(0);
     QApplication::clipboard()->clear();
     QTest::keySequence(table, QKeySequence::Copy);
+    QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty()); // made between events
     const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
     QVERIFY2(lines.size() == 2, qPrintable(QApplication::clipboard()->text()));
     QCOMPARE(lines[0],
@@ -578,6 +579,7 @@ void TimelineTest::controlCharactersAndFormulasInTextsReachNoExportRaw()
     window.table()->selectAll();
     QApplication::clipboard()->clear();
     QTest::keySequence(window.table(), QKeySequence::Copy);
+    QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty()); // made between events
     const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + cases.size());
     for (qsizetype i = 0; i < cases.size(); ++i) {
