@@ -238,11 +238,13 @@ int main(int argc, char** argv)
     window.rememberGeometry(remembered.get());
     window.rememberSendText(remembered.get());
     core::traceStartup("window built");
-    core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths);
-    controller.setRememberedSettings(remembered.get(), !options->emulator && options->ports.isEmpty());
+    core::ConsoleClocks clocks;
     // The virtual chip on COM1 takes its bytes --time-scale times faster than the line would.
     if (chip && !options->ports.contains(1))
-        controller.setChipTimeScale(options->chip.timeScale);
+        clocks.chipTimeScale = options->chip.timeScale;
+    paths.remembered = remembered.get();
+    paths.restorePort = !options->emulator && options->ports.isEmpty();
+    core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths, std::move(clocks));
     // Which device COMn stands for. Listing the system's serial ports takes tens of
     // milliseconds; when COM1, the port the start-up opens, is named on the command line, the
     // other entries are filled in after the first paint.
@@ -258,6 +260,8 @@ int main(int argc, char** argv)
     mapPorts(listPortsLater ? QStringList() : serial::PortMap::systemPorts());
     core::traceStartup(listPortsLater ? "ports mapped" : "serial ports listed and mapped");
     window.attach(&controller);
+    // The file dialogs start in the folder of 初始默认文本.txt and LOG.txt.
+    ui::setDialogFolder(paths.workingDir);
     // The virtual chip's voice (espeak-ng and the audio output, on a thread of its own) is a
     // module, loaded when the chip first has something to say.
     const auto enableVoice = [&] {

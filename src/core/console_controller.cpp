@@ -55,6 +55,11 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 {
     if (clocks.serialWatch)
         m_port.setWatchTimer(std::move(clocks.serialWatch));
+    m_feed.setTimeScale(clocks.chipTimeScale);
+    if (clocks.identify)
+        m_port.setDeviceIdentifier(std::move(clocks.identify));
+    if (m_paths.remembered)
+        m_paths.remembered->setWriteNotices([this](const QString& text) { notice(text); });
     connect(&m_bridge, &bridge::BridgeLink::message, this,
             [this](const QString& text) { m_v.messages->showMessage(text); });
     connect(&m_bridge, &bridge::BridgeLink::logLine, this, &ConsoleController::appendLogLine);
@@ -68,10 +73,6 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     connect(&m_playback, &ContinuousPlayback::ticked, this, &ConsoleController::Timer1_Timer);
     // Every action that ends continuous playback sends a frame (the port choice aside).
     connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::runStateChanged);
-    // The feed puts every frame recorded into the session record: where its record is in the log
-    // is kept beside it, in the same order.
-    connect(&m_sender, &FrameSender::recorded, this,
-            [this] { m_frameLogLines.push_back(m_log.lastFrameLine()); });
     // The work log keeps its record of a frame the closed port never took; the status bar
     // says so, frame by frame.
     connect(&m_sender, &FrameSender::notSent, this, [this] {
@@ -118,28 +119,20 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 
 // ---------------------------------------------------------------- start-up and shut-down
 
-void ConsoleController::setRememberedSettings(RememberedSettings* settings, bool restorePort)
-{
-    m_remembered = settings;
-    m_restorePort = restorePort;
-    if (m_remembered)
-        m_remembered->setWriteNotices([this](const QString& text) { notice(text); });
-}
-
 void ConsoleController::rememberChoice(const std::function<void(RememberedSettings&)>& write)
 {
-    if (m_remembered && !m_loading)
-        write(*m_remembered);
+    if (m_paths.remembered && !m_loading)
+        write(*m_paths.remembered);
 }
 
 int ConsoleController::rememberedComNumber() const
 {
-    if (!m_remembered || !m_restorePort || !m_remembered->port())
+    if (!m_paths.remembered || !m_paths.restorePort || !m_paths.remembered->port())
         return 1;
     // Only the very device chosen last: another adapter under its old name is not it.
     for (int n = 1; n <= serial::kPortCount; ++n) {
         const QString device = m_port.portMap().device(n);
-        if (!device.isEmpty() && serial::sameDevice(*m_remembered->port(), m_port.identify(device)))
+        if (!device.isEmpty() && serial::sameDevice(*m_paths.remembered->port(), m_port.identify(device)))
             return n;
     }
     return 1;
@@ -148,8 +141,8 @@ int ConsoleController::rememberedComNumber() const
 void ConsoleController::Form_Load()
 {
     m_loading = true;
-    if (m_remembered && !m_remembered->loadNotice().isEmpty())
-        notice(m_remembered->loadNotice());
+    if (m_paths.remembered && !m_paths.remembered->loadNotice().isEmpty())
+        notice(m_paths.remembered->loadNotice());
     if (m_paths.journal) {
         m_log.setLaterNotices(this, [this](const QString& text) { notice(text); });
         const QString found = m_log.openJournal();
@@ -159,8 +152,8 @@ void ConsoleController::Form_Load()
     traceStartup("journal");
     loadInitialText();
     // 记住发送文本: an empty initial text file leaves the box to the text kept at the last run.
-    if (m_remembered && m_remembered->keepsSendText() && m_v.sendText->length() == 0)
-        m_v.sendText->setText(m_remembered->sendText());
+    if (m_paths.remembered && m_paths.remembered->keepsSendText() && m_v.sendText->length() == 0)
+        m_v.sendText->setText(m_paths.remembered->sendText());
     traceStartup("initial text");
     if (m_v.bridgeTransport->isChecked()) {
         useTransport(FrameSender::Transport::Bridge);
@@ -172,16 +165,16 @@ void ConsoleController::Form_Load()
     m_log.setHexPrefix(false);
     m_playback.end();
     MarkupSendEnabled = true;
-    const std::optional<int> encoding = m_remembered ? m_remembered->encoding() : std::nullopt;
-    const std::optional<int> lineSpeed = m_remembered ? m_remembered->lineSpeed() : std::nullopt;
+    const std::optional<int> encoding = m_paths.remembered ? m_paths.remembered->encoding() : std::nullopt;
+    const std::optional<int> lineSpeed = m_paths.remembered ? m_paths.remembered->lineSpeed() : std::nullopt;
     m_v.encoding->setValue(encoding.value_or(1));
     Combo5_Click();
     m_v.lineSpeed->setValue(lineSpeed.value_or(1));
     Combo2_Click();
     if (!lineSpeed)
         m_port.setBaudRate(9600);
-    if (m_remembered && !m_remembered->seconds().isEmpty())
-        m_v.playbackSeconds->setText(m_remembered->seconds());
+    if (m_paths.remembered && !m_paths.remembered->seconds().isEmpty())
+        m_v.playbackSeconds->setText(m_paths.remembered->seconds());
     m_v.port->setValue(rememberedComNumber() - 1);
     Combo1_Click();
     m_v.cacheSegment->setValue(0);
@@ -384,23 +377,10 @@ void ConsoleController::Command1_Click()
     m_v.hexEntry->setText(QString());
 }
 
-qint64 ConsoleController::frameLogLine(qsizetype index) const
-{
-    return index >= 0 && index < qsizetype(m_frameLogLines.size()) ? m_frameLogLines[size_t(index)] : -1;
-}
-
-qsizetype ConsoleController::frameAtLogLine(qint64 line) const
-{
-    const auto after = std::upper_bound(m_frameLogLines.begin(), m_frameLogLines.end(), line);
-    return qsizetype(after - m_frameLogLines.begin()) - 1;
-}
-
 void ConsoleController::Command2_Click()
 {
     m_log.clear();
     m_feed.clear();
-    m_frameLogLines.clear();
-    m_frameLogLines.shrink_to_fit();
 }
 
 } // namespace core

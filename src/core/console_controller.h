@@ -29,6 +29,7 @@
 #include "demo/internal_test_cycle.h"
 #include "demo/step_timer.h"
 #include "protocol/frame.h"
+#include "serial/device_identity.h"
 #include "serial/port_map.h"
 #include "tools/frame_list.h"
 
@@ -48,21 +49,34 @@ class BurstGatherer;
 
 namespace core {
 
-// Where the console finds and puts its files.
+// Where the console finds and puts its files, and what it remembers between runs.
 struct ConsolePaths {
     QString workingDir;  // "初始默认文本.txt" and "LOG.txt"
     QString programDir;  // "GBKToBig5AndUnicode.dat"
     QString fallbackDir; // where the log goes when LOG.txt cannot be written
     bool journal = true; // keep a journal of the log beside LOG.txt while running
+    // What the last runs chose (not owned; outlives the controller), or none: start-up takes
+    // the encoding, the line speed and the seconds of continuous playback from it, and the port
+    // when restorePort holds and the same device is there; each choice the user makes later is
+    // written to it (without restorePort, the ports being the command line's, a port with no
+    // identity does not replace the remembered one).
+    RememberedSettings* remembered = nullptr;
+    bool restorePort = false;
 };
 
-// The clocks of the console's timers, given once at construction; an empty one is the real
-// clock. Tests give their own, to step them by hand or to run a whole cycle in milliseconds.
+// The clocks of the console's timers, and beside them how a serial device is identified: what
+// the console takes from the machine, given once at construction; an empty one is the
+// machine's own. Tests give their own, to step them by hand or to run a whole cycle in
+// milliseconds, and stand in for USB adapters, which cannot exist there.
 struct ConsoleClocks {
     SessionFeed::Clock session;                    // the session record's monotonic clock
     std::unique_ptr<demo::StepTimer> internalTest; // the internal test's steps
     std::unique_ptr<demo::StepTimer> serialWatch;  // the watch for a lost serial device
     std::unique_ptr<demo::StepTimer> playback;     // the countdown of continuous playback
+    // The virtual chip's clock runs this many times real time: the record's wait for a frame's
+    // answer begins when the chip has taken its bytes (SessionRecord::setTimeScale).
+    double chipTimeScale = 1.0;
+    serial::DeviceIdentifier identify; // what the device at a path is (USB ids, serial number)
 };
 
 class ConsoleController : public QObject,
@@ -77,29 +91,10 @@ public:
     ~ConsoleController() override;
 
     void setPortMap(const serial::PortMap& map) { m_port.setPortMap(map); }
-    // How a device is identified (tests stand in for USB adapters, which cannot exist there).
-    void setDeviceIdentifier(serial::DeviceIdentifier identify)
-    {
-        m_port.setDeviceIdentifier(std::move(identify));
-    }
-    // The virtual chip's clock runs `scale` times real time: the record's wait for a frame's
-    // answer begins when the chip has taken its bytes (SessionRecord::setTimeScale).
-    void setChipTimeScale(double scale) { m_feed.setTimeScale(scale); }
-    // Every frame sent and every reply, paired, with its clock (the status bar's chip field and
-    // the timeline read it); SessionFeed::changed() after each change.
+    // Every frame sent and every reply, paired, with its clock and where each frame's record is
+    // in the work log (the status bar's chip field and the timeline read it);
+    // SessionFeed::changed() after each change.
     const SessionFeed& session() const { return m_feed; }
-    // Where frame `index` of the record has its record in the work log (the line of
-    // "发出一帧"), -1 for none; and the frame whose record is at `line` or the nearest before it.
-    qint64 frameLogLine(qsizetype index) const;
-    qsizetype frameAtLogLine(qint64 line) const;
-    // The folder of 初始默认文本.txt and LOG.txt, where the file dialogs start.
-    const QString& workingDir() const { return m_paths.workingDir; }
-    // What the last runs chose (not owned; outlives the controller): start-up takes the
-    // encoding, the line speed and the seconds of continuous playback from it, and the port
-    // when restorePort holds and the same device is there; each choice the user makes later is
-    // written to it (without restorePort, the ports being the command line's, a port with no
-    // identity does not replace the remembered one).
-    void setRememberedSettings(RememberedSettings* settings, bool restorePort);
 
     // ---- window variables ----
     qint16 MaxTextBytes = 0; // follows the transport: set by useTransport() alone
@@ -113,7 +108,6 @@ public:
     void Form_Load();
     void Form_Unload();
     void SendFrameData(const QList<int>& values);
-    bool EncodeText(int firstIndex);
 
     // ---- handlers ----
     void Command6_Click();  // 合成
@@ -171,9 +165,6 @@ public:
     const FrameSender& sender() const { return m_sender; }
     const ContinuousPlayback& playback() const { return m_playback; }
     const bridge::BridgeLink& bridgeLink() const { return m_bridge; }
-    // The status bar's link field: the serial port's text, or in bridge mode the bridge's name and
-    // state ("USB桥 /dev/hidraw3，已连接", "USB桥：未找到").
-    QString linkStatusText() const;
 
 Q_SIGNALS:
     // The internal test started or ended (the window changes the button's caption).
@@ -183,6 +174,7 @@ Q_SIGNALS:
 
 private:
     bool FindTheHid();
+    bool EncodeText(int firstIndex);
     void Timer1_Timer(); // a second of the countdown has passed
     void MSComm1_OnComm();
     void stopInternalTest();
@@ -223,6 +215,9 @@ private:
     void replyReceived(const serial::ReplyLine& line, const QDateTime& arrivedAt);
     // The link frames go by, and with it how many text bytes a frame carries (MaxTextBytes).
     void useTransport(FrameSender::Transport transport);
+    // The status bar's link field: the serial port's text, or in bridge mode the bridge's name and
+    // state ("USB桥 /dev/hidraw3，已连接", "USB桥：未找到").
+    QString linkStatusText() const;
     void showLinkStatus();
     // The status bar's line about what runs on its own; runStateChanged() refreshes it once
     // the current event is done, when a handler may still change ContinuePending.
@@ -252,9 +247,6 @@ private:
     QTimer m_testStatusTick;   // 1 s, only while the internal test runs
     bool m_unloaded = false;
 
-    std::vector<qint64> m_frameLogLines; // each frame's first line in the work log, in the record's order
-    RememberedSettings* m_remembered = nullptr;
-    bool m_restorePort = false;
     bool m_loading = false;
 };
 

@@ -34,7 +34,7 @@ void ConsoleController::Combo1_Click()
     // be told again, forgets the one before — but not in a run whose ports the command line
     // names (the emulator's pseudo terminal), which says nothing of the everyday adapter.
     const serial::DeviceIdentity chosen = opened.ok ? m_port.portIdentity() : serial::DeviceIdentity();
-    if (m_restorePort || chosen.checkable())
+    if (m_paths.restorePort || chosen.checkable())
         rememberChoice([&](RememberedSettings& r) { r.setPort(chosen); });
     tellOpenFailure(opened);
 }

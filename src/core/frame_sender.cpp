@@ -33,7 +33,8 @@ void FrameSender::send(QByteArrayView frame, Pieces pieces, const QString& label
 void FrameSender::record(QByteArrayView frame, const QString& label)
 {
     m_log.recordFrame(frame, m_lastIndex + 1);
-    Q_EMIT recorded(frame.first(std::clamp<qsizetype>(m_lastIndex + 1, 0, frame.size())), label);
+    Q_EMIT recorded(frame.first(std::clamp<qsizetype>(m_lastIndex + 1, 0, frame.size())), label,
+                    m_log.lastFrameLine());
 }
 
 void FrameSender::dispatch(QByteArrayView bytes)

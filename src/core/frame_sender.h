@@ -46,8 +46,9 @@ public:
     void setLastIndex(qint16 index) { m_lastIndex = index; }
 
 Q_SIGNALS:
-    // A frame has been recorded in the work log, just before its bytes go to the link.
-    void recorded(QByteArrayView frame, const QString& label);
+    // A frame has been recorded in the work log, just before its bytes go to the link; logLine:
+    // the line of the record's "发出一帧" in the work log.
+    void recorded(QByteArrayView frame, const QString& label, qint64 logLine);
     // The serial port was closed (or failed on the write): the line never got the frame. Told
     // once a frame, also when it goes in two pieces.
     void notSent();

@@ -108,10 +108,23 @@ SessionFeed::SessionFeed(FrameSender& sender, bridge::BridgeLink& bridge, Serial
     });
 }
 
+qint64 SessionFeed::frameLogLine(qsizetype index) const
+{
+    return index >= 0 && index < qsizetype(m_logLines.size()) ? m_logLines[size_t(index)] : -1;
+}
+
+qsizetype SessionFeed::frameAtLogLine(qint64 line) const
+{
+    const auto after = std::upper_bound(m_logLines.begin(), m_logLines.end(), line);
+    return qsizetype(after - m_logLines.begin()) - 1;
+}
+
 void SessionFeed::clear()
 {
     m_record.clear();
     m_bridgeFrames.clear();
+    m_logLines.clear();
+    m_logLines.shrink_to_fit();
     stepped();
 }
 
@@ -121,8 +134,9 @@ void SessionFeed::stop()
     m_chipTick.stop();
 }
 
-void SessionFeed::frameRecorded(QByteArrayView frame, const QString& sentLabel)
+void SessionFeed::frameRecorded(QByteArrayView frame, const QString& sentLabel, qint64 logLine)
 {
+    m_logLines.push_back(logLine);
     const session::Micros now = m_now();
     const bool bridge = m_sender.transport() == FrameSender::Transport::Bridge;
     const int cacheEncoding = m_cacheEncoding ? m_cacheEncoding() : 0;

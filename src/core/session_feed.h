@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace bridge {
 class BridgeLink;
@@ -44,6 +45,10 @@ public:
 
     // Every frame sent and every reply, paired.
     const session::SessionRecord& record() const { return m_record; }
+    // Where frame `index` of the record has its record in the work log (the line of
+    // "发出一帧"), -1 for none; and the frame whose record is at `line` or the nearest before it.
+    qint64 frameLogLine(qsizetype index) const;
+    qsizetype frameAtLogLine(qint64 line) const;
     session::Micros now() const { return m_now(); }
     // The chip's clock runs `scale` times real time (SessionRecord::setTimeScale).
     void setTimeScale(double scale) { m_record.setTimeScale(scale); }
@@ -61,7 +66,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void frameRecorded(QByteArrayView frame, const QString& sentLabel);
+    void frameRecorded(QByteArrayView frame, const QString& sentLabel, qint64 logLine);
     void chipReplied(std::uint8_t code);
     void bridgeFrameDone();
     void chipLinkChanged();
@@ -79,6 +84,7 @@ private:
     QTimer m_answerDeadline;              // single shot at the oldest waiting frame's deadline
     QTimer m_chipTick;                    // the seconds of 播音中, only while the chip speaks
     std::deque<qsizetype> m_bridgeFrames; // frames on the bridge whose last report is not written
+    std::vector<qint64> m_logLines;       // each frame's first line in the work log, in the record's order
 };
 
 } // namespace core

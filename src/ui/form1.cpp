@@ -6,7 +6,6 @@
 #include "text/ui_language.h"
 #include "tools/attribute_tags.h"
 #include "ui/elided_label.h"
-#include "ui/file_dialog.h"
 #include "ui/internal_row.h"
 #include "ui/keyboard_focus.h"
 #include "ui/level_slider.h"
@@ -843,7 +842,7 @@ void Form1::showTimeline()
 
 void Form1::showFrameRecord(qsizetype index)
 {
-    const qint64 line = m_controller ? m_controller->frameLogLine(index) : -1;
+    const qint64 line = m_controller ? m_controller->session().frameLogLine(index) : -1;
     if (line < 0 || !m_logView)
         return;
     // The record's two lines: "发出一帧，字节数 …" and its bytes.
@@ -865,10 +864,9 @@ void Form1::showFrameInTimeline(qsizetype index)
 void Form1::attach(core::ConsoleController* c)
 {
     m_controller = c;
-    m_logView->setTimelineLookup([c](qint64 line) { return c->frameAtLogLine(line) >= 0; });
+    m_logView->setTimelineLookup([c](qint64 line) { return c->session().frameAtLogLine(line) >= 0; });
     connect(m_logView, &LogView::timelineRequested, this,
-            [this, c](qint64 line) { showFrameInTimeline(c->frameAtLogLine(line)); });
-    setDialogFolder(c->workingDir());
+            [this, c](qint64 line) { showFrameInTimeline(c->session().frameAtLogLine(line)); });
     using C = core::ConsoleController;
     const std::pair<QPushButton*, void (C::*)()> clicks[] = {
         {m_w.Command6, &C::Command6_Click},   {m_w.Command7, &C::Command7_Click},

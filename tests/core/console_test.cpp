@@ -278,11 +278,11 @@ TEST(SerialPort, AVanishedDeviceIsToldOnceAndReopenedWhenItReturns)
     testing_support::HeldStepTimer& watch = *held;
     core::ConsoleClocks clocks;
     clocks.serialWatch = std::move(held);
-    ConsoleFixture f(std::move(clocks));
     // COM1 stands for a USB adapter with a serial number.
-    f.controller().setDeviceIdentifier([](const QString&) {
+    clocks.identify = [](const QString&) {
         return serial::DeviceIdentity{true, 0x0403, 0x6001, "A1B2", "1-2"};
-    });
+    };
+    ConsoleFixture f(std::move(clocks));
     f.load();
     f.link.vanish();
     f.link.vanish(); // a second report of the same loss changes nothing

@@ -401,6 +401,7 @@ serial::DeviceIdentity adapter(const char* serialNumber)
 struct RememberingConsole : testing_support::ConsoleFixture {
     QString com3 = QDir(m_dir.path()).filePath(QStringLiteral("com3"));
     RememberingConsole(RememberedSettings& settings, bool restorePort, const char* com3Serial = "A1")
+        : ConsoleFixture(true, QString(), QString(), identifying(this, com3Serial), &settings, restorePort)
     {
         QFile(com3).open(QIODevice::WriteOnly);
         link.devices.insert(com3);
@@ -408,10 +409,15 @@ struct RememberingConsole : testing_support::ConsoleFixture {
         map.set(1, com1Device());
         map.set(3, com3);
         controller().setPortMap(map);
-        controller().setDeviceIdentifier([this, com3Serial](const QString& device) {
-            return device == com3 ? adapter(com3Serial) : serial::DeviceIdentity();
-        });
-        controller().setRememberedSettings(&settings, restorePort);
+    }
+    // COM3 is the USB adapter of that serial number (asked only once the console runs).
+    static core::ConsoleClocks identifying(const RememberingConsole* console, const char* com3Serial)
+    {
+        core::ConsoleClocks clocks;
+        clocks.identify = [console, com3Serial](const QString& device) {
+            return device == console->com3 ? adapter(com3Serial) : serial::DeviceIdentity();
+        };
+        return clocks;
     }
 };
 

@@ -38,12 +38,13 @@ namespace {
 // the same name, as a USB adapter does.
 class SerialConsole {
 public:
-    SerialConsole()
+    explicit SerialConsole(core::ConsoleClocks clocks = {})
     {
         m_link = QDir(dir.path()).filePath(QStringLiteral("ttyCOM1"));
         attach(*pty);
         core::ConsolePaths paths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()};
-        controller = std::make_unique<core::ConsoleController>(w.views(), link, hid, paths);
+        controller =
+            std::make_unique<core::ConsoleController>(w.views(), link, hid, paths, std::move(clocks));
         serial::PortMap map;
         map.set(1, m_link);
         controller->setPortMap(map);
@@ -349,13 +350,14 @@ TEST(SerialFaults, VanishingWhileALargeFrameIsWrittenIsHandledOnce)
 
 TEST(SerialFaults, TheSameAdapterComingBackIsReopenedAnotherIsNot)
 {
-    SerialConsole s;
     // The pseudo terminals stand in for a USB adapter, whose identity a test cannot have: the
     // adapter under COM1's name now has this serial number.
     QString plugged = QStringLiteral("A1B2");
-    s.controller->setDeviceIdentifier([&](const QString&) {
+    core::ConsoleClocks clocks;
+    clocks.identify = [&](const QString&) {
         return serial::DeviceIdentity{true, 0x0403, 0x6001, plugged, QStringLiteral("1-2")};
-    });
+    };
+    SerialConsole s(std::move(clocks));
     s.controller->Form_Load();
     s.pty->closeMaster();
     s.detach();

@@ -19,9 +19,11 @@ namespace testing_support {
 class ConsoleFixture {
 public:
     // programDir: where the conversion table is looked for; the default is beside the tests,
-    // where the build puts the generated table.
+    // where the build puts the generated table. remembered, restorePort: what the last runs
+    // chose (ConsolePaths).
     explicit ConsoleFixture(bool com1Exists = true, const QString& workDir = QString(),
-                            const QString& programDir = QString(), core::ConsoleClocks clocks = {})
+                            const QString& programDir = QString(), core::ConsoleClocks clocks = {},
+                            core::RememberedSettings* remembered = nullptr, bool restorePort = false)
     {
         m_workDir = workDir.isEmpty() ? m_dir.path() : workDir;
         m_com1 = QDir(m_dir.path()).filePath(QStringLiteral("com1"));
@@ -32,6 +34,8 @@ public:
         core::ConsolePaths paths{m_workDir,
                                  programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir,
                                  fallbackDir()};
+        paths.remembered = remembered;
+        paths.restorePort = restorePort;
         m_controller =
             std::make_unique<core::ConsoleController>(w.views(), link, hid, paths, std::move(clocks));
         serial::PortMap map;

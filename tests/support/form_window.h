@@ -7,6 +7,7 @@
 #include "support/fake_serial_link.h"
 #include "support/memory_views.h"
 #include "support/no_hid_backend.h"
+#include "ui/file_dialog.h"
 #include "ui/form1.h"
 
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@ struct FormWindow {
         if (beforeLoad)
             beforeLoad(*controller);
         form.attach(controller.get());
+        ui::setDialogFolder(dir.path()); // as the program does: the dialogs start in its folder
         controller->Form_Load();
         form.show();
     }

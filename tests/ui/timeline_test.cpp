@@ -58,15 +58,19 @@ struct ChipWindow {
     view::MemoryMessages messages; // answered at once: a box nobody answers would hold the test
     std::unique_ptr<core::ConsoleController> controller;
 
-    ChipWindow()
+    // recordTimeScale: how many times real time the record takes the chip's clock to run.
+    explicit ChipWindow(double recordTimeScale = 1.0)
     {
         chip.setTimeScale(1000.0);
         chip.open(nullptr);
         view::Views views = form.views();
         views.messages = &messages;
+        core::ConsoleClocks clocks;
+        clocks.chipTimeScale = recordTimeScale;
         controller = std::make_unique<core::ConsoleController>(
             views, link, hid,
-            core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
+            core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()},
+            std::move(clocks));
         serial::PortMap map;
         map.set(1, chip.slavePath());
         controller->setPortMap(map);
@@ -688,8 +692,7 @@ void TimelineTest::theWireEndFollowsTheChipsTimeScale()
 {
     // The virtual chip at 1000 times real time takes 4096 bytes at 9600 baud in 4.3 ms, not 4.27 s:
     // the estimate that waited the real line's time put the chip's 41 seconds before the wire end.
-    ChipWindow w;
-    w.controller->setChipTimeScale(1000.0);
+    ChipWindow w(1000.0);
     w.form.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->setPlainText(QString(4091, u'a'));
     w.controller->Command6_Click();
     const session::SessionRecord& record = w.controller->session().record();
