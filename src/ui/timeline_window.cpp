@@ -216,23 +216,24 @@ void TimelineWindow::openRecord(const QString& path, int block)
         return;
     m_openRecord->setEnabled(false);
     // A large file takes a moment to read: never on the window's thread.
-    m_opener = std::thread([this, path, block] {
-        QString error;
-        std::optional<core::RecordedSession> read = core::readRecordedSession(path, block, &error);
-        std::shared_ptr<const core::RecordedSession> opened;
-        if (read)
-            opened = std::make_shared<const core::RecordedSession>(std::move(*read));
-        QMetaObject::invokeMethod(
-            this, [this, path, opened, error] { recordRead(path, opened, error); }, Qt::QueuedConnection);
-    });
+    m_opener.start(
+        this,
+        [path, block] {
+            RecordRead result;
+            std::optional<core::RecordedSession> read = core::readRecordedSession(path, block, &result.error);
+            if (read)
+                result.opened = std::make_shared<const core::RecordedSession>(std::move(*read));
+            return result;
+        },
+        [this, path](const RecordRead& read) { recordRead(path, read); });
 }
 
-void TimelineWindow::recordRead(const QString& path, std::shared_ptr<const core::RecordedSession> opened,
-                                const QString& error)
+void TimelineWindow::recordRead(const QString& path, const RecordRead& read)
 {
-    if (m_opener.joinable())
-        m_opener.join();
+    m_opener.join();
     m_openRecord->setEnabled(true);
+    std::shared_ptr<const core::RecordedSession> opened = read.opened;
+    const QString& error = read.error;
     if (!opened) {
         m_closeWhenOpened = false;
         if (m_block)
@@ -345,10 +346,8 @@ void TimelineWindow::refresh()
 TimelineWindow::~TimelineWindow()
 {
     // An export that has begun ends whole: its file is never left half made.
-    if (m_worker.joinable())
-        m_worker.join();
-    if (m_opener.joinable())
-        m_opener.join();
+    m_export.join();
+    m_opener.join();
 }
 
 TimelineWindow::ExportJob TimelineWindow::imageJob(const QString& path) const
@@ -410,26 +409,26 @@ bool TimelineWindow::exportTable(const QString& path, QString* error) const
 
 void TimelineWindow::startExport(const QString& path, bool table)
 {
-    if (m_worker.joinable())
-        m_worker.join(); // the buttons wait while one runs: only a caller of its own gets here
+    // The buttons wait while one runs: only a caller of its own finds one running (start joins it).
     ExportJob job = table ? tableJob(path) : imageJob(path);
     m_exportImage->setEnabled(false);
     m_exportTable->setEnabled(false);
-    m_worker = std::thread([this, job = std::move(job), path, table] {
-        QString error;
-        if (!job(&error) && error.isEmpty())
-            error = QCoreApplication::translate("ui::TimelineWindow", "原因不明");
-        // Told on the window's thread; a window that is going has waited for this and takes
+    m_export.start(
+        this,
+        [job = std::move(job)] {
+            QString error;
+            if (!job(&error) && error.isEmpty())
+                error = QCoreApplication::translate("ui::TimelineWindow", "原因不明");
+            return error;
+        },
+        // Told on the window's thread; a window that is going has waited for the job and takes
         // no event any more.
-        QMetaObject::invokeMethod(
-            this, [this, path, table, error] { exportEnded(path, table, error); }, Qt::QueuedConnection);
-    });
+        [this, path, table](const QString& error) { exportEnded(path, table, error); });
 }
 
 void TimelineWindow::exportEnded(const QString& path, bool table, const QString& error)
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    m_export.join();
     m_exportImage->setEnabled(true);
     m_exportTable->setEnabled(true);
     if (!error.isEmpty())

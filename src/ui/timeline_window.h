@@ -10,6 +10,7 @@
 // shows that frame's lines of the file.
 
 #include "session/session_record.h"
+#include "ui/background_job.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -17,7 +18,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,7 +52,7 @@ public:
     // Reads block `block` of the LOG.txt at `path` (0: the last) on a thread of its own, then
     // shows it in a new window (recordOpened), or tells why it could not.
     void openRecord(const QString& path, int block = 0);
-    bool opening() const { return m_opener.joinable(); }
+    bool opening() const { return m_opener.running(); }
     // The opened record this window shows; null in the live session's window.
     const core::RecordedSession* opened() const { return m_opened.get(); }
     // Shows the lines of the file that row `row`'s frame came from, in a window of its own.
@@ -73,7 +73,7 @@ public:
     // own, and a failure is told in a message box. The buttons wait while one runs; the window
     // going waits for it to end.
     void startExport(const QString& path, bool table);
-    bool exporting() const { return m_worker.joinable(); }
+    bool exporting() const { return m_export.running(); }
     bool copying() const { return m_copyTimer.isActive(); }
 
     // Selects and shows the next frame after the current row that was refused or went
@@ -113,8 +113,12 @@ private:
     void copySelection();
     void copySlice();
     void chooseRecordFile();
-    void recordRead(const QString& path, std::shared_ptr<const core::RecordedSession> opened,
-                    const QString& error);
+    // What the reader of a LOG.txt hands back: the block read, or none and the reason.
+    struct RecordRead {
+        std::shared_ptr<const core::RecordedSession> opened;
+        QString error;
+    };
+    void recordRead(const QString& path, const RecordRead& read);
 
     const session::SessionRecord& m_record;
     TimelinePlot* m_plot = nullptr;
@@ -130,9 +134,9 @@ private:
     QPointer<QPlainTextEdit> m_linesView;
     std::shared_ptr<const core::RecordedSession> m_opened;
     QString m_openedPath;
-    bool m_closeWhenOpened = false; // another block of this window's file was chosen
-    std::thread m_worker;
-    std::thread m_opener;
+    bool m_closeWhenOpened = false;     // another block of this window's file was chosen
+    BackgroundJob<QString> m_export;    // the export under way: its error text
+    BackgroundJob<RecordRead> m_opener; // the LOG.txt being read
     struct Copy {
         std::vector<std::pair<qsizetype, qsizetype>> ranges; // rows, first and last, in order
         size_t range = 0;
