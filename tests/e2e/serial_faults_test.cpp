@@ -211,8 +211,10 @@ TEST(SerialFloods, UnreadRepliesStayBoundedWhileInterpretationIsOff)
     // Ticked again: what waited is read (NUL bytes log nothing), and replies are read again.
     s.w.Check1.setChecked(true);
     s.controller->Check1_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.link.bytesAvailable() == 0; }, 5000));
-    QTest::qWait(50);
+    // Until the line holds nothing more either: a reply written while NUL bytes still wait in the
+    // system would come as a later byte of their burst, which is not read as a reply.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return s.link.bytesAvailable() == 0 && s.link.bytesWaitingInSystem() == 0; }, 5000));
     s.pty->write("O");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.controller->logText().isEmpty(); }));
     EXPECT_EQ(s.controller->logText(), QStringLiteral("<---- 返回：4F  芯片空闲\r\n"));
