@@ -1,5 +1,7 @@
 #include "serial/pipe_end_win.h"
 
+#include "files/windows_reason.h"
+
 #include <QScopeGuard>
 #include <QWinEventNotifier>
 
@@ -10,19 +12,6 @@ namespace serial {
 namespace {
 
 constexpr DWORD kReadBytes = 4096;
-
-QString reasonOf(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString reason = length > 0 ? QString::fromWCharArray(text, int(length)).trimmed()
-                                : QStringLiteral("Windows error %1").arg(error);
-    if (text)
-        LocalFree(text);
-    return reason;
-}
 
 } // namespace
 
@@ -200,7 +189,7 @@ void PipeEnd::writeDone()
 void PipeEnd::breakWith(unsigned long error)
 {
     detach();
-    Q_EMIT broken(reasonOf(DWORD(error)));
+    Q_EMIT broken(core::windowsReason(DWORD(error)));
 }
 
 } // namespace serial
