@@ -1,13 +1,8 @@
 // The console's controller against the virtual chip, over a real pseudo terminal with the real
 // QSerialPort: what the chip receives, and what the work log says of its answers.
 
-#include "core/console_controller.h"
-#include "serial/qt_serial_link.h"
-#include "sim/pty_chip.h"
+#include "support/chip_console.h"
 #include "support/hex_text.h"
-#include "support/memory_views.h"
-#include "support/no_hid_backend.h"
-#include "support/pty_pair.h"
 #include "voice/spoken_voice.h"
 
 #include <QDir>
@@ -23,54 +18,24 @@ const QString kReceived = QStringLiteral("<---- 返回：41  接收成功\r\n");
 const QString kIdle = QStringLiteral("<---- 返回：4F  芯片空闲\r\n");
 const QString kPlaying = QStringLiteral("<---- 返回：4E  芯片正在播音\r\n");
 
-class ChipConsole {
+using testing_support::ChipConsole;
+
+// The chip with a voice, muted, that writes each sound into `wavDir` and counts what it made.
+class VoicedChipConsole : public ChipConsole {
 public:
-    explicit ChipConsole(double timeScale = 20.0, const QString& wavDir = QString())
+    explicit VoicedChipConsole(const QString& wavDir)
     {
-        chip.setTimeScale(timeScale);
-        if (!wavDir.isEmpty()) {
-            speech::Voice::Options voice;
-            voice.mute = true;
-            voice.useAudioDevice = false;
-            voice.wavDir = wavDir;
-            // The voice is made when the chip first speaks.
-            chip.enableVoice({}, voice::spokenVoiceFactory(voice, [this](voice::SpokenVoice& spoken) {
-                                 synthesized = std::make_unique<QSignalSpy>(&spoken.voice(),
-                                                                            &speech::Voice::synthesized);
-                             }));
-        }
-        QString error;
-        opened = chip.open(&error);
-        core::ConsolePaths paths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()};
-        controller = std::make_unique<core::ConsoleController>(w.views(), link, hid, paths);
-        serial::PortMap map;
-        map.set(1, chip.slavePath());
-        controller->setPortMap(map);
-        controller->Form_Load();
-    }
-    QString log() const { return controller->logText(); }
-    bool waitForLog(const QString& text, int count = 1, int ms = 5000)
-    {
-        return QTest::qWaitFor([&] { return log().count(text) >= count; }, ms);
-    }
-    // Until the chip is idle and every byte it sent has been read and handed on.
-    bool waitUntilQuiet(int ms = 5000)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                return chip.chip().state() == sim::VirtualChip::State::Idle && chip.unsentBytes() == 0 &&
-                       link.bytesWaitingInSystem() == 0 && link.bytesAvailable() == 0;
-            },
-            ms);
+        speech::Voice::Options voice;
+        voice.mute = true;
+        voice.useAudioDevice = false;
+        voice.wavDir = wavDir;
+        // The voice is made when the chip first speaks.
+        chip.enableVoice({}, voice::spokenVoiceFactory(voice, [this](voice::SpokenVoice& spoken) {
+                             synthesized =
+                                 std::make_unique<QSignalSpy>(&spoken.voice(), &speech::Voice::synthesized);
+                         }));
     }
 
-    QTemporaryDir dir;
-    sim::PtyChip chip;
-    bool opened = false;
-    view::MemoryWindow w;
-    serial::QtSerialLink link;
-    testing_support::NoHidBackend hid;
-    std::unique_ptr<core::ConsoleController> controller;
     std::unique_ptr<QSignalSpy> synthesized; // once the voice is made
 };
 
@@ -92,7 +57,7 @@ TEST(ChipEndToEnd, SynthesisReachesTheChipAndItsRepliesAreLogged)
 TEST(ChipEndToEnd, AVoicedChipIsBusyForItsSoundAndWritesIt)
 {
     QTemporaryDir wav;
-    ChipConsole c(20.0, wav.path());
+    VoicedChipConsole c(wav.path());
     ASSERT_TRUE(c.opened);
     c.w.Text3.setText(QStringLiteral("[v8]你好，欢迎光临。"));
     c.controller->Command6_Click();

@@ -3,14 +3,11 @@
 // standby, no answer, and unknown once the port changes.
 
 #include "core/console_controller.h"
-#include "serial/qt_serial_link.h"
-#include "sim/pty_chip.h"
 #include "sim/simulated_bridge.h"
 #include "sim/virtual_chip.h"
+#include "support/chip_console.h"
 #include "support/fake_serial_link.h"
 #include "support/memory_views.h"
-#include "support/no_hid_backend.h"
-#include "support/pty_pair.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,39 +20,19 @@ const QString kIdle = QStringLiteral("<---- 返回：4F  芯片空闲\r\n");
 const QRegularExpression
     kLastFrame(QStringLiteral("^芯片：空闲  上一帧：接收 \\d+ ms，播音 \\d+\\.\\d\\d 秒$"));
 
-class ChipConsole {
+// The console on the chip (COM2 stands for a device that is not there), and its chip field.
+class StatusConsole : public testing_support::ChipConsole {
 public:
-    ChipConsole()
-    {
-        chip.setTimeScale(20.0);
-        opened = chip.open(nullptr);
-        core::ConsolePaths paths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()};
-        controller = std::make_unique<core::ConsoleController>(w.views(), link, hid, paths);
-        serial::PortMap map;
-        map.set(1, chip.slavePath());
-        map.set(2, dir.filePath(QStringLiteral("no-such-port")));
-        controller->setPortMap(map);
-        controller->Form_Load();
-    }
     const QString& chipField() const { return w.status.chip; }
     bool waitForField(const QString& start, int ms = 5000)
     {
         return QTest::qWaitFor([&] { return chipField().startsWith(start); }, ms);
     }
-    QString log() const { return controller->logText(); }
-
-    QTemporaryDir dir;
-    sim::PtyChip chip;
-    bool opened = false;
-    view::MemoryWindow w;
-    serial::QtSerialLink link;
-    testing_support::NoHidBackend hid;
-    std::unique_ptr<core::ConsoleController> controller;
 };
 
 TEST(ChipStatusField, SpeakingCountsThenTheLastFrameIsShown)
 {
-    ChipConsole c;
+    StatusConsole c;
     ASSERT_TRUE(c.opened);
     c.w.Text3.setText(QString(80, QChar(0x4E00))); // a second of speech at twenty times real time
     c.controller->Command6_Click();
@@ -76,7 +53,7 @@ TEST(ChipStatusField, SpeakingCountsThenTheLastFrameIsShown)
 
 TEST(ChipStatusField, PauseStandbyAndWakeUp)
 {
-    ChipConsole c;
+    StatusConsole c;
     ASSERT_TRUE(c.opened);
     c.w.Text3.setText(QString(400, QChar(0x4E00)));
     c.controller->Command6_Click();
@@ -97,7 +74,7 @@ TEST(ChipStatusField, PauseStandbyAndWakeUp)
 
 TEST(ChipStatusField, NoAnswerWithinASecondThenUnknownOnAnotherPort)
 {
-    ChipConsole c;
+    StatusConsole c;
     ASSERT_TRUE(c.opened);
     c.chip.chip().setSilent(true);
     c.controller->Command7_Click();

@@ -4,11 +4,8 @@
 // it: the seconds box counting down and the status bar.
 
 #include "core/console_controller.h"
-#include "serial/qt_serial_link.h"
-#include "sim/pty_chip.h"
 #include "sim/simulated_bridge.h"
-#include "support/memory_views.h"
-#include "support/pty_pair.h"
+#include "support/chip_console.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,28 +25,15 @@ sim::SimulatedBridge::Options fastBoard()
     return options;
 }
 
-class EmulatorConsole {
+// The bridge board, made before the console that uses it.
+struct FastBoard {
+    sim::SimulatedBridge board{fastBoard()};
+};
+
+class EmulatorConsole : public FastBoard, public testing_support::ChipConsole {
 public:
-    EmulatorConsole() : board(fastBoard())
-    {
-        chip.setTimeScale(kTimeScale);
-        QString error;
-        opened = chip.open(&error);
-        controller = std::make_unique<core::ConsoleController>(
-            w.views(), link, board,
-            core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()});
-        serial::PortMap map;
-        map.set(1, chip.slavePath());
-        controller->setPortMap(map);
-        controller->Form_Load();
-        w.Text3.setText(QStringLiteral("你好"));
-    }
-    QString log() const { return controller->logText(); }
+    EmulatorConsole() : ChipConsole(onBoard(board)) { w.Text3.setText(QStringLiteral("你好")); }
     int records() const { return int(log().count(kRecord)); }
-    bool waitForLog(const QString& text, int count = 1, int ms = 5000)
-    {
-        return QTest::qWaitFor([&] { return log().count(text) >= count; }, ms);
-    }
     // The option buttons: the bridge's is checked or not, the serial port's is the other one.
     void choose(bool bridge, void (core::ConsoleController::*handler)())
     {
@@ -57,13 +41,13 @@ public:
         (controller.get()->*handler)();
     }
 
-    QTemporaryDir dir;
-    sim::PtyChip chip;
-    sim::SimulatedBridge board;
-    bool opened = false;
-    view::MemoryWindow w;
-    serial::QtSerialLink link;
-    std::unique_ptr<core::ConsoleController> controller;
+private:
+    static Options onBoard(sim::SimulatedBridge& board)
+    {
+        Options options = atScale(kTimeScale);
+        options.board = &board;
+        return options;
+    }
 };
 
 TEST(Emulator, TheBridgeOptionReachesTheBoardsChipAndTheSerialOptionTheSerialChip)

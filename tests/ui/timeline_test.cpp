@@ -4,10 +4,8 @@
 // empties it.
 
 #include "core/console_controller.h"
-#include "serial/qt_serial_link.h"
-#include "sim/pty_chip.h"
+#include "support/chip_console.h"
 #include "support/memory_views.h"
-#include "support/no_hid_backend.h"
 #include "support/time_bounds.h"
 #include "ui/form1.h"
 #include "ui/log_view.h"
@@ -49,36 +47,32 @@ namespace {
 
 constexpr int kBoundMs = 10000 * testing_support::kSlowdown;
 
-struct ChipWindow {
-    QTemporaryDir dir;
-    sim::PtyChip chip;
-    serial::QtSerialLink link;
-    testing_support::NoHidBackend hid;
+// The real window, made before the console that uses its controls. Its message boxes are answered
+// at once: a box nobody answers would hold the test.
+struct RealWindow {
     ui::Form1 form;
-    view::MemoryMessages messages; // answered at once: a box nobody answers would hold the test
-    std::unique_ptr<core::ConsoleController> controller;
+    view::MemoryMessages messages;
+};
 
+// The console on the chip at 1000 times real time, in the real window, shown.
+struct ChipWindow : RealWindow, testing_support::ChipConsole {
     // recordTimeScale: how many times real time the record takes the chip's clock to run.
-    explicit ChipWindow(double recordTimeScale = 1.0)
+    explicit ChipWindow(double recordTimeScale = 1.0) : ChipConsole(inWindow(*this, recordTimeScale))
     {
-        chip.setTimeScale(1000.0);
-        chip.open(nullptr);
-        view::Views views = form.views();
-        views.messages = &messages;
-        core::ConsoleClocks clocks;
-        clocks.chipTimeScale = recordTimeScale;
-        controller = std::make_unique<core::ConsoleController>(
-            views, link, hid,
-            core::ConsolePaths{dir.path(), QCoreApplication::applicationDirPath(), dir.path()},
-            std::move(clocks));
-        serial::PortMap map;
-        map.set(1, chip.slavePath());
-        controller->setPortMap(map);
-        form.attach(controller.get());
-        controller->Form_Load();
         form.show();
     }
-    const QString& log() const { return controller->logText(); }
+
+    static Options inWindow(RealWindow& window, double recordTimeScale)
+    {
+        Options options = atScale(1000.0);
+        options.views = window.form.views();
+        options.views->messages = &window.messages;
+        options.clocks.chipTimeScale = recordTimeScale;
+        options.beforeLoad = [&window](core::ConsoleController& controller) {
+            window.form.attach(&controller);
+        };
+        return options;
+    }
 };
 
 // The codes of the reply lines after each frame's record in the work log, one list a frame.
