@@ -5,7 +5,9 @@
 ; Windows' list of programs knows.
 ;   makensis -DVERSION=3.0.0 -DSOURCE=<unpacked folder> -DOUTFILE=<setup.exe> tqx-console.nsi
 
-Unicode true
+; The programs are 64-bit only, so the installer is too: it then runs where they run (a
+; 64-bit Windows, or Wine without its 32-bit half).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
