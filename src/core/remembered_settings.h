@@ -13,7 +13,7 @@
 // default holds. The sliders, the voice, the work log's options and the link choice are not
 // remembered: they mirror the chip's power-on state or shape the record.
 
-#include "core/settings_writer.h"
+#include "files/settings_writer.h"
 #include "protocol/frame.h"
 #include "serial/device_identity.h"
 

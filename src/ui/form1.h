@@ -3,8 +3,8 @@
 // them out in their regions and forwards their events to the controller. It holds no state of
 // the console's own.
 
-#include "core/send_history.h"
 #include "core/views.h"
+#include "tools/send_history.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -151,7 +151,7 @@ private:
     core::RememberedSettings* m_remembered = nullptr;
     QTimer m_geometrySave;
     KeyboardFocus* m_keyboard = nullptr; // a drag moves the window many times; its end is written once
-    core::SendHistory m_sent;
+    tools::SendHistory m_sent;
     QAbstractButton* m_keepSendText = nullptr; // 记住发送文本
     core::RememberedSettings* m_sendTextSettings = nullptr;
     QTimer m_sendTextSave;

@@ -1,6 +1,6 @@
-#include "core/send_history.h"
+#include "tools/send_history.h"
 
-namespace core {
+namespace tools {
 
 void SendHistory::add(const QString& sent)
 {
@@ -47,4 +47,4 @@ std::optional<QString> SendHistory::newer(const QString& shown)
     return m_entries[m_at];
 }
 
-} // namespace core
+} // namespace tools

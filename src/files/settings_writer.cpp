@@ -1,4 +1,4 @@
-#include "core/settings_writer.h"
+#include "files/settings_writer.h"
 
 #include "files/save_target.h"
 

@@ -1,13 +1,13 @@
 // Up and Down in the send box: what 合成 sent comes back in an empty box, older and newer, and a
 // box that holds the user's own text keeps its keys.
 
-#include "core/send_history.h"
+#include "tools/send_history.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using core::SendHistory;
+using tools::SendHistory;
 
 TEST(SendHistory, UpAndDownGoThroughWhatWasSent)
 {

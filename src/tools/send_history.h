@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace core {
+namespace tools {
 
 class SendHistory {
 public:
@@ -29,4 +29,4 @@ private:
     qsizetype m_at = -1; // the entry shown, -1 when none is
 };
 
-} // namespace core
+} // namespace tools
