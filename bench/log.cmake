@@ -15,6 +15,12 @@ if(TARGET tqx_ui)
 endif()
 
 if(TARGET tqx_ui)
+  add_executable(bench_log_accessible ${CMAKE_CURRENT_LIST_DIR}/bench_log_accessible.cpp)
+  target_link_libraries(bench_log_accessible PRIVATE tqx_ui)
+  target_include_directories(bench_log_accessible PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+endif()
+
+if(TARGET tqx_ui)
   add_executable(bench_log_long_records ${CMAKE_CURRENT_LIST_DIR}/bench_log_long_records.cpp)
   target_link_libraries(bench_log_long_records PRIVATE tqx_ui)
   target_include_directories(bench_log_long_records PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -19,6 +19,7 @@
 #include <QTextBoundaryFinder>
 #include <QToolTip>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace ui {
@@ -103,6 +104,11 @@ void LogView::setStore(const core::LogStore* store)
 {
     m_store = store;
     storeCleared();
+    // What the store held already is no news.
+    if (m_store) {
+        m_announcedCharacters = m_store->characterCount();
+        m_announcedEnd = m_store->end();
+    }
 }
 
 // ---------------------------------------------------------------- growth and following
@@ -110,6 +116,23 @@ void LogView::setStore(const core::LogStore* store)
 void LogView::storeGrew()
 {
     scheduleRefresh();
+    announceGrowth();
+}
+
+void LogView::announceGrowth()
+{
+    if (!m_store)
+        return;
+    const qint64 characters = m_store->characterCount();
+    const Position end = m_store->end();
+    const qint64 before = m_announcedCharacters;
+    const Position from = m_announcedEnd;
+    m_announcedCharacters = characters;
+    m_announcedEnd = end;
+    if (!QAccessible::isActive() || characters <= before || characters > INT_MAX)
+        return;
+    QAccessibleTextInsertEvent event(this, int(before), m_store->text(from, end, u"\n"));
+    QAccessible::updateAccessibility(&event);
 }
 
 void LogView::storeCleared()
@@ -124,6 +147,12 @@ void LogView::storeCleared()
     m_topRow = 0;
     m_anchor = m_caret = Position{};
     m_followPending = false;
+    m_announcedCharacters = 0;
+    m_announcedEnd = Position{};
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent event(this, 0);
+        QAccessible::updateAccessibility(&event);
+    }
     updateScrollBar();
     viewport()->update();
     tellShownChanged();
@@ -494,7 +523,12 @@ void LogView::setSelection(Position anchor, Position caret)
     m_caret = clampToLog(caret);
     viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleTextSelectionEvent event(this, 0, 0);
+        const auto offset = [this](Position at) {
+            return int(std::min<qint64>(m_store ? m_store->characterOffset(at) : 0, INT_MAX));
+        };
+        QAccessibleTextSelectionEvent event(this, offset(std::min(m_anchor, m_caret)),
+                                            offset(std::max(m_anchor, m_caret)));
+        event.setCursorPosition(offset(m_caret));
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -6,9 +6,9 @@
 // counts lines; wheel, arrows and keys go row by row through a wrapped line), selects with the
 // mouse and the keyboard across any number of lines, copies (lines joined by LF, as a text box
 // copies them), finds in slices between events, and saves the whole log. A screen reader reads
-// the lines in sight through the text interface (log_view_accessible.cpp). The window installs
-// that interface and answers saveRequested with its dialog (log_save_dialog.h): the box knows
-// neither.
+// the whole log through the text interface (log_view_accessible.cpp) and hears each new record
+// as text inserted at the end. The window installs that interface and answers saveRequested with
+// its dialog (log_save_dialog.h): the box knows neither.
 
 #include "core/views.h"
 #include "log/log_search.h"
@@ -153,6 +153,7 @@ private:
     void findSlice();
     void saveSlice();
     void tellShownChanged();
+    void announceGrowth();
 
     const core::LogStore* m_store = nullptr;
     std::function<QString(const QString&)> m_meaning;
@@ -165,6 +166,9 @@ private:
     bool m_refreshPending = false;
     bool m_dragging = false;
     bool m_settingBar = false;
+    // What screen readers were last told the log holds: the inserted text starts there.
+    qint64 m_announcedCharacters = 0;
+    Position m_announcedEnd;
     QTimer m_refreshTimer;
     struct CachedLayout {
         std::unique_ptr<QTextLayout> layout;

@@ -145,7 +145,12 @@ private Q_SLOTS:
         QAccessibleTextInterface* text = textInterface(w.log());
         QVERIFY(text);
         QVERIFY(text->text(0, text->characterCount()).startsWith(withLf(kQuery + kStop)));
-        QCOMPARE(text->text(0, text->characterCount()), shown.join(QLatin1Char('\n')));
+        QCOMPARE(text->text(0, text->characterCount()), withLf(w.controller->logText()));
+        int start = -1, end = -1;
+        QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("发出一帧，字节数 4\n"));
+        QCOMPARE(text->textAtOffset(end, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("----> FD 00 01 21 \n"));
 
         w.form.close();
         const QByteArray logFile =
@@ -190,27 +195,141 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("，字节数 4\n----> FD"));
     }
 
-    void aScreenReaderReadsTheLinesShown()
+    // The text interface is the whole log, its lines joined by LF, wherever the box is scrolled:
+    // every boundary answers as Qt's own rules answer on the whole text.
+    void aScreenReaderReadsTheWholeLog()
     {
         Window w;
         w.records(50);
+        w.controller->appendLogLine(QStringLiteral("串口已关闭：😀 \u20AC. Two sentences. Here"));
+        w.records(10);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w.log());
         QVERIFY(iface);
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("工作记录："));
         QVERIFY(iface->state().readOnly && iface->state().multiLine);
         QAccessibleTextInterface* text = iface->textInterface();
         QVERIFY(text);
-        QCOMPARE(text->text(0, text->characterCount()), w.log()->shownLines().join(QLatin1Char('\n')));
-        w.log()->scrollToLine(3);
-        QCOMPARE(text->text(0, text->characterCount()), w.log()->shownLines().join(QLatin1Char('\n')));
-        QVERIFY(
-            text->text(0, text->characterCount()).startsWith(QStringLiteral("----> FD 00 01 02 \n发出一帧")));
-        text->setSelection(0, 0, 5);
-        QCOMPARE(w.log()->selectedText(), QStringLiteral("---->"));
+        const QString whole = withLf(w.controller->logText());
+        w.log()->scrollToLine(40);
+        QCOMPARE(text->characterCount(), int(whole.size()));
+        QCOMPARE(text->text(0, text->characterCount()), whole);
+        QCOMPARE(text->text(7, 30), whole.mid(7, 23));
+        QCOMPARE(iface->text(QAccessible::Value), w.log()->shownLines().join(QLatin1Char('\n')));
+
+        // Selection and caret in the whole log's offsets; moving the caret shows it.
+        const int line3 = int(whole.indexOf(QLatin1Char('\n'), whole.indexOf(QLatin1Char('\n')) + 1)) + 1;
+        text->setSelection(0, line3, line3 + 5);
+        QCOMPARE(w.log()->selectedText(), whole.mid(line3, 5));
         int start = -1, end = -1;
         text->selection(0, &start, &end);
-        QCOMPARE(start, 0);
-        QCOMPARE(end, 5);
+        QCOMPARE(start, line3);
+        QCOMPARE(end, line3 + 5);
+        QCOMPARE(text->cursorPosition(), line3 + 5);
+        w.log()->scrollToLine(100);
+        text->setCursorPosition(line3);
+        QCOMPARE(text->cursorPosition(), line3);
+        QCOMPARE(w.log()->caret(), (ui::LogView::Position{2, 0}));
+        QVERIFY(w.log()->topLine() <= 2 && w.log()->lastShownLine() >= 2);
+        QVERIFY(!text->characterRect(line3).isNull());
+        // -2 is the caret, -1 the end.
+        int lineStart = -1, lineEnd = -1;
+        QCOMPARE(text->textAtOffset(-2, QAccessible::LineBoundary, &lineStart, &lineEnd),
+                 QStringLiteral("发出一帧，字节数 4\n"));
+        QCOMPARE(lineStart, line3);
+        QCOMPARE(text->textBeforeOffset(-1, QAccessible::LineBoundary, &lineStart, &lineEnd),
+                 QStringLiteral("----> FD 00 01 02 \n"));
+        QCOMPARE(lineEnd, int(whole.size()));
+    }
+
+    // The character, word, sentence or line before, at or after an offset, by Qt's boundary
+    // finder within a line: on a log of two records, a line of its own and a record. Places are
+    // a text's first occurrence ("last:" its last), "end" the log's end, plus a number.
+    void aScreenReaderFindsTheSegmentsAroundAnOffset_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<int>("plus");
+        QTest::addColumn<QString>("want");
+        QTest::addColumn<QString>("wantAt");
+        QTest::addColumn<int>("wantPlus");
+        const int c = QAccessible::CharBoundary, wd = QAccessible::WordBoundary,
+                  s = QAccessible::SentenceBoundary, l = QAccessible::LineBoundary,
+                  p = QAccessible::ParagraphBoundary;
+        const QString line = QStringLiteral("串口已关闭：😀 €. Two sentences. Here\n");
+        const QString bytes = QStringLiteral("----> FD 00 01 02 \n");
+        const struct {
+            const char* row;
+            int type;
+            const char* which;
+            const char* at;
+            int plus;
+            QString want;
+            const char* wantAt;
+            int wantPlus;
+        } rows[] = {
+            {"a character of two units", c, "at", "😀", 0, QStringLiteral("😀"), "😀", 0},
+            {"inside it", c, "at", "😀", 1, QStringLiteral("😀"), "😀", 0},
+            {"the character before it", c, "before", "😀", 0, QStringLiteral("："), "😀", -1},
+            {"the character after it", c, "after", "😀", 0, QStringLiteral(" "), "😀", 2},
+            {"the break at the end", c, "at", "end", -1, QStringLiteral("\n"), "end", -1},
+            {"nothing after the end", c, "after", "end", -1, QString(), "end", 0},
+            {"a word", wd, "at", "Two", 1, QStringLiteral("Two"), "Two", 0},
+            {"the arrow before the bytes", wd, "at", "last:---->", 0, QStringLiteral("----> "), "last:---->",
+             0},
+            {"the word after it", wd, "after", "last:---->", 0, QStringLiteral("FD"), "last:---->", 6},
+            {"before a line, the end of the one before", wd, "before", "串口", 0, QStringLiteral(" \n"),
+             "串口", -2},
+            {"no word at the end", wd, "at", "end", 0, QString(), "end", 0},
+            {"a sentence", s, "at", "Two", 0, QStringLiteral("Two sentences. "), "Two", 0},
+            {"the last sentence of a line", s, "at", "Here", 2, QStringLiteral("Here\n"), "Here", 0},
+            {"the sentence after", s, "after", "Two", 0, QStringLiteral("Here\n"), "Here", 0},
+            {"a line", l, "at", "Two", 0, line, "串口", 0},
+            {"a paragraph is a line", p, "at", "Two", 0, line, "串口", 0},
+            {"the line before", l, "before", "Two", 0, bytes, "串口", -int(bytes.size())},
+            {"the line after", l, "after", "Two", 0, QStringLiteral("发出一帧，字节数 4\n"), "last:发出一帧",
+             0},
+            {"the empty line at the end", l, "at", "end", 0, QString(), "end", 0},
+            {"the line before the end", l, "before", "end", 0, bytes, "last:---->", 0},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.row) << r.type << QString::fromLatin1(r.which) << QString::fromUtf8(r.at)
+                                 << r.plus << r.want << QString::fromUtf8(r.wantAt) << r.wantPlus;
+    }
+
+    void aScreenReaderFindsTheSegmentsAroundAnOffset()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, which);
+        QFETCH(QString, at);
+        QFETCH(int, plus);
+        QFETCH(QString, want);
+        QFETCH(QString, wantAt);
+        QFETCH(int, wantPlus);
+        Window w;
+        w.records(2);
+        w.controller->appendLogLine(QStringLiteral("串口已关闭：😀 €. Two sentences. Here"));
+        w.records(1);
+        const QString whole = withLf(w.controller->logText());
+        QVERIFY(whole.endsWith(QStringLiteral("----> FD 00 01 02 \n")));
+        const auto place = [&](const QString& needle) {
+            if (needle == QLatin1String("end"))
+                return int(whole.size());
+            if (needle.startsWith(QLatin1String("last:")))
+                return int(whole.lastIndexOf(needle.mid(5)));
+            return int(whole.indexOf(needle));
+        };
+        QAccessibleTextInterface* text = textInterface(w.log());
+        QVERIFY(text);
+        using Get =
+            QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
+        const Get get = which == QLatin1String("at")       ? &QAccessibleTextInterface::textAtOffset
+                        : which == QLatin1String("before") ? &QAccessibleTextInterface::textBeforeOffset
+                                                           : &QAccessibleTextInterface::textAfterOffset;
+        int start = -5, end = -5;
+        QCOMPARE((text->*get)(place(at) + plus, QAccessible::TextBoundaryType(type), &start, &end), want);
+        QCOMPARE(start, place(wantAt) + wantPlus);
+        QCOMPARE(end, start + int(want.size()));
     }
 
     void theFindBar()
