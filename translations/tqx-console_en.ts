@@ -858,8 +858,16 @@ Only one virtual chip of a process is heard at a time: while the other one speak
 <context>
     <name>ui::LabelStatusBar</name>
     <message>
+        <source>端口状态</source>
+        <translation>Port status</translation>
+    </message>
+    <message>
         <source>；</source>
         <translation>; </translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
     </message>
     <message>
         <source>

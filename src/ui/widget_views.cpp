@@ -319,16 +319,37 @@ void DialogMessages::showMessage(const QString& text)
 
 LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice,
                                QLabel* chip)
-    : m_port(port), m_run(run), m_chip(chip), m_stats(stats), m_notice(notice)
+    : m_port(port), m_run(run), m_chip(chip), m_stats(stats), m_notice(notice),
+      m_noticeName(notice->accessibleName())
 {
     m_notice->hide();
     QObject::connect(m_notice, &QAbstractButton::clicked, m_notice, [this] {
         m_notices.clear();
+        m_notice->setAccessibleName(m_noticeName);
+        m_notice->setAccessibleDescription(QString());
         m_notice->setText(QString());
         m_notice->setToolTip(QString());
         m_notice->hide();
     });
+    if (m_port)
+        m_port->setAccessibleDescription(QCoreApplication::translate("ui::LabelStatusBar", "端口状态"));
+    if (m_chip) {
+        m_chip->setAccessibleDescription(m_chip->accessibleName());
+        m_chip->setAccessibleName(m_chip->text());
+    }
 }
+
+namespace {
+
+// The name first: a label whose name is set sends no event of its own for its text.
+void showWhole(QLabel* label, const QString& text)
+{
+    if (label->accessibleName() != text)
+        label->setAccessibleName(text);
+    label->setText(text);
+}
+
+} // namespace
 
 void LabelStatusBar::showNotice(const QString& text)
 {
@@ -338,7 +359,13 @@ void LabelStatusBar::showNotice(const QString& text)
     QStringList shortForms;
     for (const QString& notice : std::as_const(m_notices))
         shortForms << notice.section(QLatin1Char('\n'), 0, 0);
-    m_notice->setText(shortForms.join(QCoreApplication::translate("ui::LabelStatusBar", "；")));
+    const QString shown = shortForms.join(QCoreApplication::translate("ui::LabelStatusBar", "；"));
+    // The name before the text: what the button's own event for its text makes a screen reader
+    // read is the new name.
+    m_notice->setAccessibleDescription(m_notices.join(QLatin1Char('\n')));
+    m_notice->setAccessibleName(m_noticeName + QCoreApplication::translate("ui::LabelStatusBar", "：") +
+                                shown);
+    m_notice->setText(shown);
     m_notice->setToolTip(m_notices.join(QLatin1Char('\n')) +
                          QCoreApplication::translate("ui::LabelStatusBar", "\n（点击关闭此提示）"));
     m_notice->show();
@@ -347,7 +374,7 @@ void LabelStatusBar::showNotice(const QString& text)
 void LabelStatusBar::setPortStatus(const QString& text)
 {
     if (m_port)
-        m_port->setText(text);
+        showWhole(m_port, text);
 }
 
 void LabelStatusBar::setTextStats(const QString& text)
@@ -359,7 +386,7 @@ void LabelStatusBar::setTextStats(const QString& text)
 void LabelStatusBar::setChipStatus(const QString& text)
 {
     if (m_chip && m_chip->text() != text)
-        m_chip->setText(text);
+        showWhole(m_chip, text);
 }
 
 void LabelStatusBar::setRunStatus(const QString& text)

@@ -120,7 +120,11 @@ private:
 };
 
 // The notice field is a flat button: it stays until the user clicks it (or presses it with the
-// keyboard), which dismisses every notice shown so far.
+// keyboard), which dismisses every notice shown so far. The port field, the chip's field and the
+// notice carry their whole text as their accessible name, so a change of it is announced (Qt's
+// name-changed event) and a screen reader reads what the bar shows, however narrow the bar; what
+// each field is stays in its accessible description (芯片状态, 端口状态; the notice's whole
+// text, all its lines, in its description).
 class LabelStatusBar : public view::StatusBar {
 public:
     LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstractButton* notice, QLabel* chip = nullptr);
@@ -136,6 +140,7 @@ private:
     QPointer<QLabel> m_chip;
     QPointer<QLabel> m_stats;
     QPointer<QAbstractButton> m_notice;
+    QString m_noticeName; // what the notice field is called with no notice in it
     QStringList m_notices;
 };
 
