@@ -4,7 +4,7 @@
 // the line boundary). Prints medians of repetitions, in microseconds:
 //   - the first record (the frame's two lines), from its offset;
 //   - the last record, and the record at the middle of the text;
-//   - the slowest of 1000 records at random offsets (each read once);
+//   - 1000 records at random offsets (each read once): median, 99th percentile, slowest;
 //   - the character count, and the caret's offset after Ctrl+End.
 // Usage: bench_log_accessible [records]
 
@@ -114,11 +114,13 @@ int main(int argc, char** argv)
     }
     std::mt19937 random(2740);
     std::uniform_int_distribution<int> anywhere(0, text->characterCount() - 1);
-    double slowest = 0;
+    std::vector<double> randomReads;
     for (int i = 0; i < 1000; ++i) {
         const int offset = anywhere(random);
-        slowest = std::max(slowest, microseconds([&] { readRecord(text, offset, 2); }));
+        randomReads.push_back(microseconds([&] { readRecord(text, offset, 2); }));
     }
+    std::sort(randomReads.begin(), randomReads.end());
+    const double slowest = randomReads.back();
     view.setFocus();
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
     QApplication::sendEvent(&view, &end);
@@ -131,7 +133,8 @@ int main(int argc, char** argv)
                 firstRight ? "yes" : "NO");
     std::printf("last record: %.1f us, the record at the middle: %.1f us (medians of 101)\n", median(last),
                 median(middle));
-    std::printf("slowest of 1000 records at random offsets: %.1f us\n", slowest);
+    std::printf("1000 records at random offsets: median %.1f us, 99th percentile %.1f us, slowest %.1f us\n",
+                randomReads[randomReads.size() / 2], randomReads[randomReads.size() * 99 / 100], slowest);
     std::printf("character count %.2f us; caret after Ctrl+End at %d of %d, read in %.1f us\n", median(count),
                 caret, text->characterCount(), caretUs);
     return firstRight && caret == text->characterCount() ? 0 : 1;
