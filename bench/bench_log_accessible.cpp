@@ -4,7 +4,8 @@
 // the line boundary). Prints medians of repetitions, in microseconds:
 //   - the first record (the frame's two lines), from its offset;
 //   - the last record, and the record at the middle of the text;
-//   - 1000 records at random offsets (each read once): median, 99th percentile, slowest;
+//   - 1000 records at random offsets (each read once): median, 99th percentile, slowest, in wall
+//     time and in the thread's processor time;
 //   - the character count, and the caret's offset after Ctrl+End.
 // Usage: bench_log_accessible [records]
 
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -38,6 +40,15 @@ template <typename F> double microseconds(F f)
     t.start();
     f();
     return t.nsecsElapsed() / 1e3;
+}
+
+// The thread's own processor time: on a loaded machine the wall clock also counts the time the
+// thread waited for a processor.
+double threadMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
 // A record as a screen reader reads it: the line at the offset, then the next `lines - 1`.
@@ -114,12 +125,15 @@ int main(int argc, char** argv)
     }
     std::mt19937 random(2740);
     std::uniform_int_distribution<int> anywhere(0, text->characterCount() - 1);
-    std::vector<double> randomReads;
+    std::vector<double> randomReads, randomCpu;
     for (int i = 0; i < 1000; ++i) {
         const int offset = anywhere(random);
+        const double cpuBefore = threadMicroseconds();
         randomReads.push_back(microseconds([&] { readRecord(text, offset, 2); }));
+        randomCpu.push_back(threadMicroseconds() - cpuBefore);
     }
     std::sort(randomReads.begin(), randomReads.end());
+    std::sort(randomCpu.begin(), randomCpu.end());
     const double slowest = randomReads.back();
     view.setFocus();
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
@@ -135,6 +149,9 @@ int main(int argc, char** argv)
                 median(middle));
     std::printf("1000 records at random offsets: median %.1f us, 99th percentile %.1f us, slowest %.1f us\n",
                 randomReads[randomReads.size() / 2], randomReads[randomReads.size() * 99 / 100], slowest);
+    std::printf(
+        "  the same in the thread's processor time: median %.1f us, 99th percentile %.1f us, most %.1f us\n",
+        randomCpu[randomCpu.size() / 2], randomCpu[randomCpu.size() * 99 / 100], randomCpu.back());
     std::printf("character count %.2f us; caret after Ctrl+End at %d of %d, read in %.1f us\n", median(count),
                 caret, text->characterCount(), caretUs);
     return firstRight && caret == text->characterCount() ? 0 : 1;

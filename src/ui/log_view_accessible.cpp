@@ -166,16 +166,17 @@ private:
     }
     int offsetOf(Position at) const { return store() ? bounded(store()->characterOffset(at)) : 0; }
 
-    // A line with its LF (the last line has none), and the offset it starts at.
+    // A line with its LF (the last line has none), and the offset it starts at (known to the
+    // caller: the store is walked once a question).
     struct Line {
         qint64 index = 0;
         int start = 0;
         QString text;
     };
-    Line lineAt(qint64 index) const
+    Line lineAt(qint64 index, int start) const
     {
         const core::LogStore& s = *store();
-        Line l{index, offsetOf({index, 0}), s.line(index)};
+        Line l{index, start, s.line(index)};
         if (index + 1 < s.lineCount())
             l.text += QLatin1Char('\n');
         return l;
@@ -208,7 +209,8 @@ private:
             *startOffset = *endOffset = at;
             return QString();
         };
-        const Line l = lineAt(positionOf(offset).line);
+        const Position at = positionOf(offset);
+        const Line l = lineAt(at.line, offset - int(at.column));
         const std::vector<int> bounds = segmentBounds(l.text, type);
         const int column = offset - l.start;
         // The segment at the offset is [*(next - 1), *next); at the log's very end there is none.
@@ -224,7 +226,8 @@ private:
             }
             if (l.index == 0)
                 return nothing(0);
-            const Line before = lineAt(l.index - 1);
+            Line before = lineAt(l.index - 1, 0);
+            before.start = l.start - int(before.text.size());
             const std::vector<int> b = segmentBounds(before.text, type);
             return found(before, b[b.size() - 2], b.back());
         }
@@ -235,7 +238,7 @@ private:
                 return found(l, *next, *(next + 1));
             if (l.index + 1 >= store()->lineCount())
                 return nothing(count);
-            const Line after = lineAt(l.index + 1);
+            const Line after = lineAt(l.index + 1, l.start + int(l.text.size()));
             const std::vector<int> b = segmentBounds(after.text, type);
             return b.size() < 2 ? nothing(after.start) : found(after, 0, b[1]);
         }
