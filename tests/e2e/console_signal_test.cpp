@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/process_signal.h"
 #include "support/pty_pair.h"
 #include "support/read_file.h"
 
@@ -54,7 +55,8 @@ TEST_P(ConsoleSignal, EndsTheProgramWithOneExportOfEverything)
     // The recovery has been written once LOG.txt holds the left journal: the start-up is under
     // way and takes signals.
     ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(log).contains("FD 00 01 02"); }, 10000));
-    ::kill(pid_t(console.processId()), GetParam().signal);
+    ASSERT_TRUE(testing_support::signalProcess(console, GetParam().signal))
+        << "the console ended before the signal";
     const bool ended = console.waitForFinished(10000);
     if (!ended) {
         console.kill();
@@ -92,5 +94,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleSignal,
                          [](const testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A program that has ended is signalled no more: QProcess gives it the id 0, and kill(0, …) would
+// end this test and the whole test run with it (SIGUSR1's default is to terminate).
+TEST(ProcessSignal, AProgramThatHasEndedIsNotSignalled)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    ASSERT_TRUE(ended.waitForFinished(5000));
+    ASSERT_EQ(ended.processId(), 0);
+    EXPECT_FALSE(testing_support::signalProcess(ended, SIGUSR1));
+    QProcess never;
+    EXPECT_FALSE(testing_support::signalProcess(never, SIGUSR1));
+}
 
 } // namespace

@@ -4,6 +4,7 @@
 // both, writes nothing to either, and its --log replays as recorded on the virtual chip.
 
 #include "log/recorded_session.h"
+#include "support/process_signal.h"
 #include "support/pty_pair.h"
 
 #include <QDir>
@@ -103,7 +104,7 @@ TEST(SayListen, DecodesBothSidesWritesNothingAndItsLogReplaysAsRecorded)
         },
         kBoundMs))
         << out.constData();
-    ::kill(pid_t(listen.processId()), SIGINT);
+    testing_support::signalProcess(listen, SIGINT);
     ASSERT_TRUE(listen.waitForFinished(kBoundMs));
     EXPECT_EQ(listen.exitCode(), 0) << listen.readAllStandardError().constData();
     out += listen.readAllStandardOutput();
@@ -196,7 +197,7 @@ TEST(SayListen, AWrongSpeedShowsAsBytesThatAreNoFrameAndTheSummarySaysSo)
             return out.contains("skipped");
         },
         kBoundMs));
-    ::kill(pid_t(listen.processId()), SIGINT);
+    testing_support::signalProcess(listen, SIGINT);
     ASSERT_TRUE(listen.waitForFinished(kBoundMs));
     const QByteArray err = listen.readAllStandardError();
     EXPECT_TRUE(err.contains("is 115200 baud the line's speed (--baud)?")) << err.constData();

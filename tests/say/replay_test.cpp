@@ -14,6 +14,7 @@
 #include "sim/virtual_chip.h"
 #include "support/memory_views.h"
 #include "support/no_hid_backend.h"
+#include "support/process_signal.h"
 #include "support/pty_pair.h"
 #include "text/gbk.h"
 
@@ -488,7 +489,7 @@ TEST(Replay, CtrlCEndsTheWaitForAFileThatNothingWritesYet)
                 return true;
         return false;
     }));
-    ::kill(pid_t(p.processId()), SIGINT);
+    testing_support::signalProcess(p, SIGINT);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 5000));
     EXPECT_EQ(p.exitCode(), 130);
 }
@@ -517,7 +518,7 @@ TEST(Replay, CtrlCSendsTheStopFrame)
             return out.contains("41  接收成功");
         },
         kBoundMs));
-    ::kill(pid_t(p.processId()), SIGINT);
+    testing_support::signalProcess(p, SIGINT);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, kBoundMs));
     out += p.readAllStandardOutput();
     EXPECT_EQ(p.exitCode(), 130);

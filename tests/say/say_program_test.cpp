@@ -3,6 +3,7 @@
 
 #include "serial/qt_serial_link.h"
 #include "serial/stale_lock.h"
+#include "support/process_signal.h"
 #include "support/pty_pair.h"
 #include "support/time_bounds.h"
 #include "text/gbk.h"
@@ -71,7 +72,7 @@ public:
     {
         return QTest::qWaitFor([&] { return out().contains(text); }, kBoundMs);
     }
-    void interrupt(int signal = SIGINT) { ::kill(pid_t(m_process.processId()), signal); }
+    void interrupt(int signal = SIGINT) { testing_support::signalProcess(m_process, signal); }
     Finished finish(int boundMs = kBoundMs)
     {
         (void)QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, boundMs);
@@ -660,7 +661,7 @@ TEST(SayPort, CtrlCEndsTheRunWhileNobodyReadsTheOutput)
         kBoundMs));
     pty.drain();
 
-    ::kill(pid_t(say.processId()), SIGINT);
+    testing_support::signalProcess(say, SIGINT);
     EXPECT_EQ(pty.readExactly(4, kBoundMs), QByteArray::fromHex("FD000102"));
     pty.write("AO");
     EXPECT_TRUE(QTest::qWaitFor([&] { return say.state() == QProcess::NotRunning; }, kBoundMs));

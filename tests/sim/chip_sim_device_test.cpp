@@ -3,6 +3,7 @@
 // test is the board on the other end, and each fault does what its option says. The chip's
 // --json lines tell what it received and sent.
 
+#include "support/process_signal.h"
 #include "support/pty_pair.h"
 
 #include <QDir>
@@ -279,7 +280,7 @@ TEST(ChipSimDevice, CtrlCEndsCleanlyAndALineThatGoesAwayEndsWithOne)
         ASSERT_TRUE(board.ok());
         ChipSim chip(board, {});
         ASSERT_TRUE(chip.waitForLine());
-        ::kill(pid_t(chip.process().processId()), SIGINT);
+        testing_support::signalProcess(chip.process(), SIGINT);
         ASSERT_TRUE(chip.process().waitForFinished(kBoundMs));
         EXPECT_EQ(chip.process().exitCode(), 0);
     }

@@ -9,6 +9,7 @@
 // late). The null sink plays what it renders after its own latency, which pactl reports; a
 // sample is heard at its monitor time plus that latency.
 
+#include "support/process_signal.h"
 #include "support/pty_pair.h"
 
 #include <QDir>
@@ -162,13 +163,13 @@ public:
     {
         if (m_daemon.state() == QProcess::NotRunning)
             return;
-        ::kill(pid_t(m_daemon.processId()), SIGKILL);
+        testing_support::signalProcess(m_daemon, SIGKILL);
         m_daemon.waitForFinished(5000);
     }
 
     // A server that hangs: it keeps its connections and answers nothing.
-    void freeze() { ::kill(pid_t(m_daemon.processId()), SIGSTOP); }
-    void thaw() { ::kill(pid_t(m_daemon.processId()), SIGCONT); }
+    void freeze() { testing_support::signalProcess(m_daemon, SIGSTOP); }
+    void thaw() { testing_support::signalProcess(m_daemon, SIGCONT); }
 
     QString server() const { return QStringLiteral("unix:") + m_socket; }
 
