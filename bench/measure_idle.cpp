@@ -3,6 +3,9 @@
 //   paint      from the exec to the first drawing into that window (a Damage event), which is
 //              when the user first sees anything in it: a window may map before it has measured
 //              a single text and pay its fonts after;
+//   input      from the exec to the program answering the first event sent to its window right
+//              after that first drawing (a _NET_WM_PING, which Qt answers from its event loop
+//              as it handles any input): when a key pressed as the window appears is handled;
 //   wake-ups   voluntary plus involuntary context switches of all its threads, per second;
 //   processor  time its threads ran (schedstat), as a share of one core;
 //   memory     resident set size at the end of the idle window.
@@ -12,7 +15,7 @@
 //   bench_measure_idle [--pty] [--settle SECONDS] [--idle SECONDS] [--threads] -- PROGRAM ARGS...
 //
 // One line goes to standard output:
-//   startup_s 0.0731 paint_s 0.0902 wakeups_per_s 0.8 cpu_percent 0.004 rss_mib 41.2
+//   startup_s 0.0731 paint_s 0.0902 input_s 0.0925 wakeups_per_s 0.8 cpu_percent 0.004 rss_mib 41.2
 // --threads also lists every thread's wake-ups on standard error.
 
 #include <xcb/damage.h>
@@ -194,7 +197,8 @@ int main(int argc, char** argv)
     if (xcb_connection_has_error(x))
         fail("cannot connect to the X display in $DISPLAY");
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Windows mapped on the root, and (structure) a ping's answer, which Qt sends to the root.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_request_check(x, xcb_change_window_attributes_checked(x, root, XCB_CW_EVENT_MASK, &mask));
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(x, &xcb_damage_id);
     if (!damage || !damage->present)
@@ -248,6 +252,39 @@ int main(int argc, char** argv)
         fail("the program drew nothing into its window");
     }
     const double paintS = std::chrono::duration<double>(Clock::now() - started).count();
+    // The ping goes to the window as a window manager sends it; the program's event loop sends it
+    // back to the root window, whose structure this connection watches.
+    const auto atom = [x](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = window;
+    xcb_send_event(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(x);
+    const bool answered = waitForEvent(x, pid, 30, [&](const xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* back = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        return back->window == root && back->type == protocols && back->data.data32[0] == ping &&
+               back->data.data32[2] == window;
+    });
+    if (!answered) {
+        stop(pid);
+        fail("the program never answered an event sent to its window");
+    }
+    const double inputS = std::chrono::duration<double>(Clock::now() - started).count();
     xcb_disconnect(x);
 
     std::this_thread::sleep_for(std::chrono::duration<double>(settleS));
@@ -271,7 +308,8 @@ int main(int argc, char** argv)
         if (listThreads)
             std::fprintf(stderr, "  %-16s %8.2f wake-ups/s\n", t.name.c_str(), double(dSwitches) / seconds);
     }
-    std::printf("startup_s %.4f paint_s %.4f wakeups_per_s %.2f cpu_percent %.4f rss_mib %.1f\n", startupS,
-                paintS, double(switches) / seconds, 100.0 * double(runNs) / 1e9 / seconds, rss);
+    std::printf("startup_s %.4f paint_s %.4f input_s %.4f wakeups_per_s %.2f cpu_percent %.4f rss_mib %.1f\n",
+                startupS, paintS, inputS, double(switches) / seconds, 100.0 * double(runNs) / 1e9 / seconds,
+                rss);
     return 0;
 }

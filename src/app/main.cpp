@@ -2,6 +2,7 @@
 
 #include "app/end_on_signals.h"
 #include "app/font_config_warmup.h"
+#include "app/port_listing.h"
 #include "bridge/hidapi_backend.h"
 #include "core/console_controller.h"
 #include "core/remembered_settings.h"
@@ -174,6 +175,12 @@ int main(int argc, char** argv)
     core::traceStartup("command line");
 
     app::FontConfigWarmup fontConfig;
+    // A start that opens the remembered port needs to know its device before the window: the
+    // system's ports are listed on a thread meanwhile. One whose command line names COM1 lists
+    // them after the window's first drawing (below).
+    std::optional<app::PortListing> portsFirst;
+    if (!options->emulator && !options->ports.contains(1))
+        portsFirst.emplace();
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("tqx-console"));
     // Qt's file dialogs would read and write QtProject.conf, a file the console cannot guard.
@@ -245,9 +252,7 @@ int main(int argc, char** argv)
     paths.remembered = remembered.get();
     paths.restorePort = !options->emulator && options->ports.isEmpty();
     core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths, std::move(clocks));
-    // Which device COMn stands for. Listing the system's serial ports takes tens of
-    // milliseconds; when COM1, the port the start-up opens, is named on the command line, the
-    // other entries are filled in after the first paint.
+    // Which device COMn stands for.
     const auto mapPorts = [&](const QStringList& systemPorts) {
         const serial::PortMap map = serial::PortMap::build(systemPorts, explicitPorts);
         controller.setPortMap(map);
@@ -256,9 +261,11 @@ int main(int argc, char** argv)
             devices << map.device(n);
         window.setPortDevices(devices);
     };
-    const bool listPortsLater = explicitPorts.contains(1);
-    mapPorts(listPortsLater ? QStringList() : serial::PortMap::systemPorts());
-    core::traceStartup(listPortsLater ? "ports mapped" : "serial ports listed and mapped");
+    mapPorts(portsFirst ? portsFirst->take() : QStringList());
+    // Until the ports listed after the first drawing are in, the port box is held.
+    std::optional<app::PortListing> portsLater;
+    window.holdPortChoice(!portsFirst);
+    core::traceStartup(portsFirst ? "serial ports listed and mapped" : "ports mapped");
     window.attach(&controller);
     // The file dialogs start in the folder of 初始默认文本.txt and LOG.txt.
     ui::setDialogFolder(paths.workingDir);
@@ -291,10 +298,21 @@ int main(int argc, char** argv)
         window.show();
         core::traceStartup("window shown");
         new AfterFirstPaint(window.windowHandle(), [&] {
-            // The icon theme lookup reads folders of icons.
-            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tqx-console")));
-            if (listPortsLater)
-                mapPorts(serial::PortMap::systemPorts());
+            // One image, of the size window managers show, built into the program: a theme's
+            // scalable icon would be looked for in folders of icons and drawn at four sizes.
+            QApplication::setWindowIcon(QIcon(QStringLiteral(":/tqx-console-48.png")));
+            if (!portsFirst) {
+                portsLater.emplace([&] {
+                    QMetaObject::invokeMethod(
+                        &window,
+                        [&] {
+                            mapPorts(portsLater->take());
+                            window.holdPortChoice(false);
+                            core::traceStartup("serial ports listed and mapped");
+                        },
+                        Qt::QueuedConnection);
+                });
+            }
             enableVoice();
             core::releaseFreedMemory();
         });

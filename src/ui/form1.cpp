@@ -820,6 +820,11 @@ void Form1::setPortDevices(const QStringList& devices)
     }
 }
 
+void Form1::holdPortChoice(bool held)
+{
+    m_w.Combo1->setEnabled(!held);
+}
+
 void Form1::showTimeline()
 {
     if (!m_controller)

@@ -55,6 +55,9 @@ public:
     bool internalControlsShown() const { return m_internalRow != nullptr; }
     // Shows, as each port entry's tooltip, the device it stands for.
     void setPortDevices(const QStringList& devices);
+    // While the system's ports are still being listed the port box is greyed: no port is chosen
+    // from a list not yet whole.
+    void holdPortChoice(bool held);
     // Takes the window's geometry from the remembered settings (call before the window is
     // shown) and writes it there whenever the user moves or resizes the window; the saved
     // frames (常用帧) are read from them and written there too.
