@@ -88,6 +88,7 @@ public:
         speech::Voice::Options options;
         options.mute = true;
         options.useAudioDevice = false;
+        options.lengthsOnly = false; // synthesis itself, every time
         m_chip.enableVoice({}, voice::spokenVoiceFactory(options, [this](voice::SpokenVoice& spoken) {
                                m_voice = &spoken.voice();
                            }));
@@ -174,6 +175,7 @@ void Synthesize4091Bytes(benchmark::State& state)
     speech::Voice::Options options;
     options.mute = true;
     options.useAudioDevice = false;
+    options.lengthsOnly = false; // synthesis itself, every time
     speech::Voice voice(options);
     const QByteArray text = longText();
     quint64 id = 0;

@@ -1,7 +1,8 @@
 #include "speech/clock_output.h"
 
+#include "speech/precise_timer.h"
+
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +12,14 @@ namespace speech {
 
 ClockOutput::ClockOutput(double timeScale, Clock clock, QObject* parent)
     : AudioOutput(parent), m_scale(timeScale > 0 ? timeScale : 1.0), m_clock(std::move(clock)),
-      m_timer(new QTimer(this))
+      m_timer(new PreciseTimer(this))
 {
     if (!m_clock) {
         auto elapsed = std::make_shared<QElapsedTimer>();
         elapsed->start();
         m_clock = [elapsed] { return elapsed->nsecsElapsed(); };
     }
-    m_timer->setSingleShot(true);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &ClockOutput::check);
+    connect(m_timer, &PreciseTimer::timeout, this, &ClockOutput::check);
 }
 
 void ClockOutput::setSampleRate(int rate)
@@ -135,8 +134,8 @@ void ClockOutput::schedule()
     // Only the end is announced, so only an ended utterance needs the timer.
     if (!m_active || !m_ended || m_paused)
         return;
-    const double realMs = (m_appended - m_played) * 1000.0 / (m_rate * m_scale);
-    m_timer->start(int(std::clamp(std::ceil(realMs), 0.0, 1e9)));
+    const double realNs = (m_appended - m_played) * 1e9 / (m_rate * m_scale);
+    m_timer->start(qint64(std::clamp(std::ceil(realNs), 0.0, 1e18)));
 }
 
 } // namespace speech

@@ -7,9 +7,9 @@
 
 #include <functional>
 
-class QTimer;
-
 namespace speech {
+
+class PreciseTimer;
 
 class ClockOutput : public AudioOutput {
     Q_OBJECT
@@ -41,7 +41,7 @@ private:
 
     double m_scale;
     Clock m_clock;
-    QTimer* m_timer;
+    PreciseTimer* m_timer; // to the microsecond: at ×10000 a whole 你好 lasts 50 µs
     int m_rate = 22050;
     bool m_active = false;
     bool m_ended = false;

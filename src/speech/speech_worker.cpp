@@ -123,6 +123,37 @@ void SpeechWorker::synthesize(quint64 id, const std::vector<Piece>& pieces)
     Q_EMIT finished(id);
 }
 
+void SpeechWorker::measure(quint64 id, const std::vector<Piece>& pieces)
+{
+    if (m_wanted->load() != id)
+        return;
+    if (m_rate > 0) {
+        for (int i = 0; i < int(pieces.size()); ++i) {
+            const Piece& piece = pieces[size_t(i)];
+            qint64 samples = 0;
+            bool whole = true;
+            switch (piece.kind) {
+            case Piece::Kind::Speech:
+                whole = m_engine->speak(piece.text, piece.settings, [&](const std::int16_t*, int count) {
+                    samples += count;
+                    return m_wanted->load() == id;
+                });
+                break;
+            case Piece::Kind::Tone:
+                samples = qint64(promptTone(piece.text, m_rate, piece.settings.volume).size());
+                break;
+            case Piece::Kind::Pause:
+                samples = qint64(piece.pauseMs) * m_rate / 1000;
+                break;
+            }
+            if (m_wanted->load() != id)
+                break; // replaced or stopped: a piece cut short is no length
+            Q_EMIT measured(id, i, samples, whole);
+        }
+    }
+    Q_EMIT finished(id);
+}
+
 bool SpeechWorker::deliver(quint64 id, const std::int16_t* samples, int count)
 {
     if (m_wanted->load() != id)

@@ -33,6 +33,10 @@ public:
     // Both on the worker's thread.
     void start(); // opens espeak-ng: ready() or failed()
     void synthesize(quint64 id, const std::vector<Piece>& pieces);
+    // The pieces' lengths alone, for a voice that plays nothing aloud and writes no file: each
+    // piece is told by measured() (whole: false when espeak failed in it, so that its length is
+    // not one to remember), then finished(); no samples are handed over.
+    void measure(quint64 id, const std::vector<Piece>& pieces);
 
     // Today's engine, for the tests of espeak itself; on the worker's thread only.
     EspeakEngine& engine();
@@ -41,6 +45,7 @@ Q_SIGNALS:
     void ready(int sampleRate);
     void failed(const QString& reason);
     void audio(quint64 id, const QByteArray& pcm);
+    void measured(quint64 id, int index, qint64 samples, bool whole);
     void finished(quint64 id);             // every sample of the utterance has been sent, its WAV file closed
     void wavFailed(const QString& reason); // a file asked for is missing or not whole
     void wavNotice(const QString& text);   // an utterance went on in a file of its own

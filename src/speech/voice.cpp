@@ -45,6 +45,7 @@ Voice::Voice(Options options, QObject* parent) : QObject(parent), m_options(std:
             [this](const QString& text) { say(tr("WAV文件已到格式上限，续写下一个文件\n%1").arg(text)); });
     connect(m_worker, &SpeechWorker::audio, this, &Voice::onAudio);
     connect(m_worker, &SpeechWorker::finished, this, &Voice::onFinished);
+    connect(m_worker, &SpeechWorker::measured, this, &Voice::onMeasured);
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->start(); });
     chooseOutput();
 }
@@ -119,8 +120,65 @@ void Voice::speak(quint64 id, const QList<QByteArray>& texts, std::uint8_t encod
     m_firstSent = false;
     m_wanted = id;
     m_output->begin();
+    if (measuresOnly()) {
+        measure(id, std::move(pieces));
+        return;
+    }
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, id, pieces = std::move(pieces)] { worker->synthesize(id, pieces); });
+}
+
+bool Voice::measuresOnly() const
+{
+    return m_options.lengthsOnly && !m_aloud && m_options.wavDir.isEmpty() &&
+           qobject_cast<ClockOutput*>(m_output);
+}
+
+void Voice::measure(quint64 id, std::vector<Piece> pieces)
+{
+    auto* clock = static_cast<ClockOutput*>(m_output);
+    std::vector<Piece> unknown;
+    qint64 known = 0;
+    for (Piece& piece : pieces) {
+        if (const std::optional<qint64> samples = m_lengths.find(piece))
+            known += *samples;
+        else
+            unknown.push_back(std::move(piece));
+    }
+    clock->appendSamples(known);
+    m_measuring = unknown;
+    if (!unknown.empty()) {
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, unknown = std::move(unknown)] {
+            worker->measure(id, unknown);
+        });
+        return;
+    }
+    // All of it said before: its length is known now, and it ends from the event loop, as a
+    // synthesized one does, never inside speak().
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (id != m_current)
+                return;
+            if (!std::exchange(m_firstSent, true))
+                Q_EMIT firstSamples(id);
+            onFinished(id);
+        },
+        Qt::QueuedConnection);
+}
+
+void Voice::onMeasured(quint64 id, int index, qint64 samples, bool whole)
+{
+    if (id != m_current || index < 0 || size_t(index) >= m_measuring.size())
+        return;
+    auto* clock = qobject_cast<ClockOutput*>(m_output);
+    if (!clock)
+        return;
+    if (whole)
+        m_lengths.remember(m_measuring[size_t(index)], samples);
+    clock->appendSamples(samples);
+    if (!std::exchange(m_firstSent, true))
+        Q_EMIT firstSamples(id);
 }
 
 void Voice::applyTags(const QList<QByteArray>& texts, std::uint8_t encoding)
@@ -162,6 +220,10 @@ bool Voice::playsAloud() const
 AudioOutput* Voice::output() const
 {
     return m_output;
+}
+const SoundLengths& Voice::soundLengths() const
+{
+    return m_lengths;
 }
 
 void Voice::onAudio(quint64 id, const QByteArray& pcm)

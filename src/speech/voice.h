@@ -9,7 +9,13 @@
 // time the sound would take, divided by the time scale. Without a server the output itself
 // falls back to such a clock. With a WAV folder every
 // utterance is also written there, muted or not.
+//
+// On the clock without a WAV folder the samples themselves are never needed, only their number:
+// the worker measures each piece without handing its samples over, and a piece said before with
+// the same attributes and voice takes its length from what it sounded then (sound_lengths.h),
+// with no synthesis at all. The clock runs for the sound's exact length either way.
 
+#include "speech/sound_lengths.h"
 #include "speech/utterance.h"
 
 #include <QByteArray>
@@ -38,6 +44,9 @@ public:
         double timeScale = 1.0;
         std::function<qint64()> clock; // ns, for the clock output; empty: real time
         qint64 wavFileLimit = 0;       // sample bytes a WAV file takes; 0: as many as the format allows
+        // false: the samples are made and handed over even when nothing plays them (the
+        // benchmarks of synthesis itself)
+        bool lengthsOnly = true;
     };
 
     explicit Voice(Options options, QObject* parent = nullptr);
@@ -58,6 +67,7 @@ public:
     const VoiceSettings& settings() const;
     bool playsAloud() const; // the sound server's output is in use (it may be on its clock)
     AudioOutput* output() const;
+    const SoundLengths& soundLengths() const; // the lengths remembered, for tests
 
 Q_SIGNALS:
     void playedOut(quint64 id);
@@ -76,6 +86,9 @@ private:
     bool wantsSoundCard() const;
     void onAudio(quint64 id, const QByteArray& pcm);
     void onFinished(quint64 id);
+    void onMeasured(quint64 id, int index, qint64 samples, bool whole);
+    bool measuresOnly() const; // nothing aloud, no file: lengths are all that is needed
+    void measure(quint64 id, std::vector<Piece> pieces);
     void say(const QString& text);  // once each
     void tell(const QString& text); // every time
     void onSilentClock(int why);
@@ -92,6 +105,8 @@ private:
     bool m_firstSent = false;
     QStringList m_said;
     bool m_wavFailureSaid = false;
+    SoundLengths m_lengths;
+    std::vector<Piece> m_measuring; // the current utterance's pieces the worker measures
 };
 
 } // namespace speech

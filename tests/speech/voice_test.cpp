@@ -1,6 +1,7 @@
 // The virtual chip's voice, heard through its WAV files: espeak-ng's Mandarin, the tags, the
 // prompt tones. No audio device: the voice is muted and its clock runs fast.
 
+#include "speech/clock_output.h"
 #include "speech/espeak_engine.h"
 #include "speech/prompt_tone.h"
 #include "speech/voice.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -338,3 +340,109 @@ TEST(TextForEspeak, DigitsOneByOneUnderN1)
 }
 
 } // namespace
+
+// Muted and without a WAV folder the voice needs only the sound's length: a piece said before
+// with the same attributes and voice is timed by the length it had then, with no synthesis.
+class VoiceMeasured : public ::testing::Test {
+protected:
+    void SetUp() override { m_voice = makeVoice(); }
+
+    static std::unique_ptr<speech::Voice> makeVoice()
+    {
+        speech::Voice::Options options;
+        options.mute = true;
+        options.useAudioDevice = false;
+        options.timeScale = 1e6;
+        return std::make_unique<speech::Voice>(options);
+    }
+
+    // Speaks the texts as one utterance on `voice`; the length its clock was given, in ms.
+    static double lengthMs(speech::Voice& voice, quint64 id, const QList<QByteArray>& texts,
+                           std::uint8_t encoding = kGbk)
+    {
+        QSignalSpy done(&voice, &speech::Voice::synthesized);
+        voice.speak(id, texts, encoding);
+        if (!QTest::qWaitFor([&] { return !done.isEmpty() && done.last().at(0).toULongLong() == id; }, 60000))
+            return -1;
+        return clockOf(voice)->appendedMs();
+    }
+    double lengthMs(const QByteArray& text) { return lengthMs(*m_voice, ++m_id, {text}); }
+
+    static speech::ClockOutput* clockOf(speech::Voice& voice)
+    {
+        return qobject_cast<speech::ClockOutput*>(voice.output());
+    }
+
+    std::unique_ptr<speech::Voice> m_voice;
+    quint64 m_id = 0;
+};
+
+// UTF-16LE, the chip's encoding 3.
+QByteArray utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+constexpr std::uint8_t kUtf16 = 3;
+
+TEST_F(VoiceMeasured, ASoundSaidBeforeIsTimedByItsLengthAndAnyOtherAttributeOrVoiceIsMeasuredAnew)
+{
+    ASSERT_NE(clockOf(*m_voice), nullptr);
+    const double niHao = lengthMs(kNiHao);
+    ASSERT_GT(niHao, 200);
+    ASSERT_EQ(m_voice->soundLengths().size(), 1u);
+    // Said again: the length remembered, nothing measured (still one piece known).
+    EXPECT_EQ(lengthMs(kNiHao), niHao);
+    EXPECT_EQ(m_voice->soundLengths().size(), 1u);
+
+    struct Case {
+        const char* tags;
+        bool shorter; // the length must show it
+    };
+    const Case cases[] = {{"[d][s10]", true},  {"[d][s0]", false}, {"[d][m51]", false},
+                          {"[d][m54]", false}, {"[d][v1]", false}, {"[d][t9]", false}};
+    std::size_t known = 1;
+    for (const Case& c : cases) {
+        const double ms = lengthMs(QByteArray(c.tags) + kNiHao);
+        EXPECT_EQ(m_voice->soundLengths().size(), ++known) << c.tags << ": measured, not taken from 你好";
+        if (c.shorter)
+            EXPECT_LT(ms, 0.8 * niHao) << c.tags;
+        EXPECT_EQ(lengthMs(QByteArray(c.tags) + kNiHao), ms) << c.tags << ": then remembered";
+    }
+    EXPECT_EQ(lengthMs(QByteArray("[d]") + kNiHao), niHao) << "back to the defaults, the first length again";
+}
+
+TEST_F(VoiceMeasured, ATagArrivingDuringTheSoundChangesOnlyWhatFollows)
+{
+    const double niHao = lengthMs(kNiHao);
+    QSignalSpy done(m_voice.get(), &speech::Voice::synthesized);
+    m_voice->speak(++m_id, {kNiHao}, kGbk);
+    m_voice->applyTags({"[s10]"}, kGbk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 10000));
+    EXPECT_EQ(clockOf(*m_voice)->appendedMs(), niHao);
+    EXPECT_LT(lengthMs(kNiHao), 0.8 * niHao) << "the next one is said faster, and measured so";
+    EXPECT_EQ(m_voice->soundLengths().size(), 2u);
+}
+
+TEST_F(VoiceMeasured, AStopMidWayIsHonouredAndThePieceItCutIsNeverRemembered)
+{
+    // A short sentence, then one long enough (no sentence end in it) to be cut while it is made.
+    QString longSentence;
+    for (int i = 0; i < 120; ++i)
+        longSentence += QStringLiteral("今天天气很好我们去公园散步");
+    const QByteArray text = utf16(QStringLiteral("你好。") + longSentence);
+    QSignalSpy first(m_voice.get(), &speech::Voice::firstSamples);
+    QSignalSpy done(m_voice.get(), &speech::Voice::synthesized);
+    QSignalSpy playedOut(m_voice.get(), &speech::Voice::playedOut);
+    m_voice->speak(1, {text}, kUtf16);
+    ASSERT_TRUE(first.wait(10000)); // 你好。 is measured; the long one is being made
+    m_voice->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));
+    EXPECT_EQ(playedOut.count(), 0);
+    EXPECT_EQ(m_voice->soundLengths().size(), 1u) << "only the sentence measured whole";
+
+    const double whole = lengthMs(*m_voice, 2, {text}, kUtf16);
+    const std::unique_ptr<speech::Voice> fresh = makeVoice();
+    const double reference = lengthMs(*fresh, 1, {text}, kUtf16);
+    ASSERT_GT(reference, 60000);
+    EXPECT_NEAR(whole, reference, reference * 0.005);
+}
