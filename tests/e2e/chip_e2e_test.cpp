@@ -6,6 +6,7 @@
 #include "voice/spoken_voice.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -126,8 +127,24 @@ TEST(ChipEndToEnd, GarbageFromTheChipLogsOnlyRecognisedCodes)
     constexpr qsizetype kGarbage = 1'000'000;
     c.chip.chip().injectGarbage(kGarbage, 7);
     c.chip.pump();
-    // Half a megabyte of it on its way through the console (the whole takes several seconds).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.chip.unsentBytes() <= kGarbage - (512 << 10); }, 15000));
+    // Half a megabyte of it on its way through the console. Its pace is the system's: bursts with
+    // a version code wait for a quiet gap, and the pty hands the bytes over, both slowed down many
+    // times on a busy machine (14-16 s at three processes a core). What fails is a console that
+    // stops taking the bytes: 5 s without one taken.
+    const qsizetype through = kGarbage - (512 << 10);
+    qsizetype unsent = c.chip.unsentBytes();
+    QElapsedTimer still;
+    still.start();
+    (void)QTest::qWaitFor(
+        [&] {
+            if (c.chip.unsentBytes() < unsent) {
+                unsent = c.chip.unsentBytes();
+                still.restart();
+            }
+            return unsent <= through || still.elapsed() > 5000;
+        },
+        240'000);
+    ASSERT_LE(c.chip.unsentBytes(), through) << "no byte taken for 5 s";
     const QStringList lines = c.log().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith(QStringLiteral("<---- 返回："))) << line.toStdString();
