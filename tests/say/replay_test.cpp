@@ -16,6 +16,7 @@
 #include "support/no_hid_backend.h"
 #include "support/process_signal.h"
 #include "support/pty_pair.h"
+#include "support/time_bounds.h"
 #include "text/gbk.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -461,7 +463,10 @@ TEST(Replay, AnInputThatNeverEndsIsRefusedOnceItHoldsTooManyFrames)
              QStringLiteral("sh"), QStringLiteral("发出一帧，字节数 4\r\n----> FD 00 01 02 \r"),
              QStringLiteral(TQX_SAY_PATH)});
     ASSERT_TRUE(p.waitForStarted(kBoundMs));
-    const bool ended = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60'000);
+    // A million records take 9 s in the plain build on a busy machine, and over a minute in the
+    // sanitizers' build at three busy processes a core: the bound is one that never ends.
+    const bool ended = QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; },
+                                       std::min(60'000 * testing_support::kSlowdown, 240'000));
     if (!ended)
         p.kill();
     ASSERT_TRUE(ended);
