@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     pieces.add(file.sliced(cut));
     pieces.finish();
     const QList<core::LoggedFrame> again = pieces.takeFrames();
-    if (again.size() != frames.size() || pieces.lines() != whole.lines() || pieces.blocks() != whole.blocks())
+    if (again.size() != frames.size() || pieces.lines() != whole.lines() ||
+        pieces.blocks() != whole.blocks() || pieces.exportTimes() != whole.exportTimes())
         __builtin_trap();
 
     int block = 0;
@@ -29,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const core::LoggedFrame& f = frames[i];
         if (f.bytes != again[i].bytes || f.replies != again[i].replies || f.damage != again[i].damage ||
-            f.line != again[i].line)
+            f.line != again[i].line || f.unanswered != again[i].unanswered || f.notSent != again[i].notSent)
             __builtin_trap();
+        if (f.unanswered && (f.timeMs < 0 || !f.notSent.isEmpty()))
+            __builtin_trap(); // a note names a frame by its time, and a frame has one note at most
         if (f.damaged() != (f.damageLine > 0) || (f.damaged() && !f.bytes.isEmpty()) ||
             (!f.damaged() && f.bytes.isEmpty()))
             __builtin_trap();

@@ -432,6 +432,10 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <translation>第 %1 行：已跳过第 %2 块的第 %3 条记录：%4</translation>
     </message>
     <message>
+        <source>line %1: block %2, record %3 (%4) was not sent when recorded (%5), skipped</source>
+        <translation>第 %1 行：第 %2 块的第 %3 条记录（%4）记录时未发出（%5），已跳过</translation>
+    </message>
+    <message>
         <source>%1 frame: %2 accepted, %3 refused, %4 unanswered; acceptance median %5 ms, longest %6 ms; spoken %7 s</source>
         <translation>%1 帧：%2 帧被接收，%3 帧被拒绝，%4 帧无应答；接收时间中位数 %5 ms，最长 %6 ms；播音 %7 秒</translation>
     </message>

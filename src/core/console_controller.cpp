@@ -73,11 +73,15 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
     // Every action that ends continuous playback sends a frame (the port choice aside).
     connect(&m_sender, &FrameSender::recorded, this, &ConsoleController::runStateChanged);
     // The work log keeps its record of a frame the closed port never took; the status bar
-    // says so, frame by frame.
+    // says so, frame by frame, and with times shown the record says it too, after the frame's.
     connect(&m_sender, &FrameSender::notSent, this, [this] {
+        m_log.recordNotSent(m_port.notSentNotice(SerialPort::Wording::Record));
         if (m_v.status)
             m_v.status->showNotice(m_port.notSentNotice());
     });
+    // With times shown, a frame whose second passed without an answer is named in the record.
+    connect(&m_feed, &SessionFeed::frameUnanswered, this,
+            [this](qsizetype index) { m_log.recordUnanswered(m_feed.frameLogLine(index)); });
     m_runStatusRefresh.setSingleShot(true);
     m_runStatusRefresh.setInterval(0);
     connect(&m_runStatusRefresh, &QTimer::timeout, this, &ConsoleController::updateRunStatus);
@@ -140,6 +144,11 @@ int ConsoleController::rememberedComNumber() const
 void ConsoleController::Form_Load()
 {
     m_loading = true;
+    // 显示时间 as it was left, before the first line of the record.
+    if (m_paths.remembered && m_paths.remembered->timeStamps() && m_v.timeStamps) {
+        m_v.timeStamps->setValue(1);
+        Check6_Click();
+    }
     if (m_paths.remembered && !m_paths.remembered->loadNotice().isEmpty())
         notice(m_paths.remembered->loadNotice());
     if (m_paths.journal) {
@@ -362,7 +371,9 @@ void ConsoleController::Check5_Click()
 
 void ConsoleController::Check6_Click()
 {
-    m_log.setTimeStamps(m_v.timeStamps && m_v.timeStamps->isChecked());
+    const bool shown = m_v.timeStamps && m_v.timeStamps->isChecked();
+    m_log.setTimeStamps(shown);
+    rememberChoice([shown](RememberedSettings& settings) { settings.setTimeStamps(shown); });
 }
 
 void ConsoleController::Command15_Click()

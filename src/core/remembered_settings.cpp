@@ -31,6 +31,7 @@ const char* const kUsbPort = "port/usbPort";
 const char* const kSavedFrames = "frames/saved";
 const char* const kKeepSendText = "text/keepSendText";
 const char* const kSendText = "text/sendText";
+const char* const kTimeStamps = "log/timeStamps";
 
 // The settings file is something else than a file: one whole sentence a kind (FileKind's order).
 // clang-format off
@@ -155,6 +156,7 @@ void RememberedSettings::read()
     m_geometry = file->value(key(kGeometry)).toByteArray();
     m_savedFrames = file->value(key(kSavedFrames)).toString();
     m_keepSendText = file->value(key(kKeepSendText)).toString() == QLatin1String("true");
+    m_timeStamps = file->value(key(kTimeStamps)).toString() == QLatin1String("true");
     if (m_keepSendText) {
         const QString text = file->value(key(kSendText)).toString();
         if (text.size() <= kMaxSendText)
@@ -305,6 +307,14 @@ void RememberedSettings::setSavedFrames(const QString& list)
         remove(kSavedFrames);
     else
         write(kSavedFrames, list);
+}
+
+void RememberedSettings::setTimeStamps(bool shown)
+{
+    if (shown == m_timeStamps)
+        return;
+    m_timeStamps = shown;
+    write(kTimeStamps, shown);
 }
 
 void RememberedSettings::setKeepSendText(bool keep)

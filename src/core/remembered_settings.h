@@ -1,16 +1,16 @@
 #pragma once
 // What the console remembers between runs, in an ini file of QSettings at the standard place
 // ($XDG_CONFIG_HOME/tqx-console/tqx-console.conf): the window's geometry, the line speed, the
-// encoding, the seconds of continuous playback, the port, by the identity of its device, and the saved
-// frames (常用帧); and, with 记住发送文本 ticked (off unless the user ticks it), the send-text box's
-// text.
+// encoding, the seconds of continuous playback, the port, by the identity of its device, the saved
+// frames (常用帧) and 显示时间 (as a terminal program remembers its time stamps); and, with
+// 记住发送文本 ticked (off unless the user ticks it), the send-text box's text.
 // Each change is written at once, on a thread of its own (SettingsWriter), so a run that is
 // killed keeps what was chosen before and the window never waits for the disk.
 //
 // The file is read only when it is a regular file (a link is followed to one), holds text and
 // parses; a FIFO, a device, an unreadable or damaged file gives the defaults with one notice,
 // is never waited on and never overwritten. A value out of its range is left out, and its
-// default holds. The sliders, the voice, the work log's options and the link choice are not
+// default holds. The sliders, the voice, the work log's other options and the link choice are not
 // remembered: they mirror the chip's power-on state or shape the record.
 
 #include "files/settings_writer.h"
@@ -62,6 +62,7 @@ public:
     QString sendText() const { return m_sendText; }       // empty unless keepsSendText()
     // 常用帧: the saved frames in the form of tools/frame_list.h; empty for none.
     QString savedFrames() const { return m_savedFrames; }
+    bool timeStamps() const { return m_timeStamps; } // 显示时间
 
     void setEncoding(int index);
     void setLineSpeed(int index);
@@ -70,6 +71,7 @@ public:
     void setPort(const serial::DeviceIdentity& identity);
     void setGeometry(const QByteArray& geometry);
     void setSavedFrames(const QString& list);
+    void setTimeStamps(bool shown);
     // Unticked, the text kept so far is forgotten.
     void setKeepSendText(bool keep);
     // Kept only while keepsSendText(), and only up to kMaxSendText characters: false, and the text
@@ -103,6 +105,7 @@ private:
     QByteArray m_geometry;
     QString m_savedFrames;
     bool m_keepSendText = false;
+    bool m_timeStamps = false;
     QString m_sendText;
     std::unique_ptr<QObject> m_context;       // on the thread that made this object: where notices are told
     std::atomic<bool> m_writeFailed = false;  // set by the writer's thread

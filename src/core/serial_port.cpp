@@ -142,21 +142,27 @@ QString SerialPort::statusText() const
         .arg(m_link.baudRate());
 }
 
-QString SerialPort::notSentNotice() const
+QString SerialPort::notSentNotice(Wording wording) const
 {
+    // The record is Chinese in every language, with the system's reason as the record gives it.
+    const bool record = wording == Wording::Record;
+    const auto words = [&](const char* sentence) {
+        return record ? QString::fromUtf8(sentence) : tr(sentence);
+    };
+    const QString reason = record ? tools::recordReason(m_closedReason) : m_closedReason;
     switch (m_closed) {
     case Closed::None:
         break;
     case Closed::NoDevice:
-        return tr("本帧未发出：串口未打开（COM%1 无对应设备）").arg(m_comNumber);
+        return words(QT_TR_NOOP("本帧未发出：串口未打开（COM%1 无对应设备）")).arg(m_comNumber);
     case Closed::Busy:
-        return tr("本帧未发出：串口未打开（%1：被其他程序占用）").arg(m_closedDevice);
+        return words(QT_TR_NOOP("本帧未发出：串口未打开（%1：被其他程序占用）")).arg(m_closedDevice);
     case Closed::OpenFailed:
-        return tr("本帧未发出：串口未打开（%1：%2）").arg(m_closedDevice, m_closedReason);
+        return words(QT_TR_NOOP("本帧未发出：串口未打开（%1：%2）")).arg(m_closedDevice, reason);
     case Closed::Lost:
-        return tr("本帧未发出：串口未打开（设备已断开：%1）").arg(m_closedReason);
+        return words(QT_TR_NOOP("本帧未发出：串口未打开（设备已断开：%1）")).arg(reason);
     }
-    return tr("本帧未发出：串口未打开");
+    return words(QT_TR_NOOP("本帧未发出：串口未打开"));
 }
 
 void SerialPort::tellStatus()

@@ -70,8 +70,10 @@ public:
     QString statusText() const;
     // The notice of a frame that could not go out because the port is closed, one whole sentence
     // for each way it closed, with what the COM entry or the device said when it failed to open
-    // or went away ("本帧未发出：串口未打开（COM3 无对应设备）").
-    QString notSentNotice() const;
+    // or went away ("本帧未发出：串口未打开（COM3 无对应设备）"): in the window's language for the
+    // status bar, in Chinese for the work log's record.
+    enum class Wording { Window, Record };
+    QString notSentNotice(Wording wording = Wording::Window) const;
     // "回传解释": whether received bytes are read and handed on (the default) or left unread in
     // the port. Turned on again, what waited meanwhile is read as the next burst.
     void setInterpretReplies(bool interpret);

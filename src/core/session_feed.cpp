@@ -125,6 +125,7 @@ void SessionFeed::clear()
     m_bridgeFrames.clear();
     m_logLines.clear();
     m_logLines.shrink_to_fit();
+    m_unsettled.clear();
     stepped();
 }
 
@@ -147,6 +148,7 @@ void SessionFeed::frameRecorded(QByteArrayView frame, const QString& sentLabel, 
         m_bridgeFrames.push_back(m_record.sent(frame, now, wallMs, std::nullopt, label, encoding));
     else
         m_record.sentOnLine(frame, now, wallMs, m_port.baudRate(), label, encoding);
+    m_unsettled.push_back(m_record.size() - 1);
     stepped();
 }
 
@@ -167,6 +169,9 @@ void SessionFeed::chipReplied(std::uint8_t code)
 
 void SessionFeed::chipLinkChanged()
 {
+    // What fell due before the change was unanswered; what waits now is only given up.
+    tellUnanswered();
+    m_unsettled.clear();
     m_record.linkChanged();
     m_bridgeFrames.clear();
     stepped();
@@ -175,15 +180,33 @@ void SessionFeed::chipLinkChanged()
 void SessionFeed::answerDue()
 {
     // Replies that are not read (回传解释 cleared) say nothing of the chip.
-    if (m_sender.transport() == FrameSender::Transport::Serial && !m_port.interpretReplies())
+    if (m_sender.transport() == FrameSender::Transport::Serial && !m_port.interpretReplies()) {
+        tellUnanswered();
+        m_unsettled.clear();
         m_record.linkChanged();
-    else
+    } else
         m_record.expire(m_now());
     stepped();
 }
 
+void SessionFeed::tellUnanswered()
+{
+    // Verdicts are given in the order of the frames (the oldest waiting is answered or falls
+    // due first), so the frames still pending are the last ones.
+    while (!m_unsettled.empty()) {
+        const qsizetype index = m_unsettled.front();
+        const session::Verdict verdict = m_record.verdict(index);
+        if (verdict == session::Verdict::Pending)
+            break;
+        m_unsettled.pop_front();
+        if (verdict == session::Verdict::Unanswered)
+            Q_EMIT frameUnanswered(index);
+    }
+}
+
 void SessionFeed::stepped()
 {
+    tellUnanswered();
     if (const std::optional<session::Micros> due = m_record.nextDeadline()) {
         const session::Micros left = *due - m_now();
         // Rounded up: a deadline checked a little early would find nothing due yet.

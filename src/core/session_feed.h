@@ -64,6 +64,9 @@ Q_SIGNALS:
     // A frame or a reply went into the record, a frame's answer fell due, or the record was
     // cleared with the log.
     void changed();
+    // Frame `index` of the record was not answered within its bound (told once, in the order of
+    // the frames; not for the frames a change of the link left unanswered).
+    void frameUnanswered(qsizetype index);
 
 private:
     void frameRecorded(QByteArrayView frame, const QString& sentLabel, qint64 logLine);
@@ -71,7 +74,8 @@ private:
     void bridgeFrameDone();
     void chipLinkChanged();
     void answerDue();
-    void stepped(); // arms the answer's deadline and the chip field's tick, shows the field
+    void stepped();        // arms the answer's deadline and the chip field's tick, shows the field
+    void tellUnanswered(); // frameUnanswered for each frame whose answer fell due since the last step
     void showChipStatus();
 
     FrameSender& m_sender;
@@ -85,6 +89,7 @@ private:
     QTimer m_chipTick;                    // the seconds of 播音中, only while the chip speaks
     std::deque<qsizetype> m_bridgeFrames; // frames on the bridge whose last report is not written
     std::vector<qint64> m_logLines;       // each frame's first line in the work log, in the record's order
+    std::deque<qsizetype> m_unsettled;    // frames whose verdict was pending at the last step, in order
 };
 
 } // namespace core

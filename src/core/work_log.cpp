@@ -4,6 +4,7 @@
 #include "files/release_memory.h"
 #include "log/frame_record.h"
 #include "log/log_journal.h"
+#include "log/log_reader.h"
 #include "text/gbk.h"
 
 #include <QCoreApplication>
@@ -171,6 +172,22 @@ void WorkLog::recordReply(const serial::ReplyLine& reply, const QDateTime& arriv
     m_box.moveCaretToEnd();
 }
 
+void WorkLog::recordNotSent(const QString& notice)
+{
+    if (m_timeStamps)
+        appendLine(notSentLine(notice));
+}
+
+void WorkLog::recordUnanswered(qint64 frameLine)
+{
+    if (!m_timeStamps || frameLine < 0 || frameLine >= m_store.lineCount())
+        return;
+    const QString record = m_store.line(frameLine);
+    if (!readTimestamp(record))
+        return; // recorded before times were shown: no time to name it by
+    appendLine(unansweredLine(QStringView(record).sliced(1, kTimestampChars - 3)));
+}
+
 void WorkLog::clear()
 {
     m_store.clear();
@@ -195,8 +212,11 @@ ExportResult WorkLog::exportOnce()
     m_exported = true;
     // With a journal, the block's place in LOG.txt is noted in the journal before the block is
     // appended; a log that went nowhere stays in the journal for the next start.
-    const ExportResult result = m_journal ? m_journal->exportAndRetire(m_store, m_workingDir, m_fallbackDir)
-                                          : exportLogBlock(m_store, m_workingDir, m_fallbackDir);
+    // With times shown at the close, the block's line says when it was written.
+    const QString line = exportBlockLine(m_timeStamps ? std::optional<QDateTime>(m_clock()) : std::nullopt);
+    const ExportResult result = m_journal
+                                    ? m_journal->exportAndRetire(m_store, m_workingDir, m_fallbackDir, line)
+                                    : exportLogBlock(m_store, m_workingDir, m_fallbackDir, {}, line);
     m_journal.reset();
     return result;
 }

@@ -49,6 +49,13 @@ public:
     // A reply of the chip, its code behind the hex prefix ("<---- 返回：0x41  接收成功"), stamped
     // with the time it arrived.
     void recordReply(const serial::ReplyLine& reply, const QDateTime& arrivedAt);
+    // With times shown, what the status bar told of a frame, as a line of the record (nothing
+    // while times are not shown): the frame never reached the line, for the reason `notice`
+    // ("（本帧未发出：串口未打开）", right after its record); the frame whose record begins at
+    // `frameLine` was not answered ("（无应答：" and the time of that record "）"), when its record
+    // has a time.
+    void recordNotSent(const QString& notice);
+    void recordUnanswered(qint64 frameLine);
     // Empties the text, the box and the journal.
     void clear();
 

@@ -27,4 +27,14 @@ QString sentFrameRecord(QByteArrayView bytes, int count, const QString& hexPrefi
            hexItems(bytes.first(shown), hexPrefix) + QStringLiteral("\r\n");
 }
 
+QString unansweredLine(QStringView sentTime)
+{
+    return kUnansweredLead + sentTime.toString() + kNoteEnd;
+}
+
+QString notSentLine(const QString& notice)
+{
+    return kNoteStart + notice + kNoteEnd;
+}
+
 } // namespace core

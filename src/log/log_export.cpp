@@ -25,7 +25,8 @@ constexpr qint64 kPiece = 1 << 20;
 // part, so that no more than a piece and the two ends are ever held.
 class StoreBlock {
 public:
-    explicit StoreBlock(const LogStore& store) : m_store(store), m_parts(store.chunkCount() + 2)
+    StoreBlock(const LogStore& store, const QString& blockLine)
+        : m_store(store), m_prefix(exportBlockPrefix(blockLine)), m_parts(store.chunkCount() + 2)
     {
         std::deque<QByteArray> ends;
         qint64 endsBytes = 0;
@@ -82,7 +83,7 @@ private:
     QByteArray part(qsizetype index) const
     {
         if (index == 0)
-            return exportBlockPrefix();
+            return m_prefix;
         if (index == m_parts - 1)
             return QByteArrayLiteral("\r\n");
         return text::toGbk(QString::fromUtf8(m_store.chunkBytes(index - 1)));
@@ -95,6 +96,7 @@ private:
     }
 
     const LogStore& m_store;
+    const QByteArray m_prefix;
     const qsizetype m_parts;
     qint64 m_length = 0;
     QByteArray m_head;
@@ -112,14 +114,41 @@ QString logFilePath(const QString& workingDir)
     return QDir(workingDir).filePath(QStringLiteral("LOG.txt"));
 }
 
-QByteArray exportBlockPrefix()
+QString exportBlockLine(const std::optional<QDateTime>& at)
 {
-    return text::toGbk(kExportBlockLine + QStringLiteral("\r\n"));
+    if (!at)
+        return kExportBlockLine;
+    return kExportBlockLine + QLatin1Char(' ') + at->toString(kExportTimeFormat);
 }
 
-QByteArray exportBlock(const QString& logText)
+std::optional<QString> readExportBlockLine(QStringView line)
 {
-    return text::toGbk(kExportBlockLine + QStringLiteral("\r\n") + logText + QStringLiteral("\r\n"));
+    line = line.trimmed();
+    if (!line.startsWith(kExportBlockLine))
+        return std::nullopt;
+    const QStringView rest = line.sliced(kExportBlockLine.size());
+    if (rest.isEmpty())
+        return QString();
+    // One space, then the date and time in their form, digits where it has them.
+    static constexpr char kPattern[] = " dddd-dd-dd dd:dd:dd";
+    if (rest.size() != qsizetype(sizeof kPattern - 1))
+        return std::nullopt;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char16_t c = rest[i].unicode();
+        if (kPattern[i] == 'd' ? c < u'0' || c > u'9' : c != char16_t(kPattern[i]))
+            return std::nullopt;
+    }
+    return rest.sliced(1).toString();
+}
+
+QByteArray exportBlockPrefix(const QString& blockLine)
+{
+    return text::toGbk(blockLine + QStringLiteral("\r\n"));
+}
+
+QByteArray exportBlock(const QString& logText, const QString& blockLine)
+{
+    return text::toGbk(blockLine + QStringLiteral("\r\n") + logText + QStringLiteral("\r\n"));
 }
 
 QByteArray blockFingerprint(qint64 blockLength, const BlockReader& read)
@@ -181,10 +210,10 @@ bool appendBlock(RegularFile& log, qint64 blockLength, const BlockReader& read, 
 }
 
 ExportResult exportLogBlock(const LogStore& store, const QString& workingDir, const QString& fallbackDir,
-                            const BeforeAppend& beforeAppend)
+                            const BeforeAppend& beforeAppend, const QString& blockLine)
 {
     ExportResult result;
-    StoreBlock block(store);
+    StoreBlock block(store, blockLine);
     const BlockReader read = [&block](qint64 offset, qint64 length) { return block.read(offset, length); };
     const QString logPath = logFilePath(workingDir);
     QString reason;

@@ -258,17 +258,20 @@ void LogJournal::clear()
 }
 
 ExportResult LogJournal::exportAndRetire(const LogStore& log, const QString& workingDir,
-                                         const QString& fallbackDir)
+                                         const QString& fallbackDir, const QString& blockLine)
 {
     stop();
     if (!m_file.isOpen())
-        return exportLogBlock(log, workingDir, fallbackDir);
+        return exportLogBlock(log, workingDir, fallbackDir, {}, blockLine);
     // The mark goes into the journal before the block goes into LOG.txt.
-    const ExportResult result = exportLogBlock(log, workingDir, fallbackDir, [this](const BlockMark& mark) {
-        m_header.mark = mark;
-        m_header.flags |= kExportBegun;
-        writeHeader();
-    });
+    const ExportResult result = exportLogBlock(
+        log, workingDir, fallbackDir,
+        [this](const BlockMark& mark) {
+            m_header.mark = mark;
+            m_header.flags |= kExportBegun;
+            writeHeader();
+        },
+        blockLine);
     // A log that went nowhere stays in the journal, for the next start to recover.
     if (!result.writtenTo.isEmpty()) {
         m_file.close();

@@ -77,8 +77,10 @@ public:
     void append(const QByteArray& gbk); // returns at once
     void clear();                       // the work log was emptied
     // A clean close: the log's block goes to LOG.txt (or the fallback folder) and the journal is
-    // retired, one step as the next start sees it.
-    ExportResult exportAndRetire(const LogStore& log, const QString& workingDir, const QString& fallbackDir);
+    // retired, one step as the next start sees it. blockLine: the block's first line
+    // (exportBlockLine()); a run that did not close is recovered under a plain "导出数据".
+    ExportResult exportAndRetire(const LogStore& log, const QString& workingDir, const QString& fallbackDir,
+                                 const QString& blockLine = kExportBlockLine);
 
 private:
     struct Op {

@@ -81,21 +81,51 @@ QString decodeLogLine(QByteArrayView bytes)
     return text::fromGbk(bytes);
 }
 
+namespace {
+
+constexpr qsizetype kTimeChars = 23; // "yyyy-MM-dd HH:mm:ss.zzz"
+
+// The 23 characters of a record's time, as milliseconds since the epoch.
+std::optional<qint64> readRecordTime(QStringView time)
+{
+    // Digits where the pattern has them, so that "[ 2026-…" or any bracketed word is no time.
+    static constexpr char kPattern[] = "dddd-dd-dd dd:dd:dd.ddd";
+    if (time.size() != kTimeChars)
+        return std::nullopt;
+    for (qsizetype i = 0; i < kTimeChars; ++i) {
+        const QChar c = time[i];
+        if (kPattern[i] == 'd' ? !c.isDigit() || c.unicode() > '9' : c.unicode() != char16_t(kPattern[i]))
+            return std::nullopt;
+    }
+    const QDateTime at = QDateTime::fromString(time.toString(), kRecordTimeFormat);
+    if (!at.isValid())
+        return std::nullopt;
+    return at.toMSecsSinceEpoch();
+}
+
+} // namespace
+
 std::optional<qint64> readTimestamp(QStringView line)
 {
     if (line.size() < kTimestampChars || line[0] != u'[' || line[24] != u']' || line[25] != u' ')
         return std::nullopt;
-    // Digits where the pattern has them, so that "[ 2026-…" or any bracketed word is no time.
-    static constexpr char kPattern[] = "dddd-dd-dd dd:dd:dd.ddd";
-    for (qsizetype i = 0; i < 23; ++i) {
-        const QChar c = line[1 + i];
-        if (kPattern[i] == 'd' ? !c.isDigit() || c.unicode() > '9' : c.unicode() != char16_t(kPattern[i]))
-            return std::nullopt;
-    }
-    const QDateTime time = QDateTime::fromString(line.sliced(1, 23).toString(), kRecordTimeFormat);
-    if (!time.isValid())
+    return readRecordTime(line.sliced(1, kTimeChars));
+}
+
+std::optional<qint64> readUnansweredLine(QStringView line)
+{
+    if (line.size() != kUnansweredLead.size() + kTimeChars + kNoteEnd.size() ||
+        !line.startsWith(kUnansweredLead) || !line.endsWith(kNoteEnd))
         return std::nullopt;
-    return time.toMSecsSinceEpoch();
+    return readRecordTime(line.sliced(kUnansweredLead.size(), kTimeChars));
+}
+
+std::optional<QString> readNotSentLine(QStringView line)
+{
+    if (!line.startsWith(kNoteStart + kNotSentLead) || !line.endsWith(kNoteEnd) ||
+        line.size() < kNoteStart.size() + kNotSentLead.size() + kNoteEnd.size())
+        return std::nullopt;
+    return line.sliced(kNoteStart.size(), line.size() - kNoteStart.size() - kNoteEnd.size()).toString();
 }
 
 std::optional<LoggedReply> readReplyLine(QStringView line)
@@ -200,6 +230,7 @@ void LogReader::finish()
     if (m_expectBytes)
         textLine(QString(), false); // the record's byte line is missing at the end of the file
     close();
+    release(true);
 }
 
 QList<LoggedFrame> LogReader::takeFrames()
@@ -221,6 +252,7 @@ void LogReader::textLine(const QString& text, bool tooLong)
 {
     qint64 timeMs = -1;
     const QStringView line = withoutTimestamp(text, &timeMs);
+    m_latestMs = std::max(m_latestMs, timeMs);
     if (m_expectBytes) {
         m_expectBytes = false;
         if (line.startsWith(kSentBytesLead)) {
@@ -233,14 +265,32 @@ void LogReader::textLine(const QString& text, bool tooLong)
         }
         // The line is read for what it is.
     }
-    if (QStringView(text).trimmed() == kExportBlockLine) {
+    if (const std::optional<QString> exported = readExportBlockLine(text)) {
         close();
+        release(true); // a new run: no note comes for the frames of the last one
         ++m_block;
         m_record = 0;
+        if (!exported->isEmpty() && (!m_onlyBlock || m_block == *m_onlyBlock)) {
+            m_exportTimes.insert(m_block, *exported);
+            keep(qint64(sizeof(int)) + 2 * exported->size() + 64);
+        }
         return;
     }
     if (line.startsWith(kSentFrameLead)) {
         startRecord(line.sliced(kSentFrameLead.size()), timeMs);
+        return;
+    }
+    if (const std::optional<qint64> sentMs = readUnansweredLine(line)) {
+        noteUnanswered(*sentMs);
+        return;
+    }
+    if (const std::optional<QString> reason = readNotSentLine(line)) {
+        // Right after its record, before any reply.
+        if (m_current && m_keepCurrent && m_current->replies.isEmpty() && m_current->notSent.isEmpty()) {
+            m_current->notSent = *reason;
+            reachLine(*m_current); // the note is the record's last line
+            keep(2 * reason->size());
+        }
         return;
     }
     if (!m_current || !line.startsWith(serial::kSerialReplyLead))
@@ -274,8 +324,41 @@ void LogReader::reachLine(LoggedFrame& frame) const
 void LogReader::close()
 {
     if (m_current && m_keepCurrent)
-        m_done << *std::exchange(m_current, std::nullopt);
+        m_held.push_back(*std::exchange(m_current, std::nullopt));
     m_current.reset();
+    release(false);
+}
+
+void LogReader::release(bool all)
+{
+    while (!m_held.empty()) {
+        const LoggedFrame& f = m_held.front();
+        const bool settled = all || f.timeMs < 0 || f.unanswered || !f.notSent.isEmpty() ||
+                             m_latestMs - f.timeMs > kNoteWindowMs;
+        if (!settled)
+            return;
+        m_done << std::move(m_held.front());
+        m_held.pop_front();
+    }
+}
+
+void LogReader::noteUnanswered(qint64 sentMs)
+{
+    // The oldest frame of that time that has no note yet: frames fall due in the order they went.
+    const auto mark = [&](LoggedFrame& f) {
+        if (f.timeMs != sentMs || f.unanswered || !f.notSent.isEmpty())
+            return false;
+        f.unanswered = true;
+        return true;
+    };
+    for (LoggedFrame& f : m_held) {
+        if (mark(f)) {
+            release(false);
+            return;
+        }
+    }
+    if (m_current && m_keepCurrent)
+        mark(*m_current);
 }
 
 void LogReader::keep(qint64 bytes)
@@ -286,6 +369,7 @@ void LogReader::keep(qint64 bytes)
     m_full = true;
     m_current.reset();
     m_expectBytes = false;
+    release(true);
 }
 
 void LogReader::startRecord(QStringView count, qint64 timeMs)

@@ -3,8 +3,13 @@
 // disagree. A block begins with the line of exportBlockPrefix() (log/log_export.h); a sent
 // frame is the two lines of sentFrameRecord() (log/frame_record.h); a serial reply is a line of
 // serial::interpretBurst() (serial/reply_interpreter.h). A record may begin with the work log's
-// time, "[yyyy-MM-dd HH:mm:ss.zzz] ". Every other line (port lines, bridge lines, the console's
-// other lines) is no record and is passed over.
+// time, "[yyyy-MM-dd HH:mm:ss.zzz] ". A block's line may carry the date and time of its export
+// ("导出数据 2026-12-31 17:14:05", exportTimes()). The notes of a record with times
+// (log/frame_record.h) are read into its frame: "（本帧未发出：…）" after it (notSent), and
+// "（无应答：" with its time "）" (unanswered), which may come after later records: a frame with a
+// time is given out only once no such note can come for it any more (kNoteWindowMs of the file's
+// time later, its note read, or its block or the file ended). Every other line (port lines,
+// bridge lines, the console's other lines) is no record and is passed over.
 //
 // The file is read as the console writes it (code page 936, CR LF) or as an editor saves it
 // (UTF-8, LF, CR LF or CR, with or without a byte-order mark; UTF-16 with its byte-order mark,
@@ -27,10 +32,12 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringView>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -61,6 +68,10 @@ struct LoggedFrame {
     qint64 end = -1;
     QString damage;        // why it cannot be sent; empty when it can
     qint64 damageLine = 0; // the line at fault
+    // The record's notes: its answer did not come within its second ("（无应答：…）"); it never
+    // reached the line, for this reason ("本帧未发出：串口未打开", from "（本帧未发出：…）").
+    bool unanswered = false;
+    QString notSent;
 
     bool damaged() const { return !damage.isEmpty(); }
 };
@@ -77,6 +88,12 @@ std::optional<qint64> readTimestamp(QStringView line);
 // A serial reply line ("<---- 返回：" and the row of the reply table, with or without the hex
 // prefix), or nullopt for a line that no reply writes.
 std::optional<LoggedReply> readReplyLine(QStringView line);
+// "（无应答：yyyy-MM-dd HH:mm:ss.zzz）" (without the line's own time): the time it names, as
+// readTimestamp() gives it; nullopt for any other line.
+std::optional<qint64> readUnansweredLine(QStringView line);
+// "（本帧未发出：…）": the reason inside the brackets ("本帧未发出：串口未打开"); nullopt for any
+// other line.
+std::optional<QString> readNotSentLine(QStringView line);
 
 class LogReader {
 public:
@@ -85,6 +102,10 @@ public:
     static constexpr qsizetype kMaxLineBytes = 400 * 1024;
     // A record keeps this many of its reply lines; a chip answers a frame with a few.
     static constexpr qsizetype kMaxKeptReplies = 256;
+    // A frame's "（无应答：…）" comes a second after its last byte left the line, and a frame may
+    // wait behind others on a slow line (65538 bytes take over two minutes at 4800 baud): one that
+    // names a frame recorded longer ago than this, by the file's times, is not looked for.
+    static constexpr qint64 kNoteWindowMs = 10 * 60 * 1000;
     // All that a reading keeps, reckoned in bytes of memory: 512 MiB.
     static constexpr qint64 kMaxKeptBytes = qint64(512) * 1024 * 1024;
 
@@ -104,6 +125,9 @@ public:
     QList<LoggedFrame> takeFrames();
 
     int blocks() const { return m_block; }
+    // The date and time each block's line carries ("2026-12-31 17:14:05"), by block (from 1), for
+    // the blocks kept whose line has one.
+    const QMap<int, QString>& exportTimes() const { return m_exportTimes; }
     qint64 lines() const { return m_lineNumber; }
     // What the reading keeps reached kMaxKeptBytes: the record in hand and all that follows it
     // are not kept, and what comes is no longer read.
@@ -114,6 +138,9 @@ private:
     void line(QByteArrayView bytes, bool tooLong);
     void textLine(const QString& text, bool tooLong);
     void close();
+    // Gives out the frames held for their notes that can get none any more (all of them with `all`).
+    void release(bool all);
+    void noteUnanswered(qint64 sentMs);
     void startRecord(QStringView count, qint64 timeMs);
     void byteLine(QStringView items, bool tooLong);
     void keep(qint64 bytes);                  // the record in hand grows by `bytes`
@@ -134,7 +161,10 @@ private:
     bool m_expectBytes = false; // the line before was a record's first line
     int m_expectedCount = 0;
     std::optional<LoggedFrame> m_current;
-    bool m_keepCurrent = false; // the record in hand is of the block kept
+    bool m_keepCurrent = false;     // the record in hand is of the block kept
+    std::deque<LoggedFrame> m_held; // closed, in order, the first one waiting for a note that may come
+    qint64 m_latestMs = -1;         // the latest time of a line read so far
+    QMap<int, QString> m_exportTimes;
     QList<LoggedFrame> m_done;
     std::optional<int> m_onlyBlock;
     qint64 m_maxKeptBytes;

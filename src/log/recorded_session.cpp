@@ -113,6 +113,9 @@ std::optional<RecordedSession> readRecordedSession(const QString& path, int bloc
             out.lines.push_back({f.line, f.lastLine, f.offset, f.end});
             started = true;
             last = sent;
+            // A frame the closed port never took: what the chip does is unknown, as it was then.
+            if (!f.notSent.isEmpty())
+                out.record.linkChanged();
             for (qsizetype i = 0; i < f.replies.size(); ++i) {
                 const session::Micros replied = at(i < f.replyTimesMs.size() ? f.replyTimesMs[i] : -1, last);
                 out.record.expire(replied);

@@ -5,7 +5,9 @@
 // (显示时间, or every record tqx-say --listen writes); the frame's wait for an answer begins
 // there, as the file cannot say the line's speed. A file without times still reads: a frame with
 // no time of its own comes just over the answer's bound after the line before it, and a reply
-// with none at the time of the line before it, so that each reply stays with its record.
+// with none at the time of the line before it, so that each reply stays with its record. A
+// frame whose record says it never reached the line ("（本帧未发出：…）") is shown as the console
+// showed it then: not answered, the chip's state unknown.
 //
 // Damaged records (log/log_reader.h) are left out and counted. The reading is bounded as
 // replay's is: the reader's 512 MiB and a record's first 256 replies.

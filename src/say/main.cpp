@@ -305,7 +305,7 @@ int main(int argc, char** argv)
     say::Output output(stdout, options.json);
     if (script)
         return say::runReplay(link, options, std::move(script->frames), output,
-                              options.emulator ? options.timeScale : 1.0);
+                              options.emulator ? options.timeScale : 1.0, script->exportTimes);
     say::TextRun run(link, options, *table, output, options.emulator ? options.timeScale : 1.0);
     QObject::connect(
         &run, &say::TextRun::finished, &app,

@@ -129,6 +129,7 @@ ReplayScript loadReplayScript(const QString& path, std::optional<int> block)
         ::close(fd);
     if (script.outcome != ReplayScript::Outcome::Ok)
         return script;
+    script.exportTimes = reader.exportTimes();
     if (block && *block > reader.blocks())
         return unusable(QCoreApplication::translate("tqx-say", "%1 has %2 block(s); there is no block %3")
                             .arg(name)

@@ -10,6 +10,7 @@
 #include "log/log_reader.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,8 @@ struct ReplayScript {
     Outcome outcome = Outcome::Unusable;
     QString problem; // for Unusable: what is wrong with the file, one line
     QList<core::LoggedFrame> frames;
+    // The date and time of each block's export, where its line carries one (core::LogReader).
+    QMap<int, QString> exportTimes;
 };
 
 inline constexpr qsizetype kMaxReplayFrames = 1'000'000;

@@ -164,13 +164,30 @@ QString skippedLine(const core::LoggedFrame& frame)
              frame.damage);
 }
 
+QString notSentLine(const core::LoggedFrame& frame)
+{
+    // The record's last line is the note that says so.
+    return QCoreApplication::translate("tqx-say", "line %1: block %2, record %3 (%4) was not sent when "
+                                                  "recorded (%5), skipped")
+        .arg(QString::number(frame.lastLine), QString::number(frame.block), QString::number(frame.record),
+             frameLabel(frame.bytes), frame.notSent);
+}
+
+QString exportLine(int block, const QString& exported)
+{
+    return QStringLiteral("block %1, exported %2\n").arg(QString::number(block), exported);
+}
+
 QString summaryLine(const ReplaySummary& s)
 {
-    return withCounts(QStringLiteral("replayed %1 %7: %2 as recorded, %3 different, %4 unanswered, "
-                                     "%5 not compared; %6 %8 skipped"),
-                      s)
-        .arg(s.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
-             s.skipped == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+    QString line = withCounts(QStringLiteral("replayed %1 %7: %2 as recorded, %3 different, %4 unanswered, "
+                                             "%5 not compared; %6 %8 skipped"),
+                              s)
+                       .arg(s.frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"),
+                            s.skipped == 1 ? QStringLiteral("record") : QStringLiteral("records"));
+    if (s.notSent > 0)
+        line += QStringLiteral("; %1 not sent when recorded").arg(s.notSent);
+    return line;
 }
 
 QString frameJson(const ReplayedFrame& outcome)
@@ -199,12 +216,28 @@ QString skippedJson(const core::LoggedFrame& frame)
         .arg(jsonString(frame.damage));
 }
 
+QString notSentJson(const core::LoggedFrame& frame)
+{
+    return QStringLiteral("{\"block\":%1,\"record\":%2,\"line\":%3,\"not_sent\":%4}\n")
+        .arg(frame.block)
+        .arg(frame.record)
+        .arg(frame.lastLine)
+        .arg(jsonString(frame.notSent));
+}
+
+QString exportJson(int block, const QString& exported)
+{
+    return QStringLiteral("{\"block\":%1,\"exported\":%2}\n").arg(block).arg(jsonString(exported));
+}
+
 QString summaryJson(const ReplaySummary& s)
 {
+    const QString notSent = s.notSent > 0 ? QStringLiteral(",\"not_sent\":%1").arg(s.notSent) : QString();
     return withCounts(
-        QStringLiteral("{\"summary\":{\"frames\":%1,\"same\":%2,\"differ\":%3,\"unanswered\":%4,"
-                       "\"not_compared\":%5,\"skipped\":%6}}\n"),
-        s);
+               QStringLiteral("{\"summary\":{\"frames\":%1,\"same\":%2,\"differ\":%3,\"unanswered\":%4,"
+                              "\"not_compared\":%5,\"skipped\":%6%7}}\n"),
+               s)
+        .arg(notSent);
 }
 
 } // namespace say

@@ -34,6 +34,7 @@ struct ReplaySummary {
     int unanswered = 0;
     int notCompared = 0;
     int skipped = 0; // damaged records, not sent
+    int notSent = 0; // records that never reached the line when they were recorded, not sent
 
     void count(const ReplayedFrame& outcome);
     bool allSame() const { return differ == 0 && unanswered == 0 && skipped == 0; }
@@ -53,10 +54,18 @@ QString replyItems(const QList<core::LoggedReply>& replies, qint64 notKept = 0);
 QString differenceLine(const ReplayedFrame& outcome);
 // "line 12: block 1, record 3 skipped: the record counts 5 bytes, its byte line holds 4"
 QString skippedLine(const core::LoggedFrame& frame);
+// "line 12: block 2, record 5 (停止) was not sent when recorded (本帧未发出：串口未打开), skipped"
+QString notSentLine(const core::LoggedFrame& frame);
+// "block 2, exported 2026-12-31 17:14:05" and its line end: the date its block's line carries.
+QString exportLine(int block, const QString& exported);
+// The summary, with "; N not sent when recorded" only when a record was.
 QString summaryLine(const ReplaySummary& summary);
 
 QString frameJson(const ReplayedFrame& outcome);
 QString skippedJson(const core::LoggedFrame& frame);
+QString notSentJson(const core::LoggedFrame& frame);
+QString exportJson(int block, const QString& exported);
+// With "not_sent" only when a record was not sent when recorded.
 QString summaryJson(const ReplaySummary& summary);
 
 } // namespace say

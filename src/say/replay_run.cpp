@@ -38,11 +38,12 @@ int boundedMs(qint64 ms)
 } // namespace
 
 ReplayRun::ReplayRun(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
-                     Output& output, double chipTimeScale, QObject* parent)
-    : ChipRun(link, options, output, chipTimeScale, parent), m_frames(std::move(frames))
+                     Output& output, double chipTimeScale, QMap<int, QString> exportTimes, QObject* parent)
+    : ChipRun(link, options, output, chipTimeScale, parent), m_frames(std::move(frames)),
+      m_exportTimes(std::move(exportTimes))
 {
     for (const core::LoggedFrame& f : m_frames) {
-        if (!f.damaged())
+        if (!unsendable(f))
             m_sendable << &f;
     }
     m_recorded = pairRecorded(m_sendable);
@@ -71,7 +72,7 @@ qint64 ReplayRun::nextDueMs() const
         return -1;
     for (qsizetype i = m_index + 1; i < m_frames.size(); ++i) {
         const core::LoggedFrame& f = m_frames[i];
-        if (f.damaged())
+        if (unsendable(f))
             continue;
         // A new block is a new run of the console, hours or days later: no gap to keep.
         if (f.timeMs < 0 || f.block != m_current->block)
@@ -87,10 +88,15 @@ void ReplayRun::next()
     if (m_finished)
         return;
     m_wait = Wait::Nothing;
-    while (m_index < m_frames.size() && m_frames[m_index].damaged()) {
+    while (m_index < m_frames.size() && unsendable(m_frames[m_index])) {
         const core::LoggedFrame& f = m_frames[m_index];
-        complain(skippedLine(f));
-        m_untold << Told{&f, -1};
+        announceBlock(f);
+        // A damaged record is a complaint; one the file says never went out is part of the report.
+        if (f.damaged())
+            complain(skippedLine(f));
+        else if (!m_options.json)
+            m_output.print(notSentLine(f) + QLatin1Char('\n'));
+        m_untold << Told{&f, f.damaged() ? kDamaged : kNotSentWhenRecorded};
         ++m_index;
     }
     if (m_index == m_frames.size()) {
@@ -111,9 +117,20 @@ void ReplayRun::next()
     send();
 }
 
+void ReplayRun::announceBlock(const core::LoggedFrame& f)
+{
+    if (f.block == m_blockAnnounced)
+        return;
+    m_blockAnnounced = f.block;
+    const auto exported = m_exportTimes.constFind(f.block);
+    if (exported != m_exportTimes.constEnd())
+        m_output.print(m_options.json ? exportJson(f.block, *exported) : exportLine(f.block, *exported));
+}
+
 void ReplayRun::send()
 {
     const core::LoggedFrame& f = m_frames[m_index];
+    announceBlock(f);
     m_current = &f;
     m_window.clear();
     if (!m_options.json)
@@ -245,6 +262,12 @@ void ReplayRun::tell(bool all)
     const qsizetype open = all ? m_live.size() : m_live.oldestOpen();
     while (!m_untold.isEmpty() && m_untold.first().sent < open) {
         const Told told = m_untold.takeFirst();
+        if (told.sent == kNotSentWhenRecorded) {
+            ++m_summary.notSent;
+            if (m_options.json)
+                m_output.print(notSentJson(*told.frame));
+            continue;
+        }
         if (told.sent < 0) {
             ++m_summary.skipped;
             if (m_options.json)
@@ -256,7 +279,8 @@ void ReplayRun::tell(bool all)
         outcome.expected = m_recorded.replies[told.sent];
         outcome.got = m_live.replies(told.sent);
         outcome.expectedNotKept = told.frame->repliesNotKept;
-        if (!outcome.expected.isEmpty())
+        // A recorded silence is expected again.
+        if (!outcome.expected.isEmpty() || told.frame->unanswered)
             outcome.same = outcome.asRecorded();
         const session::Micros last = m_live.lastReplyAt(told.sent);
         outcome.ms = last < 0 ? -1 : double(last - m_sentAt[told.sent]) / 1000.0;
@@ -288,9 +312,9 @@ void ReplayRun::finish(int code, const QString& reason)
 namespace say {
 
 int runReplay(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
-              Output& output, double chipTimeScale)
+              Output& output, double chipTimeScale, QMap<int, QString> exportTimes)
 {
-    ReplayRun session(link, options, std::move(frames), output, chipTimeScale);
+    ReplayRun session(link, options, std::move(frames), output, chipTimeScale, std::move(exportTimes));
     QObject::connect(
         &session, &ReplayRun::finished, &session, [](int code) { QCoreApplication::exit(code); },
         Qt::QueuedConnection);

@@ -15,7 +15,11 @@
 //
 // What is compared is, frame by frame, the replies that answer it (say/replay_pairing.h), in
 // the file and on the line; a frame is told once no later reply can belong to it. A frame
-// that nothing recorded answers is shown, not compared. A damaged record is told and skipped.
+// that nothing recorded answers is shown, not compared, unless the file says it was not
+// answered ("（无应答：…）"): that silence is what is expected of the chip again. A damaged record
+// is told and skipped; so is a record the file says never reached the line ("（本帧未发出：…）"),
+// counted apart, as no fault of the chip. A block whose line carries the date of its export
+// ("导出数据 2026-12-31 17:14:05") is named with it before its first frame goes out.
 // Replies are read as the console reads them (a burst, its first two bytes), so "the same"
 // means what the console would have logged.
 
@@ -26,6 +30,7 @@
 #include "say/say_options.h"
 
 #include <QList>
+#include <QMap>
 
 namespace say {
 
@@ -33,12 +38,14 @@ class ReplayRun : public ChipRun {
     Q_OBJECT
 public:
     // chipTimeScale: the virtual chip's --time-scale (1 for a real chip).
+    // exportTimes: the date and time of the blocks' exports (ReplayScript::exportTimes).
     ReplayRun(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
-              Output& output, double chipTimeScale = 1.0, QObject* parent = nullptr);
+              Output& output, double chipTimeScale = 1.0, QMap<int, QString> exportTimes = {},
+              QObject* parent = nullptr);
     ~ReplayRun() override;
 
-    // Ends with finished(): 0 when every frame was answered as recorded and none skipped; 1
-    // otherwise; 130 interrupted.
+    // Ends with finished(): 0 when every frame was answered as recorded and no damaged record
+    // skipped; 1 otherwise; 130 interrupted.
     void start();
 
 private:
@@ -65,16 +72,24 @@ private:
     qint64 wireMs() const;
     session::Micros nowMicros() const { return m_clock.nsecsElapsed() / 1000; }
 
-    QList<core::LoggedFrame> m_frames;
+    // A record that is not sent: damaged, or never sent when it was recorded.
+    static bool unsendable(const core::LoggedFrame& f) { return f.damaged() || !f.notSent.isEmpty(); }
+    void announceBlock(const core::LoggedFrame& f);
 
-    QList<const core::LoggedFrame*> m_sendable; // the frames that are not damaged, in order
+    QList<core::LoggedFrame> m_frames;
+    QMap<int, QString> m_exportTimes;
+    int m_blockAnnounced = 0;
+
+    QList<const core::LoggedFrame*> m_sendable; // the frames that are sent, in order
     RecordedPairing m_recorded;                 // of m_sendable
     ReplyPairing m_live;                        // of the frames sent, in the same order
     QList<session::Micros> m_sentAt;
     struct Told {
         const core::LoggedFrame* frame;
-        qsizetype sent; // index in m_sendable, -1 for a skipped record
+        qsizetype sent; // index in m_sendable, or one of these for a record not sent
     };
+    static constexpr qsizetype kDamaged = -1;
+    static constexpr qsizetype kNotSentWhenRecorded = -2;
     QList<Told> m_untold;
 
     qsizetype m_index = 0;   // in m_frames
@@ -94,6 +109,6 @@ namespace say {
 
 // Runs the replay on the event loop until it ends, Ctrl+C included; the exit status.
 int runReplay(serial::SerialLink& link, const Options& options, QList<core::LoggedFrame> frames,
-              Output& output, double chipTimeScale);
+              Output& output, double chipTimeScale, QMap<int, QString> exportTimes = {});
 
 } // namespace say

@@ -126,6 +126,8 @@ public:
 
     qsizetype size() const { return qsizetype(m_records.size()); }
     Frame frame(qsizetype index) const;
+    // frame(index).verdict, without making the frame.
+    Verdict verdict(qsizetype index) const { return m_records.at(size_t(index)).verdict; }
     // The bytes of frame `index` as they were handed to the link (the first 16 MiB of a longer
     // one); valid until the next sent() or clear().
     QByteArrayView frameBytes(qsizetype index) const;

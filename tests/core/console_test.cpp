@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -343,4 +345,117 @@ TEST(SerialPort, AFrameThePortNeverTookIsToldInTheStatusBarNotInTheLog)
                       record("FD 00 01 21"))
             << c.name;
     }
+}
+
+namespace {
+
+// The log's lines without their stamps, and the stamps (without the brackets), line by line.
+struct Stamped {
+    QStringList lines;
+    QStringList times;
+};
+Stamped unstamped(const QString& log)
+{
+    static const QRegularExpression stamp(
+        QStringLiteral("^\\[(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3})\\] "));
+    Stamped out;
+    for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch hit = stamp.match(line);
+        out.times << (hit.hasMatch() ? hit.captured(1) : QString());
+        out.lines << line.mid(hit.hasMatch() ? hit.capturedLength() : 0);
+    }
+    return out;
+}
+
+} // namespace
+
+// With 显示时间 ticked, a frame the closed port never took has a line after its record with the
+// reason the status bar gives, in Chinese with the record's words for the system's reason; with
+// it cleared the log stays as it was (SerialPort.AFrameThePortNeverTookIsToldInTheStatusBarNotInTheLog).
+TEST(TimedRecord, AFrameThePortNeverTookHasTheStatusBarsReasonAfterItsRecord)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ConsoleFixture&)> closePort;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a device that is not there",
+         [](ConsoleFixture& f) {
+             f.link.devices.clear();
+             f.controller().Combo1_Click();
+         },
+         "（本帧未发出：串口未打开（%1：没有那个文件或目录））"},
+        {"a COM entry with no device",
+         [](ConsoleFixture& f) {
+             f.w.Combo1.setCurrentIndex(4);
+             f.controller().Combo1_Click();
+         },
+         "（本帧未发出：串口未打开（COM5 无对应设备））"},
+    };
+    for (const Case& c : cases) {
+        ConsoleFixture f;
+        f.load();
+        f.w.Check6.setChecked(true);
+        f.controller().Check6_Click();
+        c.closePort(f);
+        const qsizetype before = unstamped(f.controller().logText()).lines.size();
+        f.controller().Command28_Click();
+        f.controller().Command7_Click();
+        const Stamped log = unstamped(f.controller().logText());
+        const QString expected = QString::fromUtf8(c.line).replace(QStringLiteral("%1"), f.com1Device());
+        EXPECT_EQ(log.lines.mid(before),
+                  (QStringList{QStringLiteral("发出一帧，字节数 4"), QStringLiteral("----> FD 00 01 21 "),
+                               expected, QStringLiteral("发出一帧，字节数 4"),
+                               QStringLiteral("----> FD 00 01 02 "), expected}))
+            << c.name;
+        EXPECT_FALSE(log.times[before + 2].isEmpty()) << c.name << ": the line has its time";
+        EXPECT_EQ(f.w.status.notices.size(), 2) << c.name;
+    }
+}
+
+// With 显示时间 ticked, a frame whose second passed without an answer is named by its record's
+// time in a line written then, after what came meanwhile (here the 41 that answered the frame
+// before it); cleared, the same session leaves the log as it was. A frame recorded before the
+// box was ticked has no time to be named by, and a frame given up when the port changed is no
+// unanswered frame.
+TEST(TimedRecord, AnUnansweredFrameIsNamedByItsTimeOnceItsSecondHasPassed)
+{
+    for (const bool timed : {true, false}) {
+        ConsoleFixture f;
+        f.load();
+        f.w.Check6.setChecked(timed);
+        f.controller().Check6_Click();
+        f.controller().Command28_Click();
+        f.controller().Command7_Click();
+        f.link.deliver(QByteArray("\x41", 1)); // the oldest waiting frame's answer
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return f.w.status.chip.contains(QStringLiteral("上一帧：无应答")); }, 5000))
+            << f.w.status.chip.toStdString();
+        const Stamped log = unstamped(f.controller().logText());
+        QStringList expected{QStringLiteral("发出一帧，字节数 4"), QStringLiteral("----> FD 00 01 21 "),
+                             QStringLiteral("发出一帧，字节数 4"), QStringLiteral("----> FD 00 01 02 "),
+                             QStringLiteral("<---- 返回：41  接收成功")};
+        if (timed)
+            expected << QStringLiteral("（无应答：%1）").arg(log.times[2]);
+        EXPECT_EQ(log.lines, expected) << "timed " << timed;
+        if (timed) {
+            EXPECT_FALSE(log.times[5].isEmpty());
+        }
+    }
+
+    ConsoleFixture f;
+    f.load();
+    f.controller().Command28_Click(); // no time of its own
+    f.w.Check6.setChecked(true);
+    f.controller().Check6_Click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return f.w.status.chip.contains(QStringLiteral("上一帧：无应答")); }, 5000));
+    f.controller().Command7_Click();
+    f.w.Combo1.setCurrentIndex(1); // another port before the second has passed
+    f.controller().Combo1_Click();
+    // The first frame's deadline has long passed; the second's would be now.
+    QTest::qWait(1200);
+    EXPECT_FALSE(f.controller().logText().contains(QStringLiteral("无应答")))
+        << f.controller().logText().toStdString();
 }

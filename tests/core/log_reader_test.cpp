@@ -6,12 +6,15 @@
 #include "log/frame_record.h"
 #include "log/log_export.h"
 #include "log/log_reader.h"
+#include "log/recorded_session.h"
 #include "serial/reply_interpreter.h"
 #include "support/hex_text.h"
 #include "support/memory_views.h"
 #include "text/gbk.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -120,6 +123,109 @@ TEST(LogReader, TheWorkLogsOwnTimestampsReadBack)
     EXPECT_EQ(frames[0].timeMs, 1'798'000'000'123);
     EXPECT_EQ(frames[0].bytes, support::fromHex("FD 00 01 21"));
     EXPECT_EQ(frames[0].replies, (QList<LoggedReply>{kAccepted, kIdle}));
+}
+
+// The timed record's notes, as the work log writes them, read into their frames: the reason of a
+// frame that never reached the line, and the 无应答 that names a frame by its time after later
+// records (the oldest one of that time first); a dated block line begins a block as the plain
+// one does and gives its date. Read whole and line by line alike, every frame given out once.
+TEST(LogReader, TheTimedRecordsNotesAndTheBlocksDateAreRead)
+{
+    QTemporaryDir dir;
+    view::MemoryLogBox box;
+    core::WorkLog log(box, dir.path(), dir.path());
+    QDateTime now(QDate(2026, 12, 31), QTime(17, 14, 1, 250));
+    log.setClock([&] { return now; });
+    log.setTimeStamps(true);
+    log.recordFrame(support::fromHex("FD 00 01 21"), 4); // A, unanswered
+    const qint64 lineA = log.lastFrameLine();
+    log.recordFrame(support::fromHex("FD 00 01 21"), 4); // B, the same time, answered
+    const qint64 lineB = log.lastFrameLine();
+    log.appendLine(replyLines("A").trimmed());
+    now = now.addMSecs(300);
+    log.recordFrame(support::fromHex("FD 00 01 02"), 4); // C, never sent
+    log.recordNotSent(QStringLiteral("本帧未发出：串口未打开（COM2 无对应设备）"));
+    now = now.addMSecs(800);
+    log.recordUnanswered(lineA);
+    log.recordFrame(support::fromHex("FD 00 01 22"), 4); // D, unanswered at the end
+    const qint64 lineD = log.lastFrameLine();
+    now = now.addMSecs(1000);
+    log.recordUnanswered(lineD);
+    log.recordUnanswered(lineB + 1000); // no record there: nothing
+    const QString timed = log.text();
+    EXPECT_EQ(timed.count(QStringLiteral("（无应答：2026-12-31 17:14:01.250）")), 1) << timed.toStdString();
+    EXPECT_TRUE(timed.contains(QStringLiteral("] （本帧未发出：串口未打开（COM2 无对应设备））\r\n")));
+
+    const QByteArray file =
+        core::exportBlock(record("FD 00 01 21") + QStringLiteral("（无应答：2026-12-31 17:14:01.250）\r\n")) +
+        core::exportBlock(timed, core::exportBlockLine(now));
+    core::LogReader lines;
+    for (const QByteArray& line : file.split('\n')) {
+        lines.add(line);
+        lines.add("\n");
+    }
+    lines.finish();
+    {
+        const QList<LoggedFrame> frames = lines.takeFrames();
+        ASSERT_EQ(frames.size(), 5);
+        EXPECT_FALSE(frames[0].unanswered) << "an untimed record is named by no time";
+        EXPECT_EQ(frames[1].block, 2);
+        EXPECT_TRUE(frames[1].unanswered);
+        EXPECT_FALSE(frames[2].unanswered);
+        EXPECT_EQ(frames[2].replies, QList<LoggedReply>{kAccepted});
+        EXPECT_EQ(frames[3].notSent, QStringLiteral("本帧未发出：串口未打开（COM2 无对应设备）"));
+        EXPECT_FALSE(frames[3].unanswered);
+        EXPECT_EQ(frames[3].lastLine, frames[3].line + 2) << "the note is the record's last line";
+        EXPECT_TRUE(frames[4].unanswered);
+        EXPECT_TRUE(frames[4].notSent.isEmpty());
+        for (const LoggedFrame& f : frames)
+            EXPECT_FALSE(f.damaged()) << f.line;
+        EXPECT_EQ(lines.blocks(), 2);
+        EXPECT_EQ(lines.exportTimes(), (QMap<int, QString>{{2, QStringLiteral("2026-12-31 17:14:03")}}));
+    }
+    const QList<LoggedFrame> whole = core::readLog(file);
+    ASSERT_EQ(whole.size(), 5);
+    EXPECT_TRUE(whole[1].unanswered && !whole[2].unanswered && whole[4].unanswered);
+
+    // Only the exact forms.
+    for (const char* notBlock : {"导出数据 2026-12-31", "导出数据2026-12-31 17:14:05",
+                                 "导出数据 2026-12-31 17:14:05.123", "[2026-12-31 17:14:05.123] 导出数据"})
+        EXPECT_FALSE(core::readExportBlockLine(QString::fromUtf8(notBlock))) << notBlock;
+    EXPECT_EQ(core::readExportBlockLine(QStringLiteral(" 导出数据 ")), QString());
+    for (const char* notNote : {"（无应答：2026-12-31 17:14:05）", "（无应答：2026-12-31 17:14:05.123",
+                                "无应答：2026-12-31 17:14:05.123）"})
+        EXPECT_FALSE(core::readUnansweredLine(QString::fromUtf8(notNote))) << notNote;
+    EXPECT_FALSE(core::readNotSentLine(QStringLiteral("（串口未打开）")));
+}
+
+// 打开记录… of a timed record: the dated block line begins a block, and a frame the closed port
+// never took is shown as the console showed it then (unanswered at once, the chip's state
+// unknown), the notes read as no reply of any frame.
+TEST(RecordedSession, TheTimedRecordsLinesAreReadAsTheConsoleWroteThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("LOG.txt"));
+    const QString block2 =
+        QStringLiteral("[2026-12-31 10:00:00.000] 发出一帧，字节数 4\r\n----> FD 00 01 21 \r\n"
+                       "[2026-12-31 10:00:01.010] （无应答：2026-12-31 10:00:00.000）\r\n"
+                       "[2026-12-31 10:00:02.000] 发出一帧，字节数 4\r\n----> FD 00 01 02 \r\n"
+                       "[2026-12-31 10:00:02.000] （本帧未发出：串口未打开（COM2 无对应设备））\r\n");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(core::exportBlock(record("FD 00 01 22")) +
+               core::exportBlock(block2, QStringLiteral("导出数据 2026-12-31 10:00:03")));
+    file.close();
+    QString error;
+    const std::optional<core::RecordedSession> read = core::readRecordedSession(path, 0, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(read->blocks, 2);
+    EXPECT_EQ(read->block, 2);
+    EXPECT_EQ(read->damaged, 0);
+    ASSERT_EQ(read->record.size(), 2);
+    EXPECT_EQ(read->record.frame(0).verdict, session::Verdict::Unanswered);
+    EXPECT_EQ(read->record.frame(1).verdict, session::Verdict::Unanswered);
+    EXPECT_EQ(read->record.state(), session::ChipState::Unknown) << "not a silent chip: a closed port";
+    EXPECT_EQ(read->lines[1].last, read->lines[1].first + 2);
 }
 
 TEST(LogReader, DamagedRecordsAreNamedByTheirLineAndKeepTheirReplies)

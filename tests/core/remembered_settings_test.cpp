@@ -579,3 +579,49 @@ TEST(RememberedSettings, TheSendTextIsKeptOnlyWhileTicked)
 }
 
 } // namespace
+
+// 显示时间 is remembered as the other choices are: ticked, the next run starts with it ticked and
+// its first records stamped; cleared, it starts cleared; --fresh starts with it cleared and leaves
+// the file as it is.
+TEST(RememberedSettings, TimeStampsAreRememberedAndFreshStartsWithoutThem)
+{
+    SettingsDir s;
+    {
+        RememberedSettings settings(s.path);
+        RememberingConsole console(settings, true);
+        console.load();
+        EXPECT_FALSE(console.w.Check6.isChecked());
+        console.w.Check6.setChecked(true);
+        console.controller().Check6_Click();
+        settings.flush();
+    }
+    const QByteArray ticked = readFile(s.path);
+    EXPECT_TRUE(RememberedSettings(s.path).timeStamps());
+    {
+        RememberedSettings fresh; // --fresh
+        RememberingConsole console(fresh, true);
+        console.load();
+        EXPECT_FALSE(console.w.Check6.isChecked());
+        console.controller().Command28_Click();
+        EXPECT_TRUE(console.controller().logText().startsWith(QStringLiteral("发出一帧"))) << "no stamp";
+    }
+    EXPECT_EQ(readFile(s.path), ticked) << "--fresh leaves the settings untouched";
+    {
+        RememberedSettings settings(s.path);
+        RememberingConsole console(settings, true);
+        console.load();
+        EXPECT_TRUE(console.w.Check6.isChecked());
+        console.controller().Command28_Click();
+        EXPECT_TRUE(console.controller().logText().startsWith(QStringLiteral("[")))
+            << console.controller().logText().toStdString();
+        EXPECT_EQ(readFile(s.path), ticked) << "the start-up writes nothing";
+        console.w.Check6.setChecked(false);
+        console.controller().Check6_Click();
+        settings.flush();
+    }
+    EXPECT_FALSE(RememberedSettings(s.path).timeStamps());
+    RememberedSettings settings(s.path);
+    RememberingConsole console(settings, true);
+    console.load();
+    EXPECT_FALSE(console.w.Check6.isChecked());
+}

@@ -195,4 +195,38 @@ TEST(WorkLogPiece, TimeStampsStartEachRecordAndNeverGoBack)
     EXPECT_EQ(l.logFile(), text::toGbk(QStringLiteral("导出数据\r\n") + expected + QStringLiteral("\r\n")));
 }
 
+// The export's block line follows 显示时间 at the close: ticked, it carries the date and time of
+// the export, with the journal or without; cleared, it is the plain "导出数据" whatever the log
+// holds. Every reader takes both as the start of a block.
+TEST(WorkLogPiece, TheBlockLineCarriesTheExportsTimeWhenTimesAreShownAtTheClose)
+{
+    struct Case {
+        const char* name;
+        bool journal;
+        bool shownAtClose;
+        QString line;
+    };
+    const Case cases[] = {
+        {"shown, journal", true, true, QStringLiteral("导出数据 2026-12-31 17:14:05")},
+        {"shown, no journal", false, true, QStringLiteral("导出数据 2026-12-31 17:14:05")},
+        {"cleared before the close", true, false, QStringLiteral("导出数据")},
+    };
+    for (const Case& c : cases) {
+        Log l;
+        QDateTime now(QDate(2026, 12, 31), QTime(17, 14, 1, 250));
+        l.log.setClock([&] { return now; });
+        if (c.journal)
+            EXPECT_TRUE(l.log.openJournal().isEmpty()) << c.name;
+        l.log.setTimeStamps(true);
+        l.log.recordFrame(support::fromHex("FD 00 01 02"), 4);
+        now = now.addMSecs(4000);
+        l.log.setTimeStamps(c.shownAtClose);
+        const QString text = l.log.text();
+        EXPECT_TRUE(l.log.exportOnce().ok) << c.name;
+        EXPECT_EQ(l.logFile(), text::toGbk(c.line + QStringLiteral("\r\n") + text + QStringLiteral("\r\n")))
+            << c.name;
+        EXPECT_FALSE(QFile::exists(core::LogJournal::journalPath(l.dir.path()))) << c.name;
+    }
+}
+
 } // namespace

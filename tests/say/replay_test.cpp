@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -55,6 +56,41 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A second run in the same folder, with the work log's times from its start: a text, bytes that
+// are no frame (the chip leaves them unanswered: "（无应答：…）"), a query the closed port never
+// takes ("（本帧未发出：…）"), and the close with the times shown (a dated block line).
+bool recordTimedRun(const QString& folder, const QString& chipPath)
+{
+    view::MemoryWindow w;
+    serial::QtSerialLink link;
+    testing_support::NoHidBackend hid;
+    core::ConsoleController console(
+        w.views(), link, hid, core::ConsolePaths{folder, QCoreApplication::applicationDirPath(), folder});
+    serial::PortMap map;
+    map.set(1, chipPath);
+    console.setPortMap(map);
+    console.Form_Load();
+    if (!link.isOpen())
+        return false;
+    w.Check6.setChecked(true);
+    console.Check6_Click();
+    const auto act = [&](const std::function<void()>& handler, const QString& last) {
+        const qsizetype from = console.logText().size();
+        handler();
+        return QTest::qWaitFor([&] { return console.logText().indexOf(last, from) >= 0; }, kBoundMs);
+    };
+    w.Text3.setText(QStringLiteral("你好"));
+    bool ok = act([&] { console.Command6_Click(); }, QStringLiteral("4F  芯片空闲\r\n"));
+    w.Text5.setText(QStringLiteral("01 02 03"));
+    ok = ok && act([&] { console.Command29_Click(); }, QStringLiteral("（无应答："));
+    w.Combo1.setValue(1); // COM2: no device
+    console.Combo1_Click();
+    ok = ok && act([&] { console.Command28_Click(); },
+                   QStringLiteral("（本帧未发出：串口未打开（COM2 无对应设备））"));
+    console.Form_Unload();
+    return ok;
 }
 
 // The session: every kind of frame the console sends, each once its replies have come.
@@ -127,6 +163,7 @@ QByteArray recordSession()
     // The version query.
     ok = ok && act([&] { console.Command12_Click(); }, QStringLiteral("软件版本号：SV1.0\r\n"));
     console.Form_Unload();
+    ok = ok && recordTimedRun(dir.path(), chip.slavePath());
     return ok ? readFile(QDir(dir.path()).filePath(QStringLiteral("LOG.txt"))) : QByteArray();
 }
 
@@ -239,7 +276,20 @@ TEST(ReplayData, TheKeptLogIsTheSessionTheConsoleRecordsToday)
         EXPECT_FALSE(kept[i].damaged()) << kept[i].line;
         EXPECT_EQ(recorded[i].bytes, kept[i].bytes) << "record " << i + 1;
         EXPECT_EQ(recorded[i].replies, kept[i].replies) << "record " << i + 1;
+        EXPECT_EQ(recorded[i].unanswered, kept[i].unanswered) << "record " << i + 1;
+        EXPECT_EQ(recorded[i].notSent, kept[i].notSent) << "record " << i + 1;
     }
+    // The second block is the timed record: its three lines are there, and the first block is
+    // as the console wrote it before them.
+    const QString keptText = text::fromGbk(readFile(kKeptLog));
+    EXPECT_TRUE(keptText.startsWith(QStringLiteral("导出数据\r\n")));
+    EXPECT_TRUE(keptText.contains(
+        QRegularExpression(QStringLiteral("\r\n导出数据 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\r\n"))));
+    EXPECT_EQ(keptText.count(QStringLiteral("] （无应答：")), 1);
+    EXPECT_EQ(keptText.count(QStringLiteral("] （本帧未发出：串口未打开（COM2 无对应设备））")), 1);
+    EXPECT_EQ(kept.last().notSent, QStringLiteral("本帧未发出：串口未打开（COM2 无对应设备）"));
+    EXPECT_TRUE(kept[kept.size() - 2].unanswered);
+    EXPECT_EQ(kept.last().block, 2);
     // Every encoding, the prefix, the times and the version text are in it.
     EXPECT_TRUE(text::fromGbk(readFile(kKeptLog)).contains(QStringLiteral("----> 0xFD 0x00 0x01 0x21 ")));
     EXPECT_GE(kept.last().timeMs, 0);
@@ -252,12 +302,28 @@ TEST(ReplayData, TheKeptLogIsTheSessionTheConsoleRecordsToday)
     EXPECT_EQ(encodings, (QSet<int>{0, 1, 2, 3, 4}));
 }
 
+// The kept session replays as recorded, its timed block included: the frame recorded as
+// unanswered is expected to go unanswered again, the one recorded as never sent is skipped and
+// counted apart, and the block's date is named before its first frame.
 TEST(Replay, TheKeptSessionReplaysAgainstTheVirtualChipAsRecorded)
 {
     const Finished f = runSay(QStringList{"--replay", kKeptLog} + kFastEmulator);
     EXPECT_EQ(f.exitCode, 0) << f.out.toStdString() << f.err.toStdString();
-    const int frames = int(core::readLog(readFile(kKeptLog)).size());
-    EXPECT_TRUE(f.out.contains(QStringLiteral("replayed %1 frames: %1 as recorded, 0 different").arg(frames)))
+    const QList<core::LoggedFrame> kept = core::readLog(readFile(kKeptLog));
+    const int frames = int(kept.size()) - 1; // the last one never went out
+    const QString keptText = text::fromGbk(readFile(kKeptLog));
+    const QString exported = keptText.mid(keptText.indexOf(QStringLiteral("\r\n导出数据 ")) + 7, 19);
+    EXPECT_TRUE(
+        f.out.contains(QStringLiteral("replayed %1 frames: %1 as recorded, 0 different, 0 unanswered, "
+                                      "0 not compared; 0 records skipped; 1 not sent when recorded")
+                           .arg(frames)))
+        << f.out.toStdString();
+    EXPECT_TRUE(f.out.contains(QStringLiteral("\nblock 2, exported %1\n").arg(exported)))
+        << f.out.toStdString();
+    EXPECT_TRUE(f.out.contains(QStringLiteral("line %1: block 2, record %2 (查询) was not sent when recorded "
+                                              "(本帧未发出：串口未打开（COM2 无对应设备）), skipped\n")
+                                   .arg(kept.last().lastLine)
+                                   .arg(kept.last().record)))
         << f.out.toStdString();
     EXPECT_TRUE(f.err.isEmpty()) << f.err.toStdString();
 
@@ -267,14 +333,27 @@ TEST(Replay, TheKeptSessionReplaysAgainstTheVirtualChipAsRecorded)
     const Finished json = runSay(QStringList{"--replay", "-", "--json"} + kFastEmulator, utf8.toUtf8());
     EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
     const QStringList lines = json.out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), frames + 1);
+    ASSERT_EQ(lines.size(), frames + 3); // and the block's date, the frame not sent, the summary
     const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
     EXPECT_EQ(first.keys(), (QStringList{"block", "expected", "got", "ms", "record", "same", "sent"}));
     EXPECT_EQ(first.value("same").toBool(), true);
-    const QJsonObject summary =
-        QJsonDocument::fromJson(lines.last().toUtf8()).object().value("summary").toObject();
+    QList<QJsonObject> others;
+    for (const QString& line : lines) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (!o.contains("sent")) {
+            others << o;
+        } else if (o.value("expected").toArray().isEmpty()) {
+            EXPECT_EQ(o.value("same").toBool(), true)
+                << "the recorded silence, again: " << line.toStdString();
+        }
+    }
+    ASSERT_EQ(others.size(), 3);
+    EXPECT_EQ(others[0], (QJsonObject{{"block", 2}, {"exported", exported}}));
+    EXPECT_EQ(others[1].value("not_sent").toString(), kept.last().notSent);
+    const QJsonObject summary = others[2].value("summary").toObject();
     EXPECT_EQ(summary.value("frames").toInt(), frames);
     EXPECT_EQ(summary.value("same").toInt(), frames);
+    EXPECT_EQ(summary.value("not_sent").toInt(), 1);
 }
 
 TEST(Replay, AChipEndThatRefusesOneFrameExitsOneNamingIt)
@@ -333,26 +412,26 @@ TEST(Replay, DamagedRecordsAreNamedByLineSkippedAndExitOne)
 
 TEST(Replay, BlockChoosesOneRunOfTheConsole)
 {
-    // Two runs of the console: the kept session, then a block of one status query.
+    // Three runs of the console: the kept session's two, then a block of one status query.
     const QByteArray second =
         text::toGbk(logOf({{frame::control(frame::Command::StatusQuery),
                             {QStringLiteral("41  接收成功"), QStringLiteral("4F  芯片空闲")}}}));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("LOG.txt"));
     ASSERT_TRUE(writeFile(file, readFile(kKeptLog) + second));
-    const int kept = int(core::readLog(readFile(kKeptLog)).size());
+    const int kept = int(core::readLog(readFile(kKeptLog)).size()) - 1; // one was never sent
 
     const Finished all = runSay(QStringList{"--replay", file, "--json"} + kFastEmulator);
     EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
-    EXPECT_TRUE(all.out.contains(QStringLiteral("{\"block\":2,\"record\":1,\"sent\":\"FD 00 01 21\"")))
+    EXPECT_TRUE(all.out.contains(QStringLiteral("{\"block\":3,\"record\":1,\"sent\":\"FD 00 01 21\"")))
         << all.out.toStdString();
     EXPECT_TRUE(all.out.contains(QStringLiteral("\"frames\":%1,").arg(kept + 1))) << all.out.toStdString();
 
-    const Finished two = runSay(QStringList{"--replay", file, "--block", "2", "--json"} + kFastEmulator);
-    EXPECT_EQ(two.exitCode, 0) << two.err.toStdString();
-    const QStringList lines = two.out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << two.out.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"block\":2,\"record\":1,"))) << lines[0].toStdString();
+    const Finished three = runSay(QStringList{"--replay", file, "--block", "3", "--json"} + kFastEmulator);
+    EXPECT_EQ(three.exitCode, 0) << three.err.toStdString();
+    const QStringList lines = three.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << three.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("{\"block\":3,\"record\":1,"))) << lines[0].toStdString();
 }
 
 TEST(Replay, AFloodedRecordKeepsItsFirstRepliesAndCountsTheRest)
@@ -392,7 +471,7 @@ TEST(Replay, FilesWithNothingToSendAndPortsThatDoNotOpen)
         {"no such file", {"--replay", dir.filePath("none"), "--emulator"}, 2, "cannot read"},
         {"a folder", {"--replay", dir.path(), "--emulator"}, 2, "is a folder"},
         {"a device that never ends", {"--replay", "/dev/zero", "--emulator"}, 2, "is a device"},
-        {"no such block", {"--replay", kKeptLog, "--block", "2", "--emulator"}, 2, "there is no block 2"},
+        {"no such block", {"--replay", kKeptLog, "--block", "3", "--emulator"}, 2, "there is no block 3"},
         {"no such port", {"--replay", kKeptLog, "--port", dir.filePath("tty")}, 3, "cannot open"},
         {"a text as well", {"--replay", kKeptLog, "--emulator", "你好"}, 2, "takes no text"},
         {"settle without replay", {"--emulator", "--settle", "10", "你好"}, 2, "applies to --replay only"},

@@ -357,6 +357,12 @@ private Q_SLOTS:
                 "串口/dev/ttyUSB0无访问权限（权限不够）。解决方法：把当前用户加入 dialout 组（sudo "
                 "usermod -aG dialout $USER），重新登录后再选择端口。"),
             QStringLiteral("内部测试已结束：测试被停止"),
+            QStringLiteral("[2026-12-31 17:14:06.130] （无应答：2026-12-31 17:14:05.123）"),
+            QStringLiteral("（本帧未发出：串口未打开（COM3 无对应设备））"),
+            QStringLiteral("（本帧未发出：串口未打开（设备已断开：没有那个设备））"),
+            QStringLiteral("（本帧未发出：串口未打开（/dev/ttyUSB0：被其他程序占用））"),
+            QStringLiteral("（本帧未发出：串口未打开（/dev/ttyUSB0：权限不够））"),
+            QStringLiteral("（本帧未发出：串口未打开）"),
             QStringLiteral("内部测试已结束：发送欢迎语句未成功，其余步骤不再执行"),
             QStringLiteral("内部测试已结束：发送阶段标记3未成功，其余步骤不再执行"),
             QStringLiteral("内部测试已结束：合成未成功，其余步骤不再执行"),
