@@ -246,9 +246,12 @@ int main(int argc, char** argv)
     window.rememberSendText(remembered.get());
     core::traceStartup("window built");
     core::ConsoleClocks clocks;
-    // The virtual chip on COM1 takes its bytes --time-scale times faster than the line would.
-    if (chip && !options->ports.contains(1))
+    // The virtual chip takes its bytes --time-scale times faster than the line would; a real
+    // port chosen later (or named for COM1) is a real line.
+    if (chip) {
         clocks.chipTimeScale = options->chip.timeScale;
+        clocks.chipDevice = chip->slavePath();
+    }
     paths.remembered = remembered.get();
     paths.restorePort = !options->emulator && options->ports.isEmpty();
     core::ConsoleController controller(window.views(), serialLink, *hidBackend, paths, std::move(clocks));

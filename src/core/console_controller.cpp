@@ -54,7 +54,7 @@ ConsoleController::ConsoleController(const view::Views& views, serial::SerialLin
 {
     if (clocks.serialWatch)
         m_port.setWatchTimer(std::move(clocks.serialWatch));
-    m_feed.setTimeScale(clocks.chipTimeScale);
+    m_feed.setTimeScale(clocks.chipTimeScale, clocks.chipDevice);
     if (clocks.identify)
         m_port.setDeviceIdentifier(std::move(clocks.identify));
     if (m_paths.remembered)

@@ -76,6 +76,9 @@ struct ConsoleClocks {
     // The virtual chip's clock runs this many times real time: the record's wait for a frame's
     // answer begins when the chip has taken its bytes (SessionRecord::setTimeScale).
     double chipTimeScale = 1.0;
+    // The chip's end of its line: only the frames sent to the port of this device run on the
+    // chip's clock, any other port is a real line. Empty: every port is the chip's.
+    QString chipDevice;
     serial::DeviceIdentifier identify; // what the device at a path is (USB ids, serial number)
 };
 

@@ -119,6 +119,13 @@ qsizetype SessionFeed::frameAtLogLine(qint64 line) const
     return qsizetype(after - m_logLines.begin()) - 1;
 }
 
+void SessionFeed::setTimeScale(double scale, const QString& chipDevice)
+{
+    m_chipScale = scale;
+    m_chipDevice = chipDevice;
+    m_record.setTimeScale(scale);
+}
+
 void SessionFeed::clear()
 {
     m_record.clear();
@@ -144,10 +151,15 @@ void SessionFeed::frameRecorded(QByteArrayView frame, const QString& sentLabel, 
     const QString label = !sentLabel.isEmpty() ? sentLabel : labelOf(frame, cacheEncoding);
     const qint64 wallMs = QDateTime::currentMSecsSinceEpoch();
     const std::optional<std::uint8_t> encoding = textEncodingOf(frame, cacheEncoding);
-    if (bridge)
+    if (bridge) {
         m_bridgeFrames.push_back(m_record.sent(frame, now, wallMs, std::nullopt, label, encoding));
-    else
+    } else {
+        // Only the virtual chip's line runs on its clock: another port is a real line.
+        if (!m_chipDevice.isEmpty())
+            m_record.setTimeScale(m_port.portMap().device(m_port.comNumber()) == m_chipDevice ? m_chipScale
+                                                                                              : 1.0);
         m_record.sentOnLine(frame, now, wallMs, m_port.baudRate(), label, encoding);
+    }
     m_unsettled.push_back(m_record.size() - 1);
     stepped();
 }

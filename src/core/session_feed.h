@@ -50,8 +50,10 @@ public:
     qint64 frameLogLine(qsizetype index) const;
     qsizetype frameAtLogLine(qint64 line) const;
     session::Micros now() const { return m_now(); }
-    // The chip's clock runs `scale` times real time (SessionRecord::setTimeScale).
-    void setTimeScale(double scale) { m_record.setTimeScale(scale); }
+    // The chip's clock runs `scale` times real time (SessionRecord::setTimeScale) for the frames
+    // sent to the serial port of `chipDevice` (every port when it is empty); the others go on a
+    // real line.
+    void setTimeScale(double scale, const QString& chipDevice = {});
 
     // Frames go by the other link now: what the chip does is unknown.
     void transportChanged() { chipLinkChanged(); }
@@ -90,6 +92,8 @@ private:
     std::deque<qsizetype> m_bridgeFrames; // frames on the bridge whose last report is not written
     std::vector<qint64> m_logLines;       // each frame's first line in the work log, in the record's order
     std::deque<qsizetype> m_unsettled;    // frames whose verdict was pending at the last step, in order
+    double m_chipScale = 1.0;
+    QString m_chipDevice;
 };
 
 } // namespace core

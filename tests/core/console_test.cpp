@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -458,4 +459,37 @@ TEST(TimedRecord, AnUnansweredFrameIsNamedByItsTimeOnceItsSecondHasPassed)
     QTest::qWait(1200);
     EXPECT_FALSE(f.controller().logText().contains(QStringLiteral("无应答")))
         << f.controller().logText().toStdString();
+}
+
+// With --emulator the virtual chip's line runs on its clock, and only its line: a frame sent to
+// another port waits the real line's time before its answer is due.
+TEST(ChipTimeScale, OnlyTheVirtualChipsPortRunsOnItsClock)
+{
+    QTemporaryDir dir;
+    const QString chip = dir.filePath(QStringLiteral("pts-chip"));
+    QFile(chip).open(QIODevice::WriteOnly);
+    core::ConsoleClocks clocks;
+    clocks.chipTimeScale = 1000.0;
+    clocks.chipDevice = chip;
+    ConsoleFixture f(std::move(clocks)); // COM1: a real adapter
+    f.link.devices.insert(chip);
+    serial::PortMap map;
+    map.set(1, f.com1Device());
+    map.set(2, chip);
+    f.controller().setPortMap(map);
+    f.load();
+    const auto wire = [&] {
+        f.controller().Command28_Click();
+        const session::SessionRecord& record = f.controller().session().record();
+        const session::Frame sent = record.frame(record.size() - 1);
+        return *sent.wireEnd - sent.sent;
+    };
+    EXPECT_EQ(wire(), session::lineMicros(4, 9600)) << "COM1: a real line";
+    f.w.Combo1.setCurrentIndex(1);
+    f.controller().Combo1_Click();
+    ASSERT_TRUE(f.controller().serialPort().isOpen());
+    EXPECT_EQ(wire(), session::lineMicros(4, 9600) / 1000) << "COM2: the virtual chip";
+    f.w.Combo1.setCurrentIndex(0);
+    f.controller().Combo1_Click();
+    EXPECT_EQ(wire(), session::lineMicros(4, 9600)) << "back on the real line";
 }
