@@ -639,5 +639,13 @@ With no TEXT, standard input is spoken line by line (also where TEXT is -).</sou
         <source>nothing to say: the text is empty</source>
         <translation>没有要说的内容：文本为空</translation>
     </message>
+    <message>
+        <source>%1 replies answered no frame of their own</source>
+        <translation>%1 个应答不属于任何一帧</translation>
+    </message>
+    <message>
+        <source>%1 replies were not written to %2: it keeps the first %3 of a frame</source>
+        <translation>%1 个应答未写入 %2：每帧只记录前 %3 个应答</translation>
+    </message>
 </context>
 </TS>

@@ -33,9 +33,28 @@ constexpr std::array<Needs, 10> kNeeds{{
     {frame::Command::WakeUp, 0, -1},
 }};
 
+// Asked of every byte of the chip's line: the table is made once.
 bool isReplyCode(std::uint8_t code)
 {
-    return code != reply::kVersion && reply::serialText(code).has_value();
+    static const std::array<bool, 256> kReplies = [] {
+        std::array<bool, 256> replies{};
+        for (int c = 0; c < 256; ++c)
+            replies[std::size_t(c)] = c != reply::kVersion && reply::serialText(std::uint8_t(c)).has_value();
+        return replies;
+    }();
+    return kReplies[code];
+}
+
+// One code as bytes, shared from a table: a chip's line carries thousands a second.
+QByteArray codeBytes(std::uint8_t code)
+{
+    static const std::array<char, 256> kCodes = [] {
+        std::array<char, 256> codes{};
+        for (int i = 0; i < 256; ++i)
+            codes[std::size_t(i)] = char(i);
+        return codes;
+    }();
+    return QByteArray::fromRawData(&kCodes[code], 1);
 }
 
 } // namespace
@@ -161,6 +180,7 @@ std::optional<qint64> LinkFramer::nextDeadline() const
 void ReplyReader::add(QByteArrayView bytes, qint64 atUs)
 {
     advance(atUs);
+    m_events.reserve(m_events.size() + bytes.size());
     for (const char c : bytes) {
         const auto byte = std::uint8_t(c);
         if (!m_version.isEmpty()) {
@@ -175,7 +195,7 @@ void ReplyReader::add(QByteArrayView bytes, qint64 atUs)
             m_version.append(c);
         } else if (isReplyCode(byte)) {
             flushJunk();
-            m_events.append({QByteArray(1, c), atUs, true});
+            m_events.append({codeBytes(byte), atUs, true});
         } else {
             m_junk.append(c);
         }

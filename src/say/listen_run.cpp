@@ -17,6 +17,7 @@
 #include <QSerialPort>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 
@@ -46,9 +47,30 @@ const char* skipName(LinkFramer::Skip why)
     return "";
 }
 
+// Text of a number, appended without QString's formatting, as a line full of replies gives
+// thousands of lines a second.
+void appendNumber(QByteArray& out, qint64 value, int digits = 1)
+{
+    char buffer[24];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    for (qsizetype n = r.ptr - buffer; n < digits; ++n)
+        out += '0';
+    out.append(buffer, r.ptr - buffer);
+}
+
+// Seconds with three decimals.
+void appendSeconds(QByteArray& out, session::Micros at)
+{
+    appendNumber(out, at / 1'000'000);
+    out += '.';
+    appendNumber(out, at / 1000 % 1000, 3);
+}
+
 QString seconds(session::Micros at)
 {
-    return QString::number(double(at) / 1e6, 'f', 3);
+    QByteArray text;
+    appendSeconds(text, at);
+    return QString::fromLatin1(text);
 }
 
 void complain(const QString& what)
@@ -61,6 +83,10 @@ void complain(const QString& what)
 ListenRun::ListenRun(const Options& options, Output& output, QObject* parent)
     : QObject(parent), m_options(options), m_output(output)
 {
+    m_record.keepStrays(kKeptStrays);
+    m_flush.setSingleShot(true);
+    m_flush.setInterval(kFlushMs);
+    connect(&m_flush, &QTimer::timeout, this, &ListenRun::flush);
     m_deadline.setSingleShot(true);
     m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
@@ -167,6 +193,21 @@ void ListenRun::handle()
     }
     for (const ReplyReader::Event& event : m_replies.take())
         replyFound(event);
+    // What the reads of a few milliseconds told goes out in one write: a line full of replies
+    // gives thousands of lines a second, and a serial adapter hands them over in hundreds of reads.
+    if (m_lines.size() >= kFlushBytes)
+        flush();
+    else if (!m_lines.isEmpty() && !m_flush.isActive())
+        m_flush.start();
+}
+
+void ListenRun::flush()
+{
+    m_flush.stop();
+    if (m_lines.isEmpty())
+        return;
+    m_output.printUtf8(m_lines);
+    m_lines.resize(0); // its room is kept for the next lines
 }
 
 void ListenRun::frameFound(const LinkFramer::Event& event)
@@ -176,17 +217,18 @@ void ListenRun::frameFound(const LinkFramer::Event& event)
     const session::Micros sent =
         std::max<session::Micros>(0, wireEnd - session::lineMicros(frame.size(), m_options.baudRate));
     const qint64 wall = wallOf(sent);
+    const QString frameText = text::frameTextOf(frame);
     const qsizetype index =
-        m_record.sent(frame, sent, wall, wireEnd, text::frameTextOf(frame).left(session::kLabelUnits));
+        m_record.sent(frame, sent, wall, wireEnd, QStringView(frameText).left(session::kLabelUnits));
     const QString what = text::frameDescription(frame);
-    const QString shown = text::withStandIns(text::frameTextOf(frame));
+    const QString shown = text::withStandIns(frameText);
     if (m_options.json) {
-        m_output.print(QStringLiteral("{\"t\":%1,\"frame\":%2,\"bytes\":\"%3\",\"what\":%4,\"text\":%5}\n")
-                           .arg(QString::number(double(wireEnd) / 1e3, 'f', 3))
-                           .arg(index + 1)
-                           .arg(hexOf(frame), jsonString(what), jsonString(shown)));
+        print(QStringLiteral("{\"t\":%1,\"frame\":%2,\"bytes\":\"%3\",\"what\":%4,\"text\":%5}\n")
+                  .arg(QString::number(double(wireEnd) / 1e3, 'f', 3))
+                  .arg(index + 1)
+                  .arg(hexOf(frame), jsonString(what), jsonString(shown)));
     } else {
-        m_output.print(
+        print(
             QStringLiteral("%1 frame %2: %3  %4%5\n")
                 .arg(seconds(wireEnd))
                 .arg(index + 1)
@@ -203,16 +245,16 @@ void ListenRun::skipped(const LinkFramer::Event& event)
     if (event.skip == LinkFramer::Skip::CutFrame)
         ++m_counts.cutFrames;
     if (m_options.json)
-        m_output.print(QStringLiteral("{\"t\":%1,\"skipped\":\"%2\",\"bytes\":%3,\"why\":\"%4\"}\n")
-                           .arg(QString::number(double(event.atUs) / 1e3, 'f', 3), hexOf(event.bytes, 4096))
-                           .arg(event.bytes.size())
-                           .arg(QLatin1String(skipName(event.skip))));
+        print(QStringLiteral("{\"t\":%1,\"skipped\":\"%2\",\"bytes\":%3,\"why\":\"%4\"}\n")
+                  .arg(QString::number(double(event.atUs) / 1e3, 'f', 3), hexOf(event.bytes, 4096))
+                  .arg(event.bytes.size())
+                  .arg(QLatin1String(skipName(event.skip))));
     else
-        m_output.print(QStringLiteral("%1 skipped %2 %3 (%4): %5\n")
-                           .arg(seconds(event.atUs))
-                           .arg(event.bytes.size())
-                           .arg(event.bytes.size() == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
-                                QLatin1String(skipName(event.skip)), hexOf(event.bytes, kShownBytes)));
+        print(QStringLiteral("%1 skipped %2 %3 (%4): %5\n")
+                  .arg(seconds(event.atUs))
+                  .arg(event.bytes.size())
+                  .arg(event.bytes.size() == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
+                       QLatin1String(skipName(event.skip)), hexOf(event.bytes, kShownBytes)));
 }
 
 void ListenRun::replyFound(const ReplyReader::Event& event)
@@ -220,38 +262,83 @@ void ListenRun::replyFound(const ReplyReader::Event& event)
     if (!event.reply) {
         m_counts.undecodableBytes += event.bytes.size();
         if (m_options.json)
-            m_output.print(
-                QStringLiteral("{\"t\":%1,\"undecodable\":\"%2\"}\n")
-                    .arg(QString::number(double(event.atUs) / 1e3, 'f', 3), hexOf(event.bytes, 4096)));
+            print(QStringLiteral("{\"t\":%1,\"undecodable\":\"%2\"}\n")
+                      .arg(QString::number(double(event.atUs) / 1e3, 'f', 3), hexOf(event.bytes, 4096)));
         else
-            m_output.print(
-                QStringLiteral("%1 <---- %2 %3 that no reply is: %4\n")
-                    .arg(seconds(event.atUs))
-                    .arg(event.bytes.size())
-                    .arg(event.bytes.size() == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
-                         hexOf(event.bytes, kShownBytes)));
+            print(QStringLiteral("%1 <---- %2 %3 that no reply is: %4\n")
+                      .arg(seconds(event.atUs))
+                      .arg(event.bytes.size())
+                      .arg(event.bytes.size() == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
+                           hexOf(event.bytes, kShownBytes)));
         return;
     }
     m_counts.replyBytes += event.bytes.size();
-    for (const serial::ReplyLine& line : serial::interpretBurst(event.bytes, QString())) {
-        const qsizetype index = m_record.replied(line.code, event.atUs);
-        std::optional<Pairing> pairing;
-        if (index >= 0) {
-            const session::Frame f = m_record.frame(index);
-            pairing = Pairing{index + 1, double(event.atUs - f.wireEnd.value_or(f.sent)) / 1000.0};
+    // A single code reads the same every time: its line is made once.
+    if (event.bytes.size() == 1) {
+        CodeLine& known = m_codeLines[std::uint8_t(event.bytes[0])];
+        if (!known.line) {
+            const QList<serial::ReplyLine> lines = serial::interpretBurst(event.bytes, QString());
+            if (lines.size() == 1)
+                known = CodeLine{lines.first(), lines.first().line.toUtf8()};
         }
-        if (m_options.json) {
-            m_output.reply(line, pairing, event.atUs * 1000);
-        } else {
-            const QString to = pairing ? QStringLiteral("  (frame %1, %2 ms)")
-                                             .arg(pairing->frame)
-                                             .arg(QString::number(pairing->ms, 'f', 1))
-                                       : QString();
-            m_output.print(seconds(event.atUs) + u' ' + line.line + to + u'\n');
+        if (known.line) {
+            replyLine(*known.line, known.utf8, event.atUs);
+            return;
         }
-        if (++m_loggedReplies <= core::LogReader::kMaxKeptReplies)
-            logLine(line.line + QStringLiteral("\r\n"), wallOf(event.atUs));
     }
+    for (const serial::ReplyLine& line : serial::interpretBurst(event.bytes, QString()))
+        replyLine(line, line.line.toUtf8(), event.atUs);
+}
+
+void ListenRun::replyLine(const serial::ReplyLine& line, const QByteArray& utf8, session::Micros at)
+{
+    const qsizetype index = m_record.replied(line.code, at);
+    std::optional<Pairing> pairing;
+    session::Micros sinceEnd = 0;
+    if (index >= 0) {
+        if (index != m_pairedIndex) {
+            const session::Frame f = m_record.frame(index);
+            m_pairedIndex = index;
+            m_pairedEnd = f.wireEnd.value_or(f.sent);
+        }
+        sinceEnd = at - m_pairedEnd;
+        pairing = Pairing{index + 1, double(sinceEnd) / 1000.0};
+    }
+    if (m_options.json) {
+        print(m_output.replyText(line, pairing, at * 1000));
+    } else {
+        // The replies of one read share its time, and those of one frame what is said of it.
+        if (at != m_stampAt) {
+            m_stampAt = at;
+            m_stamp.resize(0);
+            appendSeconds(m_stamp, at);
+            m_stamp += ' ';
+            m_pairText.resize(0);
+        }
+        m_lines += m_stamp;
+        m_lines += utf8;
+        if (pairing) {
+            if (m_pairText.isEmpty() || index != m_pairTextIndex) {
+                m_pairTextIndex = index;
+                m_pairText = "  (frame ";
+                appendNumber(m_pairText, pairing->frame);
+                m_pairText += ", ";
+                const qint64 tenths = (sinceEnd < 0 ? -sinceEnd : sinceEnd) / 100;
+                if (sinceEnd < 0)
+                    m_pairText += '-';
+                appendNumber(m_pairText, tenths / 10);
+                m_pairText += '.';
+                appendNumber(m_pairText, tenths % 10);
+                m_pairText += " ms)";
+            }
+            m_lines += m_pairText;
+        }
+        m_lines += '\n';
+    }
+    if (++m_loggedReplies <= core::LogReader::kMaxKeptReplies)
+        logLine(line.line + QStringLiteral("\r\n"), wallOf(at));
+    else if (m_log)
+        ++m_counts.unloggedReplies;
 }
 
 void ListenRun::logLine(const QString& text, qint64 wallMs)
@@ -287,7 +374,13 @@ void ListenRun::schedule()
         m_deadline.stop();
         return;
     }
+    // A line that keeps coming moves its deadline on with every read: a timer already set to
+    // fire before the new deadline stays as it is, and when it fires it is set again for what is
+    // then due. So the timer is set a few times a second, not at every read.
+    if (m_deadline.isActive() && m_deadlineAt <= *next)
+        return;
     const qint64 ms = std::clamp<qint64>((*next - now() + 999) / 1000, 0, INT_MAX);
+    m_deadlineAt = now() + ms * 1000;
     m_deadline.start(int(ms));
 }
 
@@ -319,6 +412,7 @@ void ListenRun::finish(int code)
     m_framer.finish(at);
     m_replies.finish(at);
     handle();
+    flush();
     const bool replies = m_options.listenReplies.has_value();
     if (replies)
         m_record.expire(at + session::kAnswerBound + 1);
@@ -345,22 +439,35 @@ void ListenRun::finish(int code)
     if (m_options.json) {
         if (replies)
             m_output.summary(summary);
-        m_output.print(
-            QStringLiteral("{\"listened\":{\"frames\":%1,\"skippedBytes\":%2,\"skips\":%3,"
-                           "\"cutFrames\":%4,\"undecodableBytes\":%5,\"wrongSpeed\":%6,\"chip\":%7}}\n")
-                .arg(m_record.size())
-                .arg(m_counts.skippedBytes)
-                .arg(m_counts.skips)
-                .arg(m_counts.cutFrames)
-                .arg(m_counts.undecodableBytes)
-                .arg(wrongSpeed ? QStringLiteral("true") : QStringLiteral("false"))
-                .arg(replies ? jsonString(state) : QStringLiteral("null")));
+        m_output.print(QStringLiteral("{\"listened\":{\"frames\":%1,\"skippedBytes\":%2,\"skips\":%3,"
+                                      "\"cutFrames\":%4,\"undecodableBytes\":%5,\"strayReplies\":%6,"
+                                      "\"unloggedReplies\":%7,\"wrongSpeed\":%8,\"chip\":%9}}\n")
+                           .arg(m_record.size())
+                           .arg(m_counts.skippedBytes)
+                           .arg(m_counts.skips)
+                           .arg(m_counts.cutFrames)
+                           .arg(m_counts.undecodableBytes)
+                           .arg(m_record.strays())
+                           .arg(m_counts.unloggedReplies)
+                           .arg(wrongSpeed ? QStringLiteral("true") : QStringLiteral("false"))
+                           .arg(replies ? jsonString(state) : QStringLiteral("null")));
     } else {
         complain(replies ? session::summaryLine(summary)
                  : m_record.size() == 1
                      ? QCoreApplication::translate("tqx-say", "1 frame")
                      : QCoreApplication::translate("tqx-say", "%1 frames").arg(m_record.size()));
         complain(listened);
+        // A chip that answers more than it was asked: every reply was told above, and the counts
+        // say what the record and the log did not keep.
+        if (m_record.strays() > 0)
+            complain(QCoreApplication::translate("tqx-say", "%1 replies answered no frame of their own")
+                         .arg(m_record.strays()));
+        if (m_counts.unloggedReplies > 0)
+            complain(QCoreApplication::translate(
+                         "tqx-say", "%1 replies were not written to %2: it keeps the first %3 of a frame")
+                         .arg(m_counts.unloggedReplies)
+                         .arg(*m_options.listenLog)
+                         .arg(core::LogReader::kMaxKeptReplies));
     }
     if (wrongSpeed)
         complain(

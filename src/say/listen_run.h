@@ -4,11 +4,14 @@
 // answers. The board's bytes are cut into frames (say/link_framer.h), each decoded as the work
 // log shows it; the chip's bytes are read as its replies and paired with the frames by the
 // session record's rules (session/session_record.h), which also knows the chip's state. One line
-// a frame, a reply and a skip (or one JSON object each), the summary at the end (Ctrl+C); with
+// a frame, a reply and a skip (or one JSON object each), those of a few milliseconds written
+// together (kFlushMs), the summary at the end (Ctrl+C); with
 // --log the session is also appended as a LOG.txt block with the time of every record, which
 // --replay can send again and the console's timeline can open; of a frame's replies it holds as
-// many as a reading of the file keeps (log/log_reader.h). Without the chip's line no answer is
-// awaited, and the summary counts the frames only.
+// many as a reading of the file keeps (log/log_reader.h), and the summary says how many more came.
+// Of the replies that answer no frame (a chip flooding the line) the record keeps the newest
+// kKeptStrays and counts the rest. Without the chip's line no answer is awaited, and the summary
+// counts the frames only.
 //
 // The devices are opened read-only: nothing is ever written to them. A device that goes away
 // ends the run (exit 3) after its summary.
@@ -16,12 +19,15 @@
 #include "say/link_framer.h"
 #include "say/say_options.h"
 #include "say/say_output.h"
+#include "serial/reply_interpreter.h"
 #include "session/session_record.h"
 
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 
@@ -37,11 +43,18 @@ struct ListenCounts {
     qint64 cutFrames = 0;
     qint64 undecodableBytes = 0; // of the chip's line, no reply
     qint64 replyBytes = 0;
+    qint64 unloggedReplies = 0; // beyond what the log keeps of a frame
 };
 
 class ListenRun : public QObject {
     Q_OBJECT
 public:
+    static constexpr qsizetype kKeptStrays = 4096;
+    // The lines told are written at most this long after the first of them, or at once when they
+    // are this many bytes.
+    static constexpr int kFlushMs = 20;
+    static constexpr qsizetype kFlushBytes = 64 * 1024;
+
     ListenRun(const Options& options, Output& output, QObject* parent = nullptr);
     ~ListenRun() override;
 
@@ -62,10 +75,13 @@ private:
     void chipBytes();
     void lost(const QString& device, const QString& reason);
     void handle();
+    void flush();
     void frameFound(const LinkFramer::Event& event);
     void skipped(const LinkFramer::Event& event);
     void replyFound(const ReplyReader::Event& event);
+    void replyLine(const serial::ReplyLine& line, const QByteArray& utf8, session::Micros at);
     void schedule();
+    void print(const QString& lines) { m_lines += lines.toUtf8(); } // written at the end of handle()
     void logLine(const QString& text, qint64 wallMs);
     void writeLog(const QByteArray& bytes);
     void finish(int code);
@@ -81,7 +97,22 @@ private:
     ReplyReader m_replies;
     session::SessionRecord m_record;
     ListenCounts m_counts;
+    QByteArray m_lines; // UTF-8, told by the events in hand, not yet written
+    struct CodeLine {
+        std::optional<serial::ReplyLine> line;
+        QByteArray utf8; // its text
+    };
+    std::array<CodeLine, 256> m_codeLines; // of each code alone, once made
+    qsizetype m_pairedIndex = -1;          // the frame the last reply went to, and its end on the wire
+    session::Micros m_pairedEnd = 0;
+    // The last reply line's time and pairing, as text: the replies of one read share them.
+    session::Micros m_stampAt = -1;
+    QByteArray m_stamp;
+    qsizetype m_pairTextIndex = -1;
+    QByteArray m_pairText;
+    QTimer m_flush;
     QTimer m_deadline;
+    session::Micros m_deadlineAt = 0; // when it fires, while it is active
     qint64 m_wallStartMs = 0;
     std::unique_ptr<core::RegularFile> m_log;
     qsizetype m_loggedReplies = 0; // of the newest frame; the log keeps as many as a reading does

@@ -147,6 +147,9 @@ std::optional<tools::FrameListParse> loadFrameList(const QString& path, int enco
 int main(int argc, char** argv)
 {
     say::InterruptSignals::block();
+    // No window, so no GLib main loop: Qt's own event loop wakes at less cost, which a listener
+    // on a busy line does hundreds of times a second.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tqx-say"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TQX_VERSION));

@@ -36,17 +36,21 @@ void Output::sent(QByteArrayView frame)
 
 void Output::reply(const serial::ReplyLine& line, std::optional<Pairing> pairing, qint64 atNs)
 {
+    write(replyText(line, pairing, atNs));
+}
+
+QString Output::replyText(const serial::ReplyLine& line, std::optional<Pairing> pairing, qint64 atNs) const
+{
     if (m_json) {
         QString paired;
         if (pairing)
             paired =
                 QStringLiteral(",\"frame\":%1,\"ms\":%2").arg(pairing->frame).arg(pairing->ms, 0, 'f', 3);
-        write(stamp(atNs) + QStringLiteral(",\"reply\":\"") +
-              QStringLiteral("%1").arg(line.code, 2, 16, QChar('0')).toUpper() +
-              QStringLiteral("\",\"text\":") + jsonString(line.meaning) + paired + QStringLiteral("}\n"));
-        return;
+        return stamp(atNs) + QStringLiteral(",\"reply\":\"") +
+               QStringLiteral("%1").arg(line.code, 2, 16, QChar('0')).toUpper() +
+               QStringLiteral("\",\"text\":") + jsonString(line.meaning) + paired + QStringLiteral("}\n");
     }
-    write(line.line + QLatin1Char('\n'));
+    return line.line + QLatin1Char('\n');
 }
 
 void Output::summary(const session::Summary& summary)

@@ -10,6 +10,7 @@
 // Lines are written whole and flushed at once, so a pipe sees each as it happens. A line waits
 // for room in an output that is full (a pipe nobody reads), but never past an interrupt: once
 // one is pending, what does not fit is dropped, so that Ctrl+C always gets to the stop frame.
+// A regular file always has room: it is written at once, whatever is pending.
 
 #include <QByteArrayView>
 #include <QElapsedTimer>
@@ -51,19 +52,26 @@ public:
     // their time; -1 for now.
     void reply(const serial::ReplyLine& line, std::optional<Pairing> pairing = std::nullopt,
                qint64 atNs = -1);
+    // The line reply() writes, for a caller that writes several lines at once.
+    QString replyText(const serial::ReplyLine& line, std::optional<Pairing> pairing = std::nullopt,
+                      qint64 atNs = -1) const;
     // The last line with --json; nothing otherwise.
     void summary(const session::Summary& summary);
-    // Text of the caller's own, whole lines with their LF.
-    void print(const QString& text) { write(text); }
+    // Text of the caller's own, whole lines with their LF; printUtf8 takes it as UTF-8 already,
+    // for a caller that writes many lines a second.
+    void print(const QString& text) { writeUtf8(text.toUtf8()); }
+    void printUtf8(QByteArrayView text) { writeUtf8(text); }
 
 private:
-    void write(const QString& text);
+    void write(const QString& text) { writeUtf8(text.toUtf8()); }
+    void writeUtf8(QByteArrayView text);
     QString stamp(qint64 atNs = -1) const;
 
     std::FILE* m_out;
     bool m_json;
     int m_interruptFd = -1;
     bool m_waits = true;
+    signed char m_regularFile = -1; // the output is a regular file, which never waits; -1: not yet known
     QElapsedTimer m_clock;
 };
 

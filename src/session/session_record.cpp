@@ -337,7 +337,29 @@ qsizetype SessionRecord::stray(std::uint8_t code, Micros at)
         return -1;
     const qsizetype index = size() - 1;
     m_strays.push_back(Stray{at, quint32(index), code});
+    ++m_strayCount;
+    dropStrays();
     return index;
+}
+
+void SessionRecord::keepStrays(qsizetype most)
+{
+    m_keptStrays = most;
+    dropStrays();
+}
+
+void SessionRecord::dropStrays()
+{
+    if (m_keptStrays < 0)
+        return;
+    while (qsizetype(m_strays.size()) > m_keptStrays) {
+        const quint32 frame = m_strays.front().frame;
+        m_strays.pop_front();
+        if (m_dropped.empty() || m_dropped.back().frame != frame)
+            m_dropped.push_back(Dropped{frame, 0});
+        ++m_dropped.back().count;
+        ++m_droppedStrays;
+    }
 }
 
 bool SessionRecord::expire(Micros now)
@@ -392,6 +414,8 @@ void SessionRecord::clear()
     m_byteChunks.shrink_to_fit();
     m_strays.clear();
     m_strays.shrink_to_fit();
+    m_dropped.clear();
+    m_dropped.shrink_to_fit();
     m_waiting.clear();
     // The chip goes on with what it does; only the frames are forgotten.
     m_speaking = m_status = m_wake = m_pause = -1;
@@ -440,8 +464,7 @@ QByteArrayView SessionRecord::frameBytes(qsizetype index) const
     return QByteArrayView(m_byteChunks[r.chunk]).sliced(r.bytesAt, r.bytes);
 }
 
-std::pair<std::vector<SessionRecord::Stray>::const_iterator,
-          std::vector<SessionRecord::Stray>::const_iterator>
+std::pair<std::deque<SessionRecord::Stray>::const_iterator, std::deque<SessionRecord::Stray>::const_iterator>
 SessionRecord::straysOf(qsizetype index) const
 {
     const auto first = std::lower_bound(m_strays.begin(), m_strays.end(), quint32(index),
@@ -475,7 +498,14 @@ qsizetype SessionRecord::replyCount(qsizetype index) const
 {
     const Record& r = m_records.at(size_t(index));
     const auto [first, last] = straysOf(index);
-    return (r.answerCode != 0) + (r.endCode != 0) + (last - first);
+    return (r.answerCode != 0) + (r.endCode != 0) + (last - first) + droppedOf(index);
+}
+
+qint64 SessionRecord::droppedOf(qsizetype index) const
+{
+    const auto it = std::lower_bound(m_dropped.begin(), m_dropped.end(), quint32(index),
+                                     [](const Dropped& d, quint32 i) { return d.frame < i; });
+    return it != m_dropped.end() && it->frame == quint32(index) ? it->count : 0;
 }
 
 std::optional<Reply> SessionRecord::replyFrom(qsizetype index, Micros from) const
@@ -525,7 +555,8 @@ std::size_t SessionRecord::memoryBytes() const
     for (const QByteArray& c : m_byteChunks)
         chunks += std::size_t(c.capacity());
     return sizeof(*this) + m_records.capacity() * sizeof(Record) + std::size_t(m_labels.capacity()) * 2 +
-           chunks + m_strays.capacity() * sizeof(Stray) + m_waiting.size() * sizeof(qsizetype);
+           chunks + m_strays.size() * sizeof(Stray) + m_dropped.capacity() * sizeof(Dropped) +
+           m_waiting.size() * sizeof(qsizetype);
 }
 
 } // namespace session

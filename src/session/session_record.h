@@ -28,7 +28,8 @@
 //
 // Memory: one 56-byte record a frame, its label (at most kLabelUnits UTF-16 units) in one
 // shared string, its bytes in chunks of kByteChunk (a full chunk is shared by a copy of the
-// record, never copied), and 16 bytes for each reply that fits no frame's two slots.
+// record, never copied), and 16 bytes for each reply that fits no frame's two slots: of those a
+// record may keep only the newest (keepStrays()), counting the rest per frame.
 
 #include <QByteArrayView>
 #include <QList>
@@ -123,6 +124,14 @@ public:
     void linkChanged();
     // Forgets the frames (the log was cleared); the chip's state and the last figures stay.
     void clear();
+    // Of the replies that fit no frame's two slots (a chip flooding the line gives the newest
+    // frame one for each code), only the newest `most` are kept; each older one is dropped and
+    // counted with its frame, so that replyCount() stays whole while replies() and replyFrom()
+    // give only what is kept. Unbounded (-1) by default.
+    void keepStrays(qsizetype most);
+    // Replies that fit no frame's slots, and of them those dropped so, since the record began.
+    qint64 strays() const { return m_strayCount; }
+    qint64 droppedStrays() const { return m_droppedStrays; }
 
     qsizetype size() const { return qsizetype(m_records.size()); }
     Frame frame(qsizetype index) const;
@@ -131,7 +140,7 @@ public:
     // The bytes of frame `index` as they were handed to the link (the first 16 MiB of a longer
     // one); valid until the next sent() or clear().
     QByteArrayView frameBytes(qsizetype index) const;
-    // The replies paired with frame `index`, in the order they came: every one, or the first
+    // The replies paired with frame `index`, in the order they came: every one kept, or the first
     // `limit`. A chip flooding the line gives the newest frame a reply for each burst, so a
     // reader that shows them asks for a few, or walks them with replyFrom().
     QList<Reply> replies(qsizetype index, qsizetype limit = -1) const;
@@ -187,6 +196,10 @@ private:
         quint32 frame;
         std::uint8_t code;
     };
+    struct Dropped {
+        quint32 frame;
+        qint64 count; // of its strays, the oldest, not kept
+    };
     static constexpr qint32 kUnknownWire = -1;
 
     Micros wireEndOf(const Record& r) const { return r.sent + (r.wire == kUnknownWire ? 0 : r.wire); }
@@ -195,8 +208,10 @@ private:
     void setEnd(qsizetype index, std::uint8_t code, Micros at);
     qsizetype stray(std::uint8_t code, Micros at);
     // The strays of frame `index`, in the order they came.
-    std::pair<std::vector<Stray>::const_iterator, std::vector<Stray>::const_iterator>
+    std::pair<std::deque<Stray>::const_iterator, std::deque<Stray>::const_iterator>
     straysOf(qsizetype index) const;
+    qint64 droppedOf(qsizetype index) const;
+    void dropStrays();
     void speakingFrom(Micros at);
     // The speech in progress stopped at `at` without its 4F.
     void cutSpeech(SpeechEnd how, Micros at);
@@ -205,8 +220,12 @@ private:
     std::vector<Record> m_records;
     QString m_labels;
     std::vector<QByteArray> m_byteChunks; // every one full but the last
-    std::vector<Stray> m_strays;          // in the order of their frames
-    std::deque<qsizetype> m_waiting;      // frames waiting for their answer, oldest first
+    std::deque<Stray> m_strays;           // in the order of their frames
+    std::vector<Dropped> m_dropped;       // in the order of their frames, one for each frame
+    qsizetype m_keptStrays = -1;          // the most strays kept; -1: every one
+    qint64 m_strayCount = 0;
+    qint64 m_droppedStrays = 0;
+    std::deque<qsizetype> m_waiting; // frames waiting for their answer, oldest first
 
     ChipState m_state = ChipState::Unknown;
     bool m_silent = false; // the last frame due was not answered

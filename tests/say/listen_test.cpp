@@ -238,4 +238,54 @@ TEST(SayListen, ALogThatIsNoRegularFileIsRefusedAtOnce)
     EXPECT_TRUE(listen.readAllStandardError().contains("cannot write"));
 }
 
+// A chip that answers far more than it is asked: every reply is told, the summary counts those
+// that answered no frame and those the log did not keep (it keeps as many of a frame as a reading
+// of it does), and the record and the log stay bounded.
+TEST(SayListen, AFloodOfRepliesIsToldWholeAndWhatIsNotKeptIsCounted)
+{
+    PtyPair boardTx;
+    PtyPair chipTx;
+    ASSERT_TRUE(boardTx.ok() && chipTx.ok());
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("LOG.txt"));
+    QProcess listen;
+    listen.start(QStringLiteral(TQX_SAY_PATH), {"--listen", boardTx.path(), "--listen-replies", chipTx.path(),
+                                                "--baud", "115200", "--json", "--log", log});
+    ASSERT_TRUE(opened(boardTx));
+    ASSERT_TRUE(opened(chipTx));
+    boardTx.write(QByteArray::fromHex("FD000121")); // a status query
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += listen.readAllStandardOutput();
+            return out.contains("\"frame\":1,\"bytes\"");
+        },
+        kBoundMs));
+    constexpr int kFlood = 5000;
+    chipTx.write(QByteArray::fromHex("414F") + QByteArray(kFlood, '\x4F'));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += listen.readAllStandardOutput();
+            return out.count("\"reply\"") >= kFlood + 2;
+        },
+        kBoundMs))
+        << out.count("\"reply\"");
+    ::kill(pid_t(listen.processId()), SIGINT);
+    ASSERT_TRUE(listen.waitForFinished(kBoundMs));
+    EXPECT_EQ(listen.exitCode(), 0);
+    out += listen.readAllStandardOutput();
+    QJsonObject listened;
+    for (const QJsonObject& o : jsonLines(out))
+        if (o.contains("listened"))
+            listened = o.value("listened").toObject();
+    EXPECT_EQ(out.count("\"reply\""), kFlood + 2);
+    EXPECT_EQ(listened.value("strayReplies").toInt(), kFlood);
+    EXPECT_EQ(listened.value("unloggedReplies").toInt(), kFlood + 2 - 256);
+    QString error;
+    const std::optional<core::RecordedSession> read = core::readRecordedSession(log, 0, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    ASSERT_EQ(read->record.size(), 1);
+    EXPECT_EQ(read->record.replyCount(0), 256);
+}
+
 } // namespace

@@ -281,6 +281,40 @@ TEST(SessionRecord, AFloodOfRepliesIsCountedAndWalkedWithoutCopyingIt)
         EXPECT_EQ(record.replyFrom(0, w.from), w.first) << w.from;
 }
 
+TEST(SessionRecord, KeptStraysAreTheNewestAndTheDroppedAreCountedWithTheirFrames)
+{
+    // A listener's record against a flooding chip: of the replies that fit no slot it keeps the
+    // newest few; what it dropped still counts, with the frame it belonged to.
+    SessionRecord record;
+    record.keepStrays(4);
+    record.sent(frameOf(0x01), 0, 0, ms(10));
+    record.replied(0x41, ms(11));
+    for (int i = 0; i < 5; ++i)
+        record.replied(0x41, ms(20 + i)); // strays of frame 0
+    record.sent(frameOf(0x21), ms(100), 0, ms(101));
+    record.replied(0x41, ms(102));
+    for (int i = 0; i < 3; ++i)
+        record.replied(0x41, ms(200 + i)); // strays of frame 1
+    EXPECT_EQ(record.strays(), 8);
+    EXPECT_EQ(record.droppedStrays(), 4);
+    EXPECT_EQ(record.replyCount(0), 6);
+    EXPECT_EQ(record.replyCount(1), 4);
+    const QList<session::Reply> first = record.replies(0);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0], (session::Reply{ms(11), 0x41}));
+    EXPECT_EQ(first[1], (session::Reply{ms(24), 0x41}));
+    EXPECT_EQ(record.replies(1).size(), 4);
+    EXPECT_EQ(record.replyFrom(0, ms(12)), (session::Reply{ms(24), 0x41}));
+    // The memory stays put however long the flood goes on.
+    for (int i = 0; i < 1000; ++i)
+        record.replied(0x41, ms(300 + i));
+    const std::size_t bytes = record.memoryBytes();
+    for (int i = 0; i < 100'000; ++i)
+        record.replied(0x41, ms(2000 + i));
+    EXPECT_EQ(record.memoryBytes(), bytes);
+    EXPECT_EQ(record.replyCount(1), 101'004);
+    EXPECT_EQ(record.droppedStrays(), 101'004);
+}
 TEST(SessionRecord, DeadlineOfTheOldestWaitingFrame)
 {
     SessionRecord record(ms(2000));
