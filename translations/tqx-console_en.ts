@@ -1291,6 +1291,10 @@ Key: Ctrl+%1</translation>
         <source>字节</source>
         <translation>Hex</translation>
     </message>
+    <message>
+        <source>无时间</source>
+        <translation>no time</translation>
+    </message>
 </context>
 <context>
     <name>ui::TimelineWindow</name>

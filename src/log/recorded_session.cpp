@@ -108,7 +108,7 @@ std::optional<RecordedSession> readRecordedSession(const QString& path, int bloc
             }
             const session::Micros sent = at(f.timeMs, started ? last + session::kAnswerBound + 1000 : 0);
             out.record.expire(sent);
-            out.record.sent(f.bytes, sent, f.timeMs < 0 ? 0 : f.timeMs, sent,
+            out.record.sent(f.bytes, sent, f.timeMs < 0 ? session::kNoWallClock : f.timeMs, sent,
                             text::frameTextOf(f.bytes).left(session::kLabelUnits));
             out.lines.push_back({f.line, f.lastLine, f.offset, f.end});
             started = true;

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,9 @@ using Micros = qint64; // monotonic time of the caller's clock, microseconds
 constexpr Micros kAnswerBound = 1'000'000;  // an answer is due within a second of the wire end
 constexpr int kLabelUnits = 8;              // the first characters of a frame's text, kept as its label
 constexpr qsizetype kByteChunk = 64 * 1024; // the frames' bytes are kept in chunks of this size
+// A frame's wall clock when the time it was sent is not known (a record read from a file that
+// gave it none).
+constexpr qint64 kNoWallClock = std::numeric_limits<qint64>::min();
 
 // The time `bytes` take on a serial line of `baudRate`: ten bits a byte (start, eight data, stop).
 Micros lineMicros(qsizetype bytes, int baudRate);
@@ -68,7 +72,7 @@ struct Frame {
     std::uint8_t command = 0; // byte 3 of a well-formed frame, 0 for bytes that are none
     quint32 bytes = 0;
     Micros sent = 0;
-    qint64 wallMs = 0;             // wall clock when it was handed to the link
+    qint64 wallMs = 0;             // wall clock when it was handed to the link, or kNoWallClock
     std::optional<Micros> wireEnd; // nullopt: on the bridge, its last report not yet written
     Verdict verdict = Verdict::Pending;
     std::optional<Reply> answer; // 41, 45, AA/AB/AC or 'S'

@@ -174,9 +174,13 @@ void TimelinePlot::render(QPainter& p, QSize size) const
         for (double t = from; xOf(origin + session::Micros(t)) < size.width(); t += step) {
             const double x = xOf(origin + session::Micros(t));
             p.drawLine(QPointF(x, kAxisHeight - 5), QPointF(x, kAxisHeight));
-            const qint64 wall = first.wallMs + qint64(std::llround(t / 1000.0));
-            const QString text = QDateTime::fromMSecsSinceEpoch(wall).toString(
-                step < 1'000'000 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+            // A frame of a record without times is labelled with the time since it.
+            const QString text =
+                first.wallMs == session::kNoWallClock
+                    ? u'+' + offsetText(session::Micros(t))
+                    : QDateTime::fromMSecsSinceEpoch(first.wallMs + qint64(std::llround(t / 1000.0)))
+                          .toString(step < 1'000'000 ? QStringLiteral("HH:mm:ss.zzz")
+                                                     : QStringLiteral("HH:mm:ss"));
             p.drawText(QPointF(x + 2, kAxisHeight - 7), text);
         }
     } else {
@@ -261,7 +265,9 @@ QString TimelinePlot::hoverText(QPoint at) const
     if (row < 0)
         return QString();
     const session::Frame f = m_record.frame(row);
-    const auto wall = [&](session::Micros t) { return wallClockText(f.wallMs + (t - f.sent) / 1000); };
+    const auto wall = [&](session::Micros t) {
+        return wallClockText(f.wallMs == session::kNoWallClock ? f.wallMs : f.wallMs + (t - f.sent) / 1000);
+    };
     QStringList lines;
     lines << tr("第 %1 帧，%2 字节").arg(row + 1).arg(f.bytes);
     lines << tr("发送：%1").arg(wallClockText(f.wallMs));

@@ -145,6 +145,8 @@ QString speechEndText(session::SpeechEnd end)
 
 QString wallClockText(qint64 wallMs)
 {
+    if (wallMs == session::kNoWallClock)
+        return QCoreApplication::translate("ui::TimelineTableModel", "无时间");
     // Converting to local time is the slow part of a row, and every offset from UTC is whole
     // minutes: within one minute since the epoch only the seconds change, so the date, hour and
     // minute of the last minute asked for are kept.

@@ -82,7 +82,7 @@ QString frameLabel(const session::Frame& f);
 QString bytesCell(QByteArrayView bytes, qsizetype shown = -1);
 // How a frame's speech ended: 空闲 for its 4F, 停止 / 被新帧打断 / 待机 when cut short.
 QString speechEndText(session::SpeechEnd end);
-// "2026-12-24 21:08:55.123" in local time.
+// "2026-12-24 21:08:55.123" in local time; 无时间 for session::kNoWallClock.
 QString wallClockText(qint64 wallMs);
 
 } // namespace ui

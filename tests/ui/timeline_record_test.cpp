@@ -5,6 +5,7 @@
 #include "log/recorded_session.h"
 #include "support/time_bounds.h"
 #include "text/gbk.h"
+#include "ui/timeline_plot.h"
 #include "ui/timeline_table_model.h"
 #include "ui/timeline_window.h"
 
@@ -76,6 +77,7 @@ class TimelineRecordTest : public QObject {
 private Q_SLOTS:
     void aBlockOfALogIsShownAsASessionAndARowAsItsLines();
     void aFifoIsRefusedAtOnce();
+    void aRecordWithoutTimesShowsNoTimeInsteadOfTheEpoch();
 };
 
 void TimelineRecordTest::aBlockOfALogIsShownAsASessionAndARowAsItsLines()
@@ -146,6 +148,43 @@ void TimelineRecordTest::aFifoIsRefusedAtOnce()
         },
         kBoundMs));
     QVERIFY(!window.opening());
+}
+
+// A LOG.txt written with 显示时间 off has no time for its records: their send time is said to
+// be unknown, in the table, the tooltip and the time axis, never a date of 1970.
+void TimelineRecordTest::aRecordWithoutTimesShowsNoTimeInsteadOfTheEpoch()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("LOG.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QStringList lines{QStringLiteral("导出数据"),
+                                QStringLiteral("发出一帧，字节数 4"),
+                                QStringLiteral("----> FD 00 01 21 "),
+                                QStringLiteral("<---- 返回：41  接收成功"),
+                                QStringLiteral("<---- 返回：4F  芯片空闲"),
+                                QStringLiteral("发出一帧，字节数 4"),
+                                QStringLiteral("----> FD 00 01 02 ")};
+        file.write(text::toGbk(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+    const session::SessionRecord live;
+    ui::TimelineWindow window(live, [] { return session::Micros(0); });
+    ui::TimelineWindow* record = opened(window, path);
+    QVERIFY(record);
+    QVERIFY(record->opened()->untimed);
+    QCOMPARE(record->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        QCOMPARE(record->model()->cell(row, ui::TimelineTableModel::Sent), QStringLiteral("无时间"));
+    record->resize(900, 500);
+    record->show();
+    QVERIFY(QTest::qWaitForWindowExposed(record));
+    const QString hover = record->plot()->hoverText(
+        QPoint(20, ui::TimelinePlot::kAxisHeight + ui::TimelinePlot::kRowHeight / 2));
+    QVERIFY2(hover.contains(QStringLiteral("发送：无时间")), qPrintable(hover));
+    QVERIFY2(!hover.contains(QStringLiteral("1970")), qPrintable(hover));
+    QVERIFY2(hover.contains(QStringLiteral("应答 41")), qPrintable(hover));
+    delete record;
 }
 
 QTEST_MAIN(TimelineRecordTest)
