@@ -84,6 +84,8 @@ ListenRun::ListenRun(const Options& options, Output& output, QObject* parent)
     : QObject(parent), m_options(options), m_output(output)
 {
     m_record.keepStrays(kKeptStrays);
+    m_drain.setInterval(kDrainTickMs);
+    connect(&m_drain, &QTimer::timeout, this, &ListenRun::drainTick);
     m_flush.setSingleShot(true);
     m_flush.setInterval(kFlushMs);
     connect(&m_flush, &QTimer::timeout, this, &ListenRun::flush);
@@ -164,6 +166,7 @@ void ListenRun::boardBytes()
     const QByteArray bytes = m_board->readAll();
     if (bytes.isEmpty())
         return;
+    m_readSinceTick = true;
     m_framer.add(bytes, now());
     handle();
     schedule();
@@ -174,6 +177,7 @@ void ListenRun::chipBytes()
     const QByteArray bytes = m_chip->readAll();
     if (bytes.isEmpty())
         return;
+    m_readSinceTick = true;
     // A frame complete on the board's line comes before the replies read after it.
     const session::Micros at = now();
     m_framer.advance(at);
@@ -394,6 +398,24 @@ void ListenRun::lost(const QString& device, const QString& reason)
 
 void ListenRun::stop()
 {
+    if (m_finished)
+        return;
+    // A second interrupt ends it at once.
+    if (m_drain.isActive()) {
+        finish(kExitDone);
+        return;
+    }
+    // What the lines carried up to the interrupt may still wait in the system: it is read and
+    // told first. The run ends once the lines have given nothing for a tick, or after kDrainTicks.
+    m_readSinceTick = false;
+    m_drainTicks = 0;
+    m_drain.start();
+}
+
+void ListenRun::drainTick()
+{
+    if (std::exchange(m_readSinceTick, false) && ++m_drainTicks < kDrainTicks)
+        return;
     finish(kExitDone);
 }
 
@@ -402,6 +424,7 @@ void ListenRun::finish(int code)
     if (std::exchange(m_finished, true))
         return;
     m_deadline.stop();
+    m_drain.stop();
     for (QIODevice* port : {m_board, m_chip}) {
         if (port) {
             port->disconnect(this);

@@ -54,13 +54,18 @@ public:
     // are this many bytes.
     static constexpr int kFlushMs = 20;
     static constexpr qsizetype kFlushBytes = 64 * 1024;
+    // After Ctrl+C the lines are read until a tick goes by without a byte, for at most
+    // kDrainTicks ticks.
+    static constexpr int kDrainTickMs = 5;
+    static constexpr int kDrainTicks = 40;
 
     ListenRun(const Options& options, Output& output, QObject* parent = nullptr);
     ~ListenRun() override;
 
     // Opens the devices read-only (and the log file); false with the reason told on stderr.
     bool start();
-    // Ctrl+C: what is held is told, then the summary.
+    // Ctrl+C: what the lines still carry is read (for a few milliseconds at most), what is held
+    // is told, then the summary. A second call ends it at once.
     void stop();
 
     const session::SessionRecord& record() const { return m_record; }
@@ -76,6 +81,7 @@ private:
     void lost(const QString& device, const QString& reason);
     void handle();
     void flush();
+    void drainTick();
     void frameFound(const LinkFramer::Event& event);
     void skipped(const LinkFramer::Event& event);
     void replyFound(const ReplyReader::Event& event);
@@ -111,6 +117,9 @@ private:
     qsizetype m_pairTextIndex = -1;
     QByteArray m_pairText;
     QTimer m_flush;
+    QTimer m_drain; // after Ctrl+C
+    bool m_readSinceTick = false;
+    int m_drainTicks = 0;
     QTimer m_deadline;
     session::Micros m_deadlineAt = 0; // when it fires, while it is active
     qint64 m_wallStartMs = 0;

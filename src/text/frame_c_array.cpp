@@ -91,7 +91,7 @@ QString withStandIns(QStringView text)
             out += QChar(char16_t(0x2421));
         else if (QChar::isPrint(c) && QChar::category(c) != QChar::Separator_Line &&
                  QChar::category(c) != QChar::Separator_Paragraph)
-            out += QString::fromUcs4(&c, 1);
+            out += QChar::fromUcs4(c); // no string of its own: a listener makes thousands a second
         else
             out += QStringLiteral("<U+%1>").arg(
                 QString::number(quint32(c), 16).toUpper().rightJustified(4, u'0'));

@@ -59,6 +59,17 @@ struct Board {
     }
 };
 
+// The process is stopped (SIGSTOP has taken effect): its state in /proc is T.
+bool stopped(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')'); // the name may hold spaces
+    return end >= 0 && line.mid(end + 2, 1) == "T";
+}
+
 bool opened(PtyPair& pty)
 {
     return QTest::qWaitFor([&] { return pty.speed() == B115200; }, kBoundMs);
@@ -286,6 +297,36 @@ TEST(SayListen, AFloodOfRepliesIsToldWholeAndWhatIsNotKeptIsCounted)
     ASSERT_TRUE(read) << error.toStdString();
     ASSERT_EQ(read->record.size(), 1);
     EXPECT_EQ(read->record.replyCount(0), 256);
+}
+
+// Ctrl+C tells what the line carried before it, also what still waited in the system: the
+// listener is held still while more than one read's worth arrives, then interrupted.
+TEST(SayListen, WhatTheLineCarriedBeforeCtrlCIsToldWhole)
+{
+    PtyPair tap;
+    ASSERT_TRUE(tap.ok());
+    QTemporaryDir dir;
+    const QString printed = dir.filePath(QStringLiteral("out.txt"));
+    QProcess listen;
+    listen.setStandardOutputFile(printed); // a file always has room: nothing printed is dropped
+    listen.start(QStringLiteral(TQX_SAY_PATH), {"--listen", tap.path(), "--baud", "115200", "--json"});
+    ASSERT_TRUE(opened(tap));
+    const auto pid = pid_t(listen.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped(pid); }, kBoundMs));
+    constexpr int kFrames = 2000; // 8000 bytes: two reads' worth, and as much as the terminal holds
+    const QByteArray frames = QByteArray::fromHex("FD000121").repeated(kFrames);
+    ASSERT_EQ(::write(tap.master(), frames.constData(), size_t(frames.size())), frames.size());
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGCONT);
+    ASSERT_TRUE(listen.waitForFinished(kBoundMs));
+    EXPECT_EQ(listen.exitCode(), 0);
+    QFile file(printed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray out = file.readAll();
+    EXPECT_EQ(out.count("\"frame\":"), kFrames);
+    EXPECT_TRUE(out.contains(QByteArray("\"frames\":") + QByteArray::number(kFrames)))
+        << out.right(300).constData();
 }
 
 } // namespace
