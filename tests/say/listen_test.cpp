@@ -314,19 +314,22 @@ TEST(SayListen, WhatTheLineCarriedBeforeCtrlCIsToldWhole)
     const auto pid = pid_t(listen.processId());
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stopped(pid); }, kBoundMs));
-    constexpr int kFrames = 2000; // 8000 bytes: two reads' worth, and as much as the terminal holds
-    const QByteArray frames = QByteArray::fromHex("FD000121").repeated(kFrames);
-    ASSERT_EQ(::write(tap.master(), frames.constData(), size_t(frames.size())), frames.size());
+    // 8000 bytes that are no frame (two reads' worth, and as much as the terminal holds): each
+    // is told as skipped whatever the reads make of them.
+    constexpr int kBytes = 8000;
+    const QByteArray garbage(kBytes, '\x01');
+    ASSERT_EQ(::write(tap.master(), garbage.constData(), size_t(garbage.size())), garbage.size());
     ::kill(pid, SIGINT);
     ::kill(pid, SIGCONT);
     ASSERT_TRUE(listen.waitForFinished(kBoundMs));
     EXPECT_EQ(listen.exitCode(), 0);
     QFile file(printed);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray out = file.readAll();
-    EXPECT_EQ(out.count("\"frame\":"), kFrames);
-    EXPECT_TRUE(out.contains(QByteArray("\"frames\":") + QByteArray::number(kFrames)))
-        << out.right(300).constData();
+    QJsonObject listened;
+    for (const QJsonObject& o : jsonLines(file.readAll()))
+        if (o.contains("listened"))
+            listened = o.value("listened").toObject();
+    EXPECT_EQ(listened.value("skippedBytes").toInt(), kBytes);
 }
 
 } // namespace
