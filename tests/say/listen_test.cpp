@@ -281,7 +281,7 @@ TEST(SayListen, AFloodOfRepliesIsToldWholeAndWhatIsNotKeptIsCounted)
         },
         kBoundMs))
         << out.count("\"reply\"");
-    ::kill(pid_t(listen.processId()), SIGINT);
+    testing_support::signalProcess(listen, SIGINT);
     ASSERT_TRUE(listen.waitForFinished(kBoundMs));
     EXPECT_EQ(listen.exitCode(), 0);
     out += listen.readAllStandardOutput();
@@ -312,15 +312,15 @@ TEST(SayListen, WhatTheLineCarriedBeforeCtrlCIsToldWhole)
     listen.start(QStringLiteral(TQX_SAY_PATH), {"--listen", tap.path(), "--baud", "115200", "--json"});
     ASSERT_TRUE(opened(tap));
     const auto pid = pid_t(listen.processId());
-    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(testing_support::signalProcess(listen, SIGSTOP));
     ASSERT_TRUE(QTest::qWaitFor([&] { return stopped(pid); }, kBoundMs));
     // 8000 bytes that are no frame (two reads' worth, and as much as the terminal holds): each
     // is told as skipped whatever the reads make of them.
     constexpr int kBytes = 8000;
     const QByteArray garbage(kBytes, '\x01');
     ASSERT_EQ(::write(tap.master(), garbage.constData(), size_t(garbage.size())), garbage.size());
-    ::kill(pid, SIGINT);
-    ::kill(pid, SIGCONT);
+    testing_support::signalProcess(listen, SIGINT);
+    testing_support::signalProcess(listen, SIGCONT);
     ASSERT_TRUE(listen.waitForFinished(kBoundMs));
     EXPECT_EQ(listen.exitCode(), 0);
     QFile file(printed);
