@@ -235,14 +235,19 @@ void LogJournal::append(const QByteArray& gbk)
 {
     if (!m_thread.joinable())
         return;
+    bool wasEmpty = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_queue.empty() && !m_queue.back().truncate)
+        wasEmpty = m_queue.empty();
+        if (!wasEmpty && !m_queue.back().truncate)
             m_queue.back().bytes += gbk;
         else
             m_queue.push_back({false, gbk});
     }
-    m_wake.notify_one();
+    // The writer waits for a queue that is no longer empty; appends to one that is already
+    // waiting need not wake it again (a record of every reply would cost a switch of threads).
+    if (wasEmpty)
+        m_wake.notify_one();
 }
 
 void LogJournal::clear()

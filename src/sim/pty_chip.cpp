@@ -274,11 +274,10 @@ void PtyChip::schedule()
     if (!m_outbound.empty())
         consider(m_outbound.front().dueNs);
     if (!due) {
-        m_deadlineTimer->stop();
+        disarmDeadline();
         return;
     }
-    const double realMs = std::ceil(double(*due - chipNowNs()) / m_scale / 1e6);
-    m_deadlineTimer->start(int(std::clamp(realMs, 0.0, double(INT_MAX))));
+    armDeadline(qint64(std::clamp(std::ceil(double(*due - chipNowNs()) / m_scale), 0.0, 9e18)));
 }
 
 void PtyChip::fail()

@@ -109,6 +109,9 @@ private:
     void writeMaster();
     void onDeadline();
     void schedule();
+    // The next deadline, `realNs` from now (at once when 0 or less), or none.
+    void armDeadline(qint64 realNs);
+    void disarmDeadline();
     void fail();
     void releaseDevice();
     void forwardToVoice();
@@ -125,6 +128,10 @@ private:
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QTimer* m_deadlineTimer = nullptr;
+    // POSIX: a timerfd keeps the deadlines to the nanosecond (a QTimer counts whole milliseconds,
+    // ten seconds of the chip's time at a time scale of 10000).
+    int m_deadlineFd = -1;
+    QSocketNotifier* m_deadlineNotifier = nullptr;
     QByteArray m_unsent;
     QList<QPair<QByteArray, VirtualChip::FrameOutcome>> m_frames; // collected during receive
 

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -153,7 +155,7 @@ void PtyChip::writeMaster()
 
 void PtyChip::releaseDevice()
 {
-    m_deadlineTimer->stop();
+    disarmDeadline();
     if (m_voice)
         m_voice->perform({VoiceCommand::Kind::Stop, 0, {}, 0});
     // The pty may be given up from inside a notifier's own signal: let the loop delete them.
@@ -165,6 +167,14 @@ void PtyChip::releaseDevice()
     }
     m_readNotifier = nullptr;
     m_writeNotifier = nullptr;
+    if (m_deadlineNotifier) {
+        m_deadlineNotifier->setEnabled(false);
+        m_deadlineNotifier->deleteLater();
+        m_deadlineNotifier = nullptr;
+    }
+    if (m_deadlineFd >= 0)
+        ::close(m_deadlineFd);
+    m_deadlineFd = -1;
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)
@@ -176,6 +186,42 @@ void PtyChip::releaseDevice()
     m_inbound.clear();
     m_outbound.clear();
     m_inboundFreeNs = m_outboundFreeNs = 0;
+}
+
+void PtyChip::armDeadline(qint64 realNs)
+{
+    if (m_deadlineFd < 0) {
+        m_deadlineFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (m_deadlineFd >= 0) {
+            m_deadlineNotifier = new QSocketNotifier(m_deadlineFd, QSocketNotifier::Read, this);
+            connect(m_deadlineNotifier, &QSocketNotifier::activated, this, [this] {
+                std::uint64_t expirations = 0;
+                if (::read(m_deadlineFd, &expirations, sizeof expirations) == sizeof expirations)
+                    onDeadline();
+            });
+        }
+    }
+    if (m_deadlineFd < 0) {
+        // No timerfd: whole milliseconds, rounded up, as a Qt timer counts them.
+        const double realMs = std::ceil(double(realNs) / 1e6);
+        m_deadlineTimer->start(int(std::clamp(realMs, 0.0, double(INT_MAX))));
+        return;
+    }
+    // A zero time would disarm the timer: the soonest is a nanosecond from now.
+    const qint64 ns = std::max<qint64>(realNs, 1);
+    itimerspec when{};
+    when.it_value.tv_sec = time_t(ns / 1'000'000'000);
+    when.it_value.tv_nsec = long(ns % 1'000'000'000);
+    ::timerfd_settime(m_deadlineFd, 0, &when, nullptr);
+}
+
+void PtyChip::disarmDeadline()
+{
+    m_deadlineTimer->stop();
+    if (m_deadlineFd >= 0) {
+        const itimerspec never{};
+        ::timerfd_settime(m_deadlineFd, 0, &never, nullptr);
+    }
 }
 
 } // namespace sim

@@ -15,7 +15,10 @@
 #include <QTimer>
 #include <QWinEventNotifier>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 
 #include <windows.h>
 
@@ -197,6 +200,17 @@ void PtyChip::releaseDevice()
     m_inbound.clear();
     m_outbound.clear();
     m_inboundFreeNs = m_outboundFreeNs = 0;
+}
+
+void PtyChip::armDeadline(qint64 realNs)
+{
+    const double realMs = std::ceil(double(realNs) / 1e6);
+    m_deadlineTimer->start(int(std::clamp(realMs, 0.0, double(INT_MAX))));
+}
+
+void PtyChip::disarmDeadline()
+{
+    m_deadlineTimer->stop();
 }
 
 } // namespace sim

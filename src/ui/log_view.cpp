@@ -40,6 +40,9 @@ namespace {
 // hundreds of megabytes of layouts of lines long scrolled away.
 constexpr size_t kLayoutCache = 1024;
 constexpr qsizetype kLayoutCacheChars = 256 * 1024;
+// A screen shows a frame every 16 ms: records that come faster are shown a frame at a time, the
+// newest within a frame of its arrival.
+constexpr qint64 kFrameMs = 16;
 
 } // namespace
 
@@ -52,7 +55,7 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(0);
+    m_refreshTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_refreshTimer, &QTimer::timeout, this, &LogView::refresh);
     m_findTimer.setInterval(0);
     connect(&m_findTimer, &QTimer::timeout, this, &LogView::findSlice);
@@ -166,10 +169,13 @@ void LogView::followEnd()
 
 void LogView::scheduleRefresh()
 {
-    // Many records in one turn of the event loop cost one refresh.
+    // Many records in one turn of the event loop cost one refresh, and so do the records of a
+    // frame's time.
     m_refreshPending = true;
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    if (m_refreshTimer.isActive())
+        return;
+    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : kFrameMs;
+    m_refreshTimer.start(int(std::clamp<qint64>(kFrameMs - since, 0, kFrameMs)));
 }
 
 void LogView::settle()
@@ -182,6 +188,7 @@ void LogView::refresh()
 {
     m_refreshTimer.stop();
     m_refreshPending = false;
+    m_sinceRefresh.start();
     if (!m_store)
         return;
     if (m_followPending) {
@@ -453,6 +460,7 @@ void LogView::paintEvent(QPaintEvent*)
     selected.setForeground(
         palette().brush(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText));
     int y = kMargin - m_topRow * rowH;
+    qint64 last = m_top;
     for (qint64 l = m_top; l < m_store->lineCount() && y < height; ++l) {
         QTextLayout* layout = layoutOf(l);
         QList<QTextLayout::FormatRange> selections;
@@ -465,6 +473,25 @@ void LogView::paintEvent(QPaintEvent*)
         if (hasFocus() && l == m_caret.line)
             layout->drawCursor(&painter, QPointF(kMargin, y), int(m_caret.column));
         y += rowsOf(l) * rowH;
+        last = l;
+    }
+    trimLayouts(m_top, last);
+}
+
+void LogView::trimLayouts(qint64 first, qint64 last) const
+{
+    // Lines a few screens away from sight are laid out again if they come back into it: following
+    // a long session keeps no layouts of the lines that scrolled away.
+    const qint64 margin = 2 * viewportRows();
+    if (qint64(m_layouts.size()) <= (last - first) + 4 * margin)
+        return;
+    for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+        if (it->first < first - margin || it->first > last + margin) {
+            m_layoutChars -= it->second.layout->text().size();
+            it = m_layouts.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 

@@ -148,6 +148,8 @@ private:
     void scheduleRefresh();
     void updateScrollBar();
     void dropLayouts();
+    // Drops the layouts of lines far from first..last, the lines in sight.
+    void trimLayouts(qint64 first, qint64 last) const;
     void moveCaret(Position to, bool extend);
     Position clampToLog(Position at) const;
     void findSlice();
@@ -170,6 +172,7 @@ private:
     qint64 m_announcedCharacters = 0;
     Position m_announcedEnd;
     QTimer m_refreshTimer;
+    QElapsedTimer m_sinceRefresh; // since the last refresh
     struct CachedLayout {
         std::unique_ptr<QTextLayout> layout;
         qsizetype bytes = 0; // of the line when it was laid out

@@ -337,6 +337,9 @@ LabelStatusBar::LabelStatusBar(QLabel* port, QLabel* run, QLabel* stats, QAbstra
         m_chip->setAccessibleDescription(m_chip->accessibleName());
         m_chip->setAccessibleName(m_chip->text());
     }
+    m_frame.setSingleShot(true);
+    m_frame.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_frame, &QTimer::timeout, [this] { showPendingChip(); });
 }
 
 namespace {
@@ -371,6 +374,8 @@ void LabelStatusBar::showNotice(const QString& text)
     m_notice->show();
 }
 
+// The port's field, the text's figures and the run's countdown change at the user's hand or once
+// a second: shown at once.
 void LabelStatusBar::setPortStatus(const QString& text)
 {
     if (m_port)
@@ -383,18 +388,38 @@ void LabelStatusBar::setTextStats(const QString& text)
         m_stats->setText(text);
 }
 
-void LabelStatusBar::setChipStatus(const QString& text)
-{
-    if (m_chip && m_chip->text() != text)
-        showWhole(m_chip, text);
-}
-
 void LabelStatusBar::setRunStatus(const QString& text)
 {
     if (!m_run || m_run->text() == text)
         return;
     m_run->setText(text);
     m_run->setVisible(!text.isEmpty());
+}
+
+// The chip's field follows every frame and reply, hundreds a second in a fast run: a text is
+// shown at once when the field last changed a frame (16 ms) ago or more, else at the end of that
+// frame, the newest of its texts. The bar is laid out and drawn for it at most once a frame.
+void LabelStatusBar::setChipStatus(const QString& text)
+{
+    constexpr qint64 kFrameMs = 16;
+    m_pendingChip = text;
+    if (m_frame.isActive())
+        return;
+    const qint64 since = m_sinceChipShown.isValid() ? m_sinceChipShown.elapsed() : kFrameMs;
+    if (since >= kFrameMs)
+        showPendingChip();
+    else
+        m_frame.start(int(kFrameMs - since));
+}
+
+void LabelStatusBar::showPendingChip()
+{
+    const std::optional<QString> text = std::exchange(m_pendingChip, std::nullopt);
+    // A text as it was is no change: the bar is neither laid out nor drawn again for it.
+    if (!text || !m_chip || m_chip->text() == *text)
+        return;
+    m_sinceChipShown.start();
+    showWhole(m_chip, *text);
 }
 
 } // namespace ui

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 namespace ui {
 
@@ -135,6 +137,8 @@ public:
     void showNotice(const QString& text) override;
 
 private:
+    void showPendingChip();
+
     QPointer<QLabel> m_port;
     QPointer<QLabel> m_run;
     QPointer<QLabel> m_chip;
@@ -142,6 +146,9 @@ private:
     QPointer<QAbstractButton> m_notice;
     QString m_noticeName; // what the notice field is called with no notice in it
     QStringList m_notices;
+    std::optional<QString> m_pendingChip;
+    QTimer m_frame; // the end of the frame in which the chip's field last changed
+    QElapsedTimer m_sinceChipShown;
 };
 
 } // namespace ui

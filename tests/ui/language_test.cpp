@@ -409,8 +409,9 @@ private Q_SLOTS:
         const auto fits = [](const QLabel* label) {
             return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
         };
+        // The chip's field shows its newest text within a frame.
+        QTRY_COMPARE(chip->text(), chipText);
         QTRY_VERIFY(chip->isVisible() && fits(chip));
-        QCOMPARE(chip->text(), chipText);
         for (QLabel* label : w.form.statusBar()->findChildren<QLabel*>()) {
             if (label->isVisible() && !fits(label))
                 QVERIFY2(dynamic_cast<ui::ElidedLabel*>(label), qPrintable(label->objectName()));
