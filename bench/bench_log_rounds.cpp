@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,9 +61,18 @@ int main(int argc, char** argv)
     form.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->setPlainText(QStringLiteral("1000000"));
     QCoreApplication::processEvents();
 
+    // Waits on the chip's frames, not in a loop of its own: processEvents with a time limit does
+    // not wait for events, so it would spin beside the rounds it measures.
     auto runUntil = [&](quint64 frames) {
-        while (chip.chip().framesAccepted() < frames)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QEventLoop loop;
+        const QMetaObject::Connection done =
+            QObject::connect(&chip, &sim::PtyChip::frameReceived, &loop, [&] {
+                if (chip.chip().framesAccepted() >= frames)
+                    loop.quit();
+            });
+        if (chip.chip().framesAccepted() < frames)
+            loop.exec();
+        QObject::disconnect(done);
     };
     controller.Command3_Click();
     runUntil(kWarmUp);
