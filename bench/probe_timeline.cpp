@@ -4,7 +4,8 @@
 // beside the window), and the session record's bytes a frame. Prints medians of five runs.
 //   QT_QPA_PLATFORM=offscreen build/default/bin/bench_probe_timeline
 // With "copy [frames]" (10⁶ by default): Ctrl+C of all rows of the table, three times; the time
-// from the key to the clipboard holding every row, and the longest event-loop gap meanwhile.
+// from the key to the clipboard holding every row, the longest event-loop gap meanwhile and the
+// window thread's longest processor time in one gap (its own work, without the machine's delays).
 //   QT_QPA_PLATFORM=offscreen build/default/bin/bench_probe_timeline copy 1000000
 
 #include "session/session_record.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -33,6 +35,14 @@ constexpr int kRuns = 5;
 constexpr int kFollowMs = 3000;
 
 QElapsedTimer g_clock;
+
+// The calling thread's processor time.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 session::Micros now()
 {
@@ -97,22 +107,30 @@ int copyAllRows(int frames)
     window.table()->selectAll();
     QCoreApplication::processEvents();
     QClipboard* clipboard = QGuiApplication::clipboard();
-    std::vector<double> times, gaps;
+    std::vector<double> times, gaps, cpuGaps;
+    clipboard->clear();
+    QCoreApplication::processEvents();
+    // The second and third copies replace the rows on the clipboard, as a Ctrl+C again does.
     for (int run = 0; run < 3; ++run) {
-        clipboard->clear();
-        QCoreApplication::processEvents();
         bool copied = false;
         const QMetaObject::Connection changed = QObject::connect(
             clipboard, &QClipboard::dataChanged, [&] { copied = !clipboard->text().isEmpty(); });
         QTimer probe;
         probe.setTimerType(Qt::PreciseTimer);
         probe.setInterval(1);
+        // Beside each gap's wall time, the window thread's own processor time in it: a gap much
+        // longer than its processor time is the machine's (the thread waited for a core).
         qint64 last = g_clock.nsecsElapsed();
+        qint64 lastCpu = threadCpuNs();
         qint64 worst = 0;
+        qint64 worstCpu = 0;
         QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
             const qint64 at = g_clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
             worst = std::max(worst, at - last);
+            worstCpu = std::max(worstCpu, cpu - lastCpu);
             last = at;
+            lastCpu = cpu;
         });
         probe.start();
         QElapsedTimer time;
@@ -136,10 +154,13 @@ int copyAllRows(int frames)
         }
         times.push_back(copiedMs);
         gaps.push_back(double(worst) / 1e6 - 1.0);
+        cpuGaps.push_back(double(worstCpu) / 1e6);
     }
     std::printf("Ctrl+C of %d rows: %.0f ms to the clipboard (runs %.0f, %.0f, %.0f), longest event-loop gap "
-                "%.1f ms (runs %.1f, %.1f, %.1f)\n",
-                frames, median(times), times[0], times[1], times[2], median(gaps), gaps[0], gaps[1], gaps[2]);
+                "%.1f ms (runs %.1f, %.1f, %.1f), the window thread's longest processor time between two "
+                "events %.1f ms (runs %.1f, %.1f, %.1f)\n",
+                frames, median(times), times[0], times[1], times[2], median(gaps), gaps[0], gaps[1], gaps[2],
+                median(cpuGaps), cpuGaps[0], cpuGaps[1], cpuGaps[2]);
     return 0;
 }
 

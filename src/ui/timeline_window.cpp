@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableView>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +40,16 @@
 namespace ui {
 
 namespace {
+
+// Gives a text's memory back beside the window: the rows of a million frames are hundreds of
+// megabytes, which take tens of milliseconds to unmap. The application's end waits for Qt's
+// global pool, so none is left behind.
+void releaseBeside(QString&& text)
+{
+    if (text.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([text = std::move(text)]() mutable { text = QString(); });
+}
 
 constexpr int kTickMs = 250;
 
@@ -497,15 +509,35 @@ void TimelineWindow::copySelection()
             ranges.emplace_back(range.top(), range.bottom());
     }
     std::sort(ranges.begin(), ranges.end());
-    m_copy =
-        Copy{std::move(ranges), 0, 0, m_record.clears(), TimelineTableModel::csvHeader().join(u'\t') + u'\n'};
+    qsizetype rows = 0;
+    for (const auto& [top, bottom] : ranges)
+        rows += bottom - top + 1;
+    releaseBeside(std::move(m_copy.text));
+    m_copy = Copy{std::move(ranges),
+                  0,
+                  0,
+                  m_record.clears(),
+                  TimelineTableModel::csvHeader().join(u'\t') + u'\n',
+                  rows};
     copySlice();
+}
+
+void TimelineWindow::reserveCopy()
+{
+    // Room for every chosen row, from what the first rows took, with a tenth to spare: a text
+    // that grows by doubling copies itself, tens of megabytes at a time for a million rows, in
+    // one step between events. Room reserved and not yet written costs no memory.
+    const double perRow = double(m_copy.text.size()) / double(m_copy.made);
+    const double rows = double(std::min(m_copy.rows, m_record.size()));
+    constexpr double kMostRoom = double(qsizetype(1) << 30); // characters; beyond it the text grows
+    m_copy.text.reserve(qsizetype(std::min(perRow * rows * 1.1, kMostRoom)));
 }
 
 void TimelineWindow::copySlice()
 {
     // Rows for at most 4 ms, then the events that came meanwhile.
     constexpr qint64 kSliceNs = 4'000'000;
+    constexpr qsizetype kSampleRows = 256; // whose length tells the room the text needs
     QElapsedTimer slice;
     slice.start();
     if (m_copy.clears == m_record.clears()) {
@@ -515,6 +547,8 @@ void TimelineWindow::copySlice()
             m_copy.row = std::max(m_copy.row, top);
             for (; m_copy.row <= bottom && m_copy.row < m_record.size(); ++m_copy.row) {
                 m_copy.text += m_model->cells(m_copy.row).join(u'\t') + u'\n';
+                if (++m_copy.made == kSampleRows)
+                    reserveCopy();
                 if ((m_copy.row & 63) == 63 && slice.nsecsElapsed() >= kSliceNs) {
                     ++m_copy.row;
                     m_copyTimer.start();
@@ -524,10 +558,25 @@ void TimelineWindow::copySlice()
         }
     }
     m_copyTimer.stop();
+    QString text = std::exchange(m_copy.text, QString());
     // A record cleared meanwhile has none of the rows any more: nothing is copied.
     if (m_copy.clears == m_record.clears())
-        QApplication::clipboard()->setText(std::exchange(m_copy.text, QString()));
+        putOnClipboard(std::move(text));
+    else
+        releaseBeside(std::move(text));
     m_copy = Copy{};
+}
+
+void TimelineWindow::putOnClipboard(QString text)
+{
+    // The rows this window put on the clipboard before are held past their replacement, so that
+    // the clipboard letting go of them frees nothing on this thread.
+    QString before = m_onClipboard ? m_onClipboard->text() : QString();
+    auto* data = new QMimeData;
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+    m_onClipboard = data;
+    releaseBeside(std::move(before));
 }
 
 } // namespace ui

@@ -12,6 +12,7 @@
 #include "session/session_record.h"
 #include "ui/background_job.h"
 
+#include <QMimeData>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -112,6 +113,8 @@ private:
     // million rows take seconds to make) and put on the clipboard when all are made.
     void copySelection();
     void copySlice();
+    void reserveCopy();
+    void putOnClipboard(QString text);
     void chooseRecordFile();
     // What the reader of a LOG.txt hands back: the block read, or none and the reason.
     struct RecordRead {
@@ -143,9 +146,12 @@ private:
         qsizetype row = 0;  // the next row to make
         quint64 clears = 0; // of the record when the copy began: a clearing ends it
         QString text;
+        qsizetype rows = 0; // chosen, and made so far
+        qsizetype made = 0;
     };
     Copy m_copy;
     QTimer m_copyTimer;
+    QPointer<QMimeData> m_onClipboard; // the rows last copied, while the clipboard holds them
     QTimer m_refresh;
     QTimer m_tick; // the present moves on while a frame waits or the chip speaks
     quint64 m_clearsSeen = 0;

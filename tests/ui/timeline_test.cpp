@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -154,6 +155,7 @@ private Q_SLOTS:
     void theWireEndFollowsTheChipsTimeScale();
     void theBytesAndTheWholeTextAreInTheTableAndTheCsv();
     void aRowLeadsToItsRecordAndTheRecordBackToItsRow();
+    void aCopyOfManyRowsIsWholeAndACopyAgainReplacesIt();
 };
 
 void TimelineTest::showsEveryFrameOfASessionAndMatchesTheLog()
@@ -794,6 +796,36 @@ void TimelineTest::aRowLeadsToItsRecordAndTheRecordBackToItsRow()
             QVERIFY(action->text() != QStringLiteral("在时间线中显示"));
         latest->close();
     }
+}
+
+void TimelineTest::aCopyOfManyRowsIsWholeAndACopyAgainReplacesIt()
+{
+    // 20 000 rows are made in many slices into a text given its room from the first rows; a
+    // Ctrl+C of ten of them then replaces them on the clipboard.
+    session::SessionRecord record;
+    fill(record, 20'000);
+    ui::TimelineWindow window(record, [] { return session::Micros(3'000'000'000); });
+    window.refresh();
+    QApplication::clipboard()->clear();
+    const auto copied = [] { return QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts); };
+    window.table()->selectAll();
+    QTest::keySequence(window.table(), QKeySequence::Copy);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.copying() && !copied().isEmpty(), kBoundMs);
+    QStringList lines = copied();
+    QCOMPARE(lines.size(), 1 + 20'000);
+    for (int row = 0; row < 20'000; ++row)
+        QVERIFY2(lines[row + 1].startsWith(QString::number(row + 1) + u'\t'), qPrintable(lines[row + 1]));
+
+    window.table()->clearSelection();
+    window.table()->selectionModel()->select(
+        QItemSelection(window.model()->index(100, 0),
+                       window.model()->index(109, window.model()->columnCount() - 1)),
+        QItemSelectionModel::Select);
+    QTest::keySequence(window.table(), QKeySequence::Copy);
+    QTRY_VERIFY_WITH_TIMEOUT(copied().size() == 11, kBoundMs);
+    lines = copied();
+    QVERIFY2(lines[1].startsWith(QStringLiteral("101\t")) && lines[10].startsWith(QStringLiteral("110\t")),
+             qPrintable(lines.join(u'\n')));
 }
 
 QTEST_MAIN(TimelineTest)
