@@ -2,7 +2,8 @@
 // console's controller on Form1 with its log box, COM1 on the virtual chip behind a pseudo
 // terminal at time scale 10000, continuous playback of 你好 (a round: the frame's record, 41,
 // 4F). After a warm-up of 1000 rounds, resident memory is read at the start and at the end of
-// the measured rounds; the window is painted as the event loop paints it.
+// the measured rounds; the window is painted as the event loop paints it. The time a round takes
+// is given in wall time and in the process's processor time.
 // With "timeline" the session timeline is open and following meanwhile.
 // Usage: bench_log_rounds [rounds [timeline]]   (default 10000, no timeline)
 
@@ -22,10 +23,24 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 #include <malloc.h>
 
 using testing_support::residentBytes;
+
+namespace {
+
+// The processor time of the whole process (the window's thread, the journal's writer): on a
+// loaded machine the rounds' wall time also counts the time spent waiting for a core.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -81,8 +96,10 @@ int main(int argc, char** argv)
     const qint64 rssBefore = residentBytes();
     QElapsedTimer time;
     time.start();
+    const double cpuBefore = processCpuSeconds();
     runUntil(kWarmUp + rounds);
     const double seconds = time.elapsed() / 1000.0;
+    const double cpuSeconds = processCpuSeconds() - cpuBefore;
     malloc_trim(0);
     const qint64 rssAfter = residentBytes();
     const quint64 measured = chip.chip().framesAccepted() - kWarmUp;
@@ -90,11 +107,12 @@ int main(int argc, char** argv)
     const qint64 logChars = log.size() - logBefore;
     const qint64 gbkBytes = qint64(text::toGbk(QStringView(log).mid(logBefore)).size());
     controller.Command7_Click();
-    std::printf("%llu rounds in %.1f s; log grew %lld characters, %.1f bytes a round in code page 936; "
-                "resident %.1f MB -> %.1f MB: %+.1f bytes a round\n",
-                (unsigned long long)measured, seconds, (long long)logChars,
-                double(gbkBytes) / double(measured), rssBefore / 1e6, rssAfter / 1e6,
-                double(rssAfter - rssBefore) / double(measured));
+    std::printf(
+        "%llu rounds in %.1f s (%.3f ms a round; processor time %.1f s, %.3f ms a round); log grew %lld "
+        "characters, %.1f bytes a round in code page 936; resident %.1f MB -> %.1f MB: %+.1f bytes a round\n",
+        (unsigned long long)measured, seconds, seconds * 1e3 / double(measured), cpuSeconds,
+        cpuSeconds * 1e3 / double(measured), (long long)logChars, double(gbkBytes) / double(measured),
+        rssBefore / 1e6, rssAfter / 1e6, double(rssAfter - rssBefore) / double(measured));
     form.close();
     return 0;
 }
