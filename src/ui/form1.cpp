@@ -126,7 +126,9 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent)
     for (QPushButton* button : m_client->findChildren<QPushButton*>())
         keepCaptionRoom(button);
     fitScreen();
-    resize(fittedSize(QSize(kClientWidth, kClientHeight + statusBar()->sizeHint().height())));
+    // On a screen too small for the design the window takes all the screen it has.
+    const QSize design(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
+    resize(m_scroll ? fittedSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) : design);
     relayout();
 }
 
@@ -135,6 +137,7 @@ Form1::~Form1() = default;
 void Form1::buildSendArea(QWidget* client)
 {
     auto* frame = named(new QGroupBox(tr("发送文本--（PC默认为GBK编码格式）"), client), "Frame1");
+    m_frame1 = frame;
     place(frame, 120, 120, 8415, 3852, Across::Grows, Down::GrowsWithSendText);
     auto* text3 = named(new ParagraphTextEdit(frame), "Text3");
     m_w.Text3 = text3;
@@ -185,6 +188,7 @@ void Form1::buildCommandRow(QWidget* client)
     // One row under the send-text area; the cache controls continue it in the right column.
     auto* row = new QWidget(client);
     row->setObjectName(QStringLiteral("commandRow"));
+    m_commandRow = row;
     place(row, 120, 4140, 8415, 720, Across::Grows, Down::MovesWithLog);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -212,6 +216,7 @@ void Form1::buildCommandRow(QWidget* client)
 
     auto* cache = new QWidget(client);
     cache->setObjectName(QStringLiteral("cacheRow"));
+    m_cacheRow = cache;
     place(cache, 8580, 4080, 3345, 780, Across::MovesRight, Down::MovesWithLog);
     auto* cacheLayout = new QHBoxLayout(cache);
     cacheLayout->setContentsMargins(0, 0, 0, 0);
@@ -308,6 +313,7 @@ void Form1::buildHexArea(QWidget* client)
                                "（格式严格匹配，格式为：2位16进制数值+1个空格符）"),
                             client),
               "Frame3");
+    m_frame3 = frame;
     place(frame, 0, 7560, 11940, 1965, Across::Grows, Down::MovesToBottom);
     auto* text5 = named(new ParagraphTextEdit(frame), "Text5");
     text5->setPlainText(
@@ -351,6 +357,7 @@ void Form1::buildHexArea(QWidget* client)
 void Form1::buildSettings(QWidget* client)
 {
     auto* frame = named(new QGroupBox(tr("系统设置"), client), "Frame4");
+    m_frame4 = frame;
     place(frame, 8880, 120, 2895, 1332, Across::MovesRight, Down::Stays);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -402,6 +409,7 @@ void Form1::buildSettings(QWidget* client)
 void Form1::buildSpeechAttributes(QWidget* client)
 {
     auto* frame = named(new QGroupBox(tr("TTS属性"), client), "Frame5");
+    m_frame5 = frame;
     place(frame, 8880, 1560, 2895, 2412, Across::MovesRight, Down::Stays);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -462,6 +470,7 @@ void Form1::buildSpeechAttributes(QWidget* client)
 void Form1::buildOther(QWidget* client)
 {
     auto* frame = named(new QGroupBox(tr("其它"), client), "Frame6");
+    m_frame6 = frame;
     place(frame, 8880, 5040, 2895, 2415, Across::MovesRight, Down::MovesWithLog);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 6, 10, 8);
@@ -544,6 +553,7 @@ void Form1::showInternalControls()
         setTabOrder(previous, w);
         previous = w;
     }
+    updateLeastSize();
     relayout();
 }
 
@@ -590,6 +600,7 @@ void Form1::fitScreen()
     m_scroll->setWidgetResizable(true);
     m_scroll->setWidget(client);
     setCentralWidget(m_scroll);
+    updateLeastSize();
 }
 
 void Form1::showEvent(QShowEvent* event)
@@ -610,6 +621,14 @@ QSize Form1::fittedSize(QSize wanted) const
 }
 
 void Form1::relayout()
+{
+    if (m_client->width() >= kClientWidth && m_client->height() >= kClientHeight)
+        layoutAsDesigned();
+    else
+        layoutCompact();
+}
+
+void Form1::layoutAsDesigned()
 {
     // Extra room goes to the text areas: the send text and the work log share the extra
     // height, the left block takes the extra width, the right column moves with it.
@@ -641,6 +660,104 @@ void Form1::relayout()
         }
         p.widget->setGeometry(r);
     }
+}
+
+namespace {
+
+// The least width a frame needs: its layout's, and the switches standing in its caption line.
+int leastWidth(const QWidget* frame, const char* captionLine)
+{
+    int width = frame->minimumSizeHint().width();
+    if (const auto* line = frame->findChild<const QWidget*>(QString::fromLatin1(captionLine)))
+        width = std::max(width, line->x() + line->width() + 6);
+    return width;
+}
+
+} // namespace
+
+Form1::Compact Form1::measureCompact() const
+{
+    constexpr int margin = px(120);
+    constexpr int gap = 6;
+    constexpr int column = px(2895); // the right column's width in the design
+    Compact c{};
+    c.settingsWidth = std::max(column, m_frame4->minimumSizeHint().width());
+    c.attributesWidth = std::max(column, m_frame5->minimumSizeHint().width());
+    c.otherWidth = std::max(column, m_frame6->minimumSizeHint().width());
+    c.cacheWidth = std::max(px(3345), m_cacheRow->minimumSizeHint().width());
+    c.topHeight = std::max({m_frame1->minimumSizeHint().height(), m_frame4->minimumSizeHint().height(),
+                            m_frame5->minimumSizeHint().height()});
+    c.rowHeight = std::max(m_commandRow->minimumSizeHint().height(), m_cacheRow->minimumSizeHint().height());
+    c.otherHeight = m_frame6->sizeHint().height();
+    c.hexHeight = m_frame3->minimumSizeHint().height();
+    // The log's frame around kLeastLogRows rows of the box (the find bar, hidden until opened,
+    // takes its place from them).
+    const int logFrame = m_frame2->minimumSizeHint().height() - m_logView->minimumSizeHint().height() +
+                         m_logView->heightForRows(kLeastLogRows);
+    const int internalRow = m_internalRow ? kInternalRowHeight + 2 : 0;
+    c.logHeight = std::max(c.otherHeight, logFrame + internalRow);
+    const int internalWidth = m_internalRow ? m_internalRow->minimumSizeHint().width() : 0;
+    const int width = std::max(
+        {m_frame3->minimumSizeHint().width(),
+         2 * margin + leastWidth(m_frame1, "sendCaptionLine") + gap + c.settingsWidth + gap +
+             c.attributesWidth,
+         2 * margin + m_commandRow->minimumSizeHint().width() + gap + c.cacheWidth,
+         2 * margin + std::max(leastWidth(m_frame2, "logCaptionLine"), internalWidth) + gap + c.otherWidth});
+    c.least = QSize(width, margin + c.topHeight + gap + c.rowHeight + gap + c.logHeight + gap + c.hexHeight);
+    return c;
+}
+
+void Form1::layoutCompact()
+{
+    constexpr int margin = px(120);
+    constexpr int gap = 6;
+    const Compact c = measureCompact();
+    const QSize size = m_client->size().expandedTo(c.least);
+    const int w = size.width();
+    // The top: the send text, then 系统设置 and TTS属性 at the right edge.
+    const int attributesLeft = w - margin - c.attributesWidth;
+    const int settingsLeft = attributesLeft - gap - c.settingsWidth;
+    m_frame1->setGeometry(margin, margin, settingsLeft - gap - margin, c.topHeight);
+    m_frame4->setGeometry(settingsLeft, margin, c.settingsWidth, c.topHeight);
+    m_frame5->setGeometry(attributesLeft, margin, c.attributesWidth, c.topHeight);
+    // The command row, and the cache controls at its right.
+    const int rowTop = margin + c.topHeight + gap;
+    const int cacheLeft = w - margin - c.cacheWidth;
+    m_commandRow->setGeometry(margin, rowTop, cacheLeft - gap - margin, c.rowHeight);
+    m_cacheRow->setGeometry(cacheLeft, rowTop, c.cacheWidth, c.rowHeight);
+    // The hex area across the bottom; the work log, and 其它 at its right, take what is between.
+    const int hexTop = size.height() - c.hexHeight;
+    m_frame3->setGeometry(0, hexTop, w, c.hexHeight);
+    const int logTop = rowTop + c.rowHeight + gap;
+    const int logHeight = hexTop - gap - logTop;
+    const int otherLeft = w - margin - c.otherWidth;
+    const QRect log(margin, logTop, otherLeft - gap - margin, logHeight);
+    if (m_internalRow) {
+        m_internalRow->setGeometry(log.left(), log.top(), log.width(), kInternalRowHeight);
+        m_frame2->setGeometry(log.adjusted(0, kInternalRowHeight + 2, 0, 0));
+    } else {
+        m_frame2->setGeometry(log);
+    }
+    m_frame6->setGeometry(otherLeft, logTop, c.otherWidth, std::min(c.otherHeight, logHeight));
+    // What else is placed (the internal controls while they are not shown) keeps its place
+    // beside 其它.
+    QPoint otherMoved;
+    for (const Placed& p : m_placed)
+        if (p.widget == m_frame6)
+            otherMoved = m_frame6->pos() - p.rect.topLeft();
+    for (const Placed& p : m_placed) {
+        const QWidget* regions[] = {m_frame1, m_frame2,     m_frame3,   m_frame4,     m_frame5,
+                                    m_frame6, m_commandRow, m_cacheRow, m_internalRow};
+        if (std::ranges::find(regions, p.widget) == std::end(regions))
+            p.widget->setGeometry(p.rect.translated(otherMoved));
+    }
+}
+
+void Form1::updateLeastSize()
+{
+    // Only a client area in a scroll area goes below the design's size: on a screen that
+    // holds the design the window is exactly as it always was.
+    m_client->setMinimumSize(m_scroll ? measureCompact().least : QSize(kClientWidth, kClientHeight));
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

@@ -81,6 +81,8 @@ public:
 
     static constexpr int kClientWidth = 796;
     static constexpr int kClientHeight = 635;
+    // The work log's least rows in the compact arrangement.
+    static constexpr int kLeastLogRows = 10;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +115,20 @@ private:
     bool recallSent(int key); // Up/Down in the send box: what 合成 sent, when the box lets them
     void keepSendText();
     void relayout();
+    void layoutAsDesigned(); // the design's places, the text areas taking any room beyond them
+    // Below the design's size (a small screen, a large scale) the regions are arranged to need
+    // less height: 系统设置 and TTS属性 side by side right of the send text, the command row
+    // with the cache controls, the work log with 其它 beside it, the hex area across the bottom;
+    // the work log takes every height the other rows leave, and has at least kLeastLogRows.
+    void layoutCompact();
+    struct Compact {
+        int settingsWidth, attributesWidth, otherWidth, cacheWidth;
+        int topHeight, rowHeight, logHeight, otherHeight, hexHeight;
+        QSize least; // of the client area
+    };
+    Compact measureCompact() const;
+    void
+    updateLeastSize(); // the client area's least size: the design's, or on a scroll area the compact one's
     QSize fittedSize(QSize wanted) const; // no larger than the screen the window is on
     void fitScreen();                     // scrolls the client area when the screen is too small
     void place(QWidget* widget, int left, int top, int width, int height, Across across, Down down);
@@ -133,6 +149,10 @@ private:
     bool m_screenWatched = false;
     QWidget* m_client = nullptr;
     QGroupBox* m_frame2 = nullptr; // the work log's frame
+    // The other regions, for the compact arrangement.
+    QGroupBox *m_frame1 = nullptr, *m_frame3 = nullptr, *m_frame4 = nullptr, *m_frame5 = nullptr,
+              *m_frame6 = nullptr;
+    QWidget *m_commandRow = nullptr, *m_cacheRow = nullptr;
     QWidget* m_internalRow = nullptr;
     Wired m_w{};
     std::vector<Placed> m_placed;

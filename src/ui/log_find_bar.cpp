@@ -20,6 +20,9 @@ LogFindBar::LogFindBar(LogView* view, QWidget* parent) : QWidget(parent), m_view
     m_text->setAccessibleName(tr("查找"));
     m_text->setPlaceholderText(tr("查找"));
     m_text->installEventFilter(this);
+    // Room for a long needle, not the whole width of a wide log: on a small screen the box stays
+    // in sight beside its buttons.
+    m_text->setMaximumWidth(m_text->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
     m_previous = new QToolButton(this);
     m_previous->setObjectName(QStringLiteral("logFindPrevious"));
     m_previous->setArrowType(Qt::UpArrow);
@@ -41,7 +44,7 @@ LogFindBar::LogFindBar(LogView* view, QWidget* parent) : QWidget(parent), m_view
     layout->addWidget(m_text, 1);
     layout->addWidget(m_previous);
     layout->addWidget(m_next);
-    layout->addWidget(m_status);
+    layout->addWidget(m_status, 1);
     layout->addWidget(m_close);
     hide();
 

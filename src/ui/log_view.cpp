@@ -235,6 +235,11 @@ int LogView::textWidth() const
     return std::max(20, viewport()->width() - 2 * kMargin);
 }
 
+int LogView::heightForRows(int rows) const
+{
+    return rows * rowHeight() + 2 * kMargin + 2 * frameWidth();
+}
+
 int LogView::viewportRows() const
 {
     return std::max(1, (viewport()->height() - 2 * kMargin) / rowHeight());

@@ -70,6 +70,8 @@ public:
     void showLines(qint64 first, qint64 last);
     // Where a point of the viewport falls in the log.
     Position positionAt(QPoint viewportPoint) const;
+    // The box's height that shows `rows` rows whole.
+    int heightForRows(int rows) const;
     // The rectangle of a character in viewport coordinates, if it is in sight.
     QRect characterRect(Position at) const;
 

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -87,6 +88,79 @@ private Q_SLOTS:
             QVERIFY(scroll);
         }
         screenshot(w.form);
+    }
+
+    // On a screen too small for the design the window takes all the screen it has, with no
+    // horizontal scroll bar where the screen is as wide as the design; the regions neither overlap
+    // nor get less room than they need, and the work log takes the height the other rows leave,
+    // at least ten rows. On a screen as high as 1366×768 at 1.5 the whole log is in sight as the
+    // window opens (the engineering window's internal row stands above it).
+    void theWindowUsesTheScreenItHasAndTheLogTakesTheRest_data()
+    {
+        QTest::addColumn<bool>("engineering");
+        QTest::newRow("as shipped") << false;
+        QTest::newRow("engineering") << true;
+    }
+    void theWindowUsesTheScreenItHasAndTheLogTakesTheRest()
+    {
+        QFETCH(bool, engineering);
+        if (designFits())
+            QSKIP("the screen holds the design");
+        testing_support::FormWindow w(engineering);
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        const QSize room = w.form.screen()->availableGeometry().size() - QSize(16, 48);
+        QCOMPARE(w.form.size(), room);
+        auto* scroll = w.get<QScrollArea>("clientScroll");
+        QVERIFY(scroll);
+        const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (room.width() >= ui::Form1::kClientWidth + bar)
+            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+
+        // The regions: inside the client area, apart, and given what their contents need.
+        QWidget* client = w.get<QWidget>("client");
+        QList<QWidget*> regions;
+        for (QWidget* child : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisibleTo(&w.form))
+                regions << child;
+        QVERIFY(regions.size() >= 8);
+        for (qsizetype i = 0; i < regions.size(); ++i) {
+            const QWidget* a = regions[i];
+            QVERIFY2(client->rect().contains(a->geometry()), qPrintable(a->objectName()));
+            QVERIFY2(a->width() >= a->minimumSizeHint().width() &&
+                         a->height() >= a->minimumSizeHint().height(),
+                     qPrintable(QStringLiteral("%1 %2x%3, needs %4x%5")
+                                    .arg(a->objectName())
+                                    .arg(a->width())
+                                    .arg(a->height())
+                                    .arg(a->minimumSizeHint().width())
+                                    .arg(a->minimumSizeHint().height())));
+            for (qsizetype j = i + 1; j < regions.size(); ++j)
+                QVERIFY2(!a->geometry().intersects(regions[j]->geometry()),
+                         qPrintable(a->objectName() + QStringLiteral(" over ") + regions[j]->objectName()));
+        }
+        // The switches in the frames' caption lines stay inside their frames.
+        for (const char* name : {"sendCaptionLine", "logCaptionLine"}) {
+            auto* line = w.get<QWidget>(name);
+            QVERIFY2(line->x() >= 0 && line->x() + line->width() <= line->parentWidget()->width(), name);
+        }
+
+        auto* log = w.get<ui::LogView>("Text4");
+        for (int i = 0; i < 40; ++i)
+            w.controller->appendLogLine(QStringLiteral("第 %1 行").arg(i));
+        log->settle();
+        QVERIFY2(log->shownLines().size() >= ui::Form1::kLeastLogRows,
+                 qPrintable(QString::number(log->shownLines().size())));
+        if (!engineering && w.form.screen()->availableGeometry().height() >= 512) {
+            const QRect shown(log->mapTo(scroll->viewport(), QPoint(0, 0)), log->size());
+            QVERIFY2(scroll->viewport()->rect().contains(shown),
+                     qPrintable(QStringLiteral("the log at %1,%2 %3x%4 in %5x%6")
+                                    .arg(shown.x())
+                                    .arg(shown.y())
+                                    .arg(shown.width())
+                                    .arg(shown.height())
+                                    .arg(scroll->viewport()->width())
+                                    .arg(scroll->viewport()->height())));
+        }
     }
 
     void everyControlCanBeScrolledIntoView()
