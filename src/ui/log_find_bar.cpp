@@ -53,6 +53,7 @@ LogFindBar::LogFindBar(LogView* view, QWidget* parent) : QWidget(parent), m_view
     connect(m_previous, &QToolButton::clicked, this, [this] { search(true, false); });
     connect(m_next, &QToolButton::clicked, this, [this] { search(false, false); });
     connect(m_close, &QToolButton::clicked, this, &LogFindBar::close);
+    connect(m_view, &LogView::shownChanged, this, &LogFindBar::followLog);
     connect(m_view, &LogView::found, this, [this](bool matched) {
         if (matched)
             countMatches();
@@ -72,10 +73,12 @@ void LogFindBar::countMatches()
 {
     // A search of the bar's own: the box may be searched from elsewhere too.
     const core::LogStore* store = m_view->store();
-    if (!store || !isVisible() || m_text->text().isEmpty())
+    if (!store || !isVisible() || m_text->text().isEmpty() || !m_view->hasSelection())
         return;
     if (!m_count || m_count->needle() != m_text->text() || &m_count->store() != store)
         m_count = std::make_unique<core::LogMatchCount>(*store, m_text->text());
+    m_match = std::min(m_view->anchor(), m_view->caret());
+    m_matchClearings = store->clearings();
     if (m_count->step(LogView::kSliceMs)) {
         showCount();
         return;
@@ -84,12 +87,37 @@ void LogFindBar::countMatches()
     m_countTimer.start();
 }
 
+bool LogFindBar::matchGone()
+{
+    const core::LogStore* store = m_view->store();
+    if (store == &m_count->store() && store->clearings() == m_matchClearings)
+        return false;
+    // The match went with the lines it was in.
+    m_match.reset();
+    m_countTimer.stop();
+    m_status->setText(tr("无匹配"));
+    return true;
+}
+
 void LogFindBar::showCount()
 {
-    if (!m_count || !m_view->hasSelection())
+    if (!m_count || !m_match || matchGone())
         return;
-    const LogView::Position match = std::min(m_view->anchor(), m_view->caret());
-    m_status->setText(tr("第 %1 个，共 %2 个").arg(m_count->ordinal(match)).arg(m_count->total()));
+    m_status->setText(tr("第 %1 个，共 %2 个").arg(m_count->ordinal(*m_match)).arg(m_count->total()));
+}
+
+void LogFindBar::followLog()
+{
+    if (!m_match || !m_count || !isVisible() || matchGone())
+        return;
+    // Lines are only added at the end: the match keeps its place and its number, the total
+    // counts the new lines too.
+    if (m_countTimer.isActive() || m_count->done())
+        return;
+    if (m_count->step(LogView::kSliceMs))
+        showCount();
+    else
+        m_countTimer.start();
 }
 
 void LogFindBar::open()
@@ -106,6 +134,7 @@ void LogFindBar::close()
 {
     m_view->cancelFind();
     m_countTimer.stop();
+    m_match.reset();
     m_status->clear();
     hide();
     m_view->setFocus(Qt::OtherFocusReason);
@@ -119,6 +148,7 @@ QString LogFindBar::status() const
 void LogFindBar::search(bool backward, bool fromSelectionStart)
 {
     m_countTimer.stop();
+    m_match.reset();
     if (m_text->text().isEmpty()) {
         m_view->cancelFind();
         m_status->clear();

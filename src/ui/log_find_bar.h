@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,9 @@ private:
     void search(bool backward, bool fromSelectionStart);
     void countMatches();
     void showCount();
+    // The log grew (or was emptied) under a count shown: counted on, the count shown follows.
+    void followLog();
+    bool matchGone(); // the log emptied since the match was numbered: said, and forgotten
 
     LogView* m_view;
     QLineEdit* m_text;
@@ -44,6 +48,9 @@ private:
     QToolButton* m_next;
     QToolButton* m_close;
     std::unique_ptr<core::LogMatchCount> m_count; // of the text searched for, kept for the next one
+    // The match numbered, while the bar numbers one, and the store's clearings then.
+    std::optional<core::LogStore::Position> m_match;
+    quint64 m_matchClearings = 0;
     QTimer m_countTimer;
 };
 

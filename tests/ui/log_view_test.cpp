@@ -522,6 +522,33 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(bar->status(), QStringLiteral("第 50001 个，共 100000 个"), 20000);
     }
 
+    // A count shown follows the log: records that arrive with the text in them raise the total
+    // (also many at once, counted on in slices) and the match keeps its number; 清空 takes the
+    // match away with its lines.
+    void theFindBarsCountFollowsTheLog()
+    {
+        Window w;
+        w.records(5);
+        ui::LogFindBar* bar = w.findBar();
+        bar->open();
+        QTest::keyClicks(bar->textBox(), QStringLiteral("01 02"));
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
+        QTRY_VERIFY(bar->status().endsWith(QStringLiteral("，共 5 个")));
+        const QString ordinal = bar->status().section(u'，', 0, 0);
+        QVERIFY2(ordinal.startsWith(QStringLiteral("第 ")), qPrintable(bar->status()));
+        w.records(12);
+        QTRY_COMPARE(bar->status(), ordinal + QStringLiteral("，共 17 个"));
+        w.records(60'000);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->status(), ordinal + QStringLiteral("，共 60017 个"), 20000);
+        w.controller->Command2_Click();
+        QTRY_COMPARE(bar->status(), QStringLiteral("无匹配"));
+        w.records(3);
+        QCOMPARE(bar->status(), QStringLiteral("无匹配"));
+        QTest::keyClick(bar->textBox(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !w.log()->finding(); }));
+        QTRY_VERIFY(bar->status().endsWith(QStringLiteral("，共 3 个")));
+    }
+
     // 复制为十六进制 on a frame's record gives its bytes as the hex box takes them, with or
     // without the log's "0x": pasted into the box and sent, the same frame goes out again.
     void copyAsHexRoundTripsThroughTheHexBox_data()
