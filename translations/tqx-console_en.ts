@@ -970,11 +970,11 @@ Only one virtual chip of a process is heard at a time: while the other one speak
     </message>
     <message>
         <source>复制为C数组</source>
-        <translation>Copy as C &amp;array</translation>
+        <translation>Copy as C a&amp;rray</translation>
     </message>
     <message>
         <source>在时间线中显示</source>
-        <translation>Show in Timeline</translation>
+        <translation>Show in &amp;Timeline</translation>
     </message>
     <message>
         <source>保存为常用帧</source>

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QHelpEvent>
@@ -329,6 +330,36 @@ private Q_SLOTS:
         for (qint64 line = 0; line < english.size(); ++line)
             QTRY_COMPARE(hoverOverLogLine(w, line), english.at(line));
         screenshot(w.form, QStringLiteral("log-tooltip"));
+    }
+
+    // The work log's menu on a frame's record, in English: every item has a key of its own.
+    void englishLogMenuHasAKeyForEachItem()
+    {
+        QVERIFY(text::installTranslation(QStringLiteral("tqx-console_en")));
+        testing_support::FormWindow w;
+        queryAndAnswer(w);
+        auto* log = w.get<ui::LogView>("Text4");
+        log->settle();
+        const QPoint at = log->characterRect({0, 1}).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, log->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(log->viewport(), &event);
+        auto* menu = log->findChild<QMenu*>(QStringLiteral("logContextMenu"));
+        QVERIFY(menu && menu->findChild<QAction*>(QStringLiteral("copyFrameAsCArray")));
+        QSet<QChar> keys;
+        int items = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++items;
+            const QString text = action->text();
+            const qsizetype mark = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(text));
+            const QChar key = text.at(mark + 1).toLower();
+            QVERIFY2(!keys.contains(key), qPrintable(text));
+            keys.insert(key);
+        }
+        QCOMPARE(items, 8);
+        menu->close();
     }
 
     // Every line the console writes into the work log has an English meaning with no Chinese
