@@ -38,6 +38,12 @@ void FramePrinter::start()
         print(stepForFrame(*m_options.frame));
 }
 
+void FramePrinter::addListed(const QList<Step>& steps)
+{
+    for (const Step& step : steps)
+        print(step);
+}
+
 void FramePrinter::addText(const QString& text)
 {
     if (text.isEmpty() || m_failed)

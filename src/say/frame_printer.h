@@ -3,7 +3,8 @@
 // frames first, a control frame or --frame, the texts cut by the console's size rule, a cache
 // store and play), printed instead of sent: one frame a line in hex ("FD 00 06 01 01 C4 E3 BA
 // C3"), or one C array a frame (text/frame_c_array.h), named frame_1, frame_2, … in their
-// order. No device is opened and nothing waits for a chip.
+// order; the frames of a --frames file once each. No device is opened and nothing waits for a
+// chip.
 
 #include "say/say_options.h"
 #include "say/say_output.h"
@@ -23,6 +24,8 @@ public:
                  QObject* parent = nullptr);
 
     void start(); // the markup frames and any single frame of the options
+    // The frames of a --frames file, once each: its repeats and waits are of the sending.
+    void addListed(const QList<Step>& steps);
     void addText(const QString& text);
     void endOfInput();
 

@@ -255,6 +255,7 @@ int main(int argc, char** argv)
                          [] { QCoreApplication::exit(say::kExitInterrupt); });
         say::InputLines input(STDIN_FILENO, options.inputEncoding);
         printer.start();
+        printer.addListed(listedSteps);
         feedTexts(printer, options, input);
         return app.exec();
     }

@@ -28,6 +28,16 @@ QStringView trimmed(QStringView line)
     return line.trimmed();
 }
 
+// A text that begins with "#" would read as a setting: it is written with a "\" in front, and
+// one that begins with "\"s and then "#" with one more, so that reading drops exactly one.
+bool escapedOnWriting(QStringView text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text[at] == u'\\')
+        ++at;
+    return at < text.size() && text[at] == u'#';
+}
+
 } // namespace
 
 std::optional<int> encodingNamed(QStringView name)
@@ -105,7 +115,8 @@ FrameListParse parseFrameList(QStringView text, int defaultEncoding)
                 frame.isText = true;
         }
         if (frame.isText)
-            frame.text = line.toString();
+            frame.text =
+                (line.startsWith(u'\\') && escapedOnWriting(line) ? line.sliced(1) : line).toString();
         out.frames << frame;
         next = ListedFrame{};
         next.encoding = defaultEncoding;
@@ -128,7 +139,7 @@ QString writeFrameList(const QList<ListedFrame>& frames)
             out += QStringLiteral("# wait %1\n").arg(f.waitMs);
         if (f.isText) {
             out += QStringLiteral("# text\n# encoding ") + encodingName(f.encoding) + u'\n';
-            out += f.text + u'\n';
+            out += (escapedOnWriting(f.text) ? QStringLiteral("\\") : QString()) + f.text + u'\n';
         } else {
             QString hex;
             for (const char c : f.bytes)

@@ -12,7 +12,9 @@
 //   # repeat N       sent N times in all (0: until stopped)
 //   # wait MS        from one sending of it to the next (and to the line after it) at least MS
 //                    milliseconds
-// Every other line beginning with "#", and every empty line, is a comment. A repeat never
+// Every other line beginning with "#", and every empty line, is a comment. A text that begins
+// with "#" is written "\#…" (and one that begins with "\#" as "\\#…"): of a text line that begins
+// with "\"s and then "#", reading drops one "\". A repeat never
 // queues a frame behind one that was not answered: whoever sends waits for the answer (or its
 // deadline) as well as for the time.
 

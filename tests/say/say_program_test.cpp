@@ -682,8 +682,15 @@ TEST(SayPrintFrame, HexIsWhatTheSameCommandLineSends)
         QStringList args;
         QByteArray input;
     };
+    QTemporaryDir dir;
+    const QString frames = QDir(dir.path()).filePath(QStringLiteral("frames.txt"));
+    QFile file(frames);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("FD 00 01 21\n# encoding utf16be\n\xE4\xBD\xA0\xE5\xA5\xBD\n# text\nABCD\n");
+    file.close();
     const Case cases[] = {
         {"text with attributes", {"--volume", "3", "--voice", "51", "你好"}, {}},
+        {"a file of frames", {"--frames", frames}, {}},
         {"a text of three frames", {QString(5000, u'好') + QStringLiteral("abc")}, {}},
         {"standard input, UTF-16BE", {"--encoding", "utf16be", "-"}, "一\n二\r\n"},
         {"cache store and play", {"--cache-store", "3", "--cache-play", "2", "存一下"}, {}},
@@ -702,6 +709,13 @@ TEST(SayPrintFrame, HexIsWhatTheSameCommandLineSends)
         EXPECT_FALSE(lines.isEmpty()) << c.name;
         EXPECT_EQ(lines, sentFrames(sent.out)) << c.name << printed.out.toStdString();
     }
+    // A frame repeated is printed once: its repeats are of the sending.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("# repeat 0\n# wait 500\nFD 00 01 21\nFD 00 01 02\n");
+    file.close();
+    const Finished repeated = runSay({"--print-frame", "hex", "--frames", frames});
+    EXPECT_EQ(repeated.exitCode, 0) << repeated.err.toStdString();
+    EXPECT_EQ(repeated.out, QStringLiteral("FD 00 01 21\nFD 00 01 02\n"));
 }
 
 TEST(SayPrintFrame, CGivesOneNamedArrayAFrame)

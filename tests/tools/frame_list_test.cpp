@@ -60,6 +60,34 @@ TEST(FrameList, WrittenBackItReadsTheSame)
     }
 }
 
+// A saved text that begins with "#" (or with "\" and then "#") comes back as it was, not as a
+// setting or a comment; any other text line that begins with "\" reads as it always did.
+TEST(FrameList, ATextBeginningWithAHashComesBackAsItWas)
+{
+    QList<tools::ListedFrame> frames;
+    for (const QString& text :
+         {QStringLiteral("#1 号机"), QStringLiteral("# repeat 3"), QStringLiteral("#"),
+          QStringLiteral("\\#x"), QStringLiteral("\\\\#"), QStringLiteral("\\x#"), QStringLiteral("\\")}) {
+        tools::ListedFrame f;
+        f.isText = true;
+        f.text = text;
+        frames << f;
+    }
+    const QString written = tools::writeFrameList(frames);
+    const tools::FrameListParse read = tools::parseFrameList(written);
+    ASSERT_TRUE(read.ok()) << written.toStdString();
+    ASSERT_EQ(read.frames.size(), frames.size()) << written.toStdString();
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(read.frames[i].isText) << i;
+        EXPECT_EQ(read.frames[i].text, frames[i].text) << written.toStdString();
+        EXPECT_EQ(read.frames[i].repeat, 1) << i;
+    }
+    const tools::FrameListParse old = tools::parseFrameList(QStringLiteral("\\abc\n# text\n\\\\x\n"));
+    ASSERT_EQ(old.frames.size(), 2);
+    EXPECT_EQ(old.frames[0].text, QStringLiteral("\\abc"));
+    EXPECT_EQ(old.frames[1].text, QStringLiteral("\\\\x"));
+}
+
 TEST(FrameList, ASettingThatCannotBeReadNamesItsLine)
 {
     using Error = tools::FrameListParse::Error;
