@@ -285,8 +285,10 @@ void LogReader::textLine(const QString& text, bool tooLong)
         return;
     }
     if (const std::optional<QString> reason = readNotSentLine(line)) {
-        // Right after its record, before any reply.
-        if (m_current && m_keepCurrent && m_current->replies.isEmpty() && m_current->notSent.isEmpty()) {
+        // Right after its record, before any reply; a frame has one note at most, so one already
+        // noted unanswered keeps that note.
+        if (m_current && m_keepCurrent && m_current->replies.isEmpty() && m_current->notSent.isEmpty() &&
+            !m_current->unanswered) {
             m_current->notSent = *reason;
             reachLine(*m_current); // the note is the record's last line
             keep(2 * reason->size());

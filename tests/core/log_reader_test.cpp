@@ -187,6 +187,21 @@ TEST(LogReader, TheTimedRecordsNotesAndTheBlocksDateAreRead)
     ASSERT_EQ(whole.size(), 5);
     EXPECT_TRUE(whole[1].unanswered && !whole[2].unanswered && whole[4].unanswered);
 
+    // A frame has one note at most: a 本帧未发出 that follows a frame already noted unanswered
+    // (a damaged or edited file) leaves the first note alone.
+    {
+        core::WorkLog clash(box, dir.path(), dir.path());
+        clash.setClock([&] { return now; });
+        clash.setTimeStamps(true);
+        clash.recordFrame(support::fromHex("FD 00 01 21"), 4);
+        clash.recordUnanswered(clash.lastFrameLine());
+        clash.recordNotSent(QStringLiteral("本帧未发出：串口未打开（COM2 无对应设备）"));
+        const QList<LoggedFrame> one = core::readLog(core::exportBlock(clash.text()));
+        ASSERT_EQ(one.size(), 1) << clash.text().toStdString();
+        EXPECT_TRUE(one[0].unanswered);
+        EXPECT_TRUE(one[0].notSent.isEmpty());
+    }
+
     // Only the exact forms.
     for (const char* notBlock : {"导出数据 2026-12-31", "导出数据2026-12-31 17:14:05",
                                  "导出数据 2026-12-31 17:14:05.123", "[2026-12-31 17:14:05.123] 导出数据"})
